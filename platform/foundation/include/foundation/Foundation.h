@@ -1,0 +1,9 @@
+#pragma once
+#include "foundation/Object.h"
+#include "foundation/String.h"
+#include "foundation/Collections.h"
+#include "foundation/PropertyList.h"
+#include "foundation/Bundle.h"
+#include "foundation/RunLoop.h"
+#include "foundation/Clock.h"
+#include "foundation/Log.h"

@@ -1,0 +1,90 @@
+#pragma once
+// Run loops: one per thread, created on first use. Work reaches a loop by
+// posting (any thread, never waits), by signalling a source (lock-free, for the
+// render thread), by timers on the Clock, and by readable file descriptors.
+// A pass runs, in this order: posted work (in posting order), signalled sources,
+// due timers, ready descriptors; then the observers (the display cycle), then the
+// thread's autorelease pool is drained.
+#include "foundation/String.h"
+#include <functional>
+#include <vector>
+
+using RunLoopMode = const NSString*;  // compared by text
+extern const NSString* const NSDefaultRunLoopMode;      // text "kCFRunLoopDefaultMode"
+extern const NSString* const NSModalPanelRunLoopMode;   // "NSModalPanelRunLoopMode"
+extern const NSString* const NSEventTrackingRunLoopMode;// "NSEventTrackingRunLoopMode"
+extern const NSString* const NSConnectionReplyMode;     // "NSConnectionReplyMode"
+#define kCFRunLoopDefaultMode NSDefaultRunLoopMode
+
+class NSRunLoop : public NSObject {
+public:
+    static NSRunLoop* currentRunLoop();
+    // The main thread's loop: the thread that first asks for it becomes the main
+    // thread, unless a host named one with makeCurrentThreadMain().
+    static NSRunLoop* mainRunLoop();
+    static void makeCurrentThreadMain();
+    static bool isMainThread();
+    bool isCurrent() const;  // this loop belongs to the calling thread
+
+    // Any thread; never waits. fn runs on this loop the next time it runs in one
+    // of the modes. Allocates and locks briefly: not for the render thread.
+    void performInModes(std::function<void()> fn, std::vector<RunLoopMode> modes);
+
+    class Source;
+    // Loop thread. The handler runs once in a pass after one or more signals.
+    Source* addSource(std::function<void()> handler, std::vector<RunLoopMode> modes);
+    // Loop thread. When it returns the handler is not running and never runs again;
+    // a signal() racing with it is harmless, but the pointer must not be
+    // signalled after removal (the caller owns that ordering).
+    void removeSource(Source* source);
+
+    using TimerId = uint64_t;
+    // Loop thread. First fire at fireDate (Clock seconds), then every interval
+    // (no repeat when interval <= 0). Late timers fire once, not once per miss.
+    TimerId addTimer(double fireDate, double interval, std::function<void()> fn,
+                     std::vector<RunLoopMode> modes);
+    void removeTimer(TimerId id);
+
+    // Loop thread. onReadable runs in a pass when the descriptor is readable.
+    void addFileDescriptor(int fd, std::function<void()> onReadable, std::vector<RunLoopMode> modes);
+    void removeFileDescriptor(int fd);
+
+    using ObserverId = uint64_t;
+    ObserverId addObserver(std::function<void()> afterPass);  // loop thread
+    void removeObserver(ObserverId id);
+
+    // Loop thread. One pass in the mode, without waiting. Answers how many
+    // items (posted work, sources, timers, descriptors) it ran.
+    size_t runOnce(RunLoopMode mode = NSDefaultRunLoopMode);
+    // Passes until a pass runs nothing.
+    size_t runUntilIdle(RunLoopMode mode = NSDefaultRunLoopMode);
+    // Passes until the Clock reaches `date` or stop() is called. On the wall
+    // clock it sleeps between passes until the next timer, a post, a signal or a
+    // descriptor wakes it. On the virtual clock it never sleeps: it runs what is
+    // due, and returns when nothing is due before `date` (the host advances time).
+    void runUntilDate(double date, RunLoopMode mode = NSDefaultRunLoopMode);
+    void stop();  // any thread: the current or next runUntilDate returns
+    double nextTimerDate(RunLoopMode mode = NSDefaultRunLoopMode) const;  // +inf when none
+
+    const char* className() const override;
+
+    struct Impl;
+private:
+    NSRunLoop();
+    ~NSRunLoop() override;
+    Impl* mImpl;
+};
+
+class NSRunLoop::Source {
+public:
+    // Any thread, the render thread included: no lock, no allocation, and no
+    // system call unless the loop is asleep waiting in runUntilDate.
+    void signal() noexcept;
+protected:
+    Source() = default;
+    ~Source() = default;
+};
+
+using CFRunLoopRef = NSRunLoop*;
+inline CFRunLoopRef CFRunLoopGetCurrent() { return NSRunLoop::currentRunLoop(); }
+inline CFRunLoopRef CFRunLoopGetMain() { return NSRunLoop::mainRunLoop(); }
