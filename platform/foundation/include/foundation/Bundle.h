@@ -48,6 +48,13 @@ public:
     NSDictionary* infoDictionary() const { return mInfo.get(); }
     NSObject* objectForInfoDictionaryKey(std::string_view key) const;
 
+    // dlopen of the executable (RTLD_NOW | RTLD_LOCAL), once; its static
+    // constructors register its classes. Never unloaded. false, with dlerror's
+    // text in *error, when it cannot be loaded. dlopenHandle() is null until then.
+    bool load(std::string* error = nullptr);
+    bool isLoaded() const;
+    void* dlopenHandle() const;
+
     // "" when the file does not exist. `subdirectory` may be empty. Names and
     // types that would leave the resource folder ("..", "/") find nothing.
     std::string pathForResource(std::string_view name, std::string_view type,
