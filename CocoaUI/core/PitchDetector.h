@@ -1,0 +1,33 @@
+// Pitch of one capture block: the peak scan that gathers peak-to-peak
+// distances, and the reduction of those distances to one mean period.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace lumo::core {
+
+inline constexpr uint32_t kIntervalListCapacity = 128;
+
+// What the scan of one block found. intervals[0] is the position of the first
+// recorded peak; intervals[i] (i >= 1) the distance from the previous one.
+struct PeakScan {
+    std::array<uint32_t, kIntervalListCapacity> intervals{};
+    uint32_t count = 0;       // k, 0 to 128
+    float amplitude = 0.0f;   // A: largest non-positive magnitude or recorded peak
+};
+
+// main thread (panel); no allocation. NaN samples end a run and never count.
+PeakScan scanPeaks(const float* samples, uint32_t sampleCount);
+
+// averageDiffs:count:length: — mean period in samples, or 0.0 when the
+// distances show no consistent period. Sorts the first `count` entries of
+// `intervals` in place. Scans never give more than 128 entries; a larger count
+// is taken as 128. main thread (panel); no allocation.
+float averageDiffs(uint32_t* intervals, uint32_t count, uint32_t sampleCount);
+
+// detectPitch: — fundamental frequency in Hz, or 0.0 for no pitch.
+// main thread (panel); no allocation.
+float detectPitch(const float* samples, uint32_t sampleCount, float sampleRateHz);
+
+}  // namespace lumo::core

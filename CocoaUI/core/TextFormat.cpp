@@ -1,0 +1,62 @@
+#include "core/TextFormat.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace lumo::core {
+
+void appendFixed(std::string& out, double value, int decimals) {
+    // printf's spelling of the non-finite values; to_chars would agree, but
+    // spelling them out keeps the sign of NaN out of the text.
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-inf" : "inf";
+        return;
+    }
+    // to_chars with a precision rounds the exact binary value, halves to even,
+    // which is what glibc's printf does; it never consults the locale.
+    if (decimals < 0) decimals = 0;
+    if (decimals > 20) decimals = 20;
+    char buffer[400];  // DBL_MAX in fixed notation is 309 digits, plus the decimals
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    out.append(buffer, result.ptr);
+}
+
+std::string formatFixed(double value, int decimals) {
+    std::string out;
+    appendFixed(out, value, decimals);
+    return out;
+}
+
+void appendInt(std::string& out, int64_t value) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendCodeUnit(std::string& out, char16_t unit) {
+    const auto u = static_cast<uint32_t>(unit);
+    if (u == 0) return;
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+std::string formatHz(double hz) {
+    std::string out;
+    appendFixed(out, hz, 1);
+    out += "Hz";
+    return out;
+}
+
+}  // namespace lumo::core
