@@ -1,0 +1,18 @@
+#pragma once
+// Our stand-in for the desktop toolkit the panel is written against.
+#include "foundation/Foundation.h"
+#include "appkit/Geometry.h"
+#include "appkit/Graphics.h"
+#include "appkit/Font.h"
+#include "appkit/Image.h"
+#include "appkit/View.h"
+#include "appkit/Window.h"
+#include "appkit/Control.h"
+#include "appkit/TextField.h"
+#include "appkit/Stepper.h"
+#include "appkit/PopUpButton.h"
+#include "appkit/ImageView.h"
+#include "appkit/Diagnostics.h"
+#include "appkit/ClassRegistry.h"
+#include "appkit/Nib.h"
+#include "appkit/Inspection.h"
