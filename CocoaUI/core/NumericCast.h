@@ -8,6 +8,10 @@
 
 namespace lumo::core {
 
+// The figures rely on IEEE arithmetic: division by zero gives infinities,
+// invalid operations NaN, never a trap.
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559);
+
 // Same result as a plain conversion for every value a float can hold (IEEE
 // round to nearest); finite values beyond the float range become infinities
 // instead of undefined behaviour.
