@@ -1,0 +1,75 @@
+#include "core/Labels.h"
+
+#include <cmath>
+
+#include "core/NumericCast.h"
+#include "core/TextFormat.h"
+
+namespace lumo::core {
+
+TonicMenu tonicMenu(const TunerSettings& settings, std::span<const TemperamentTable> rows) {
+    TonicMenu menu;
+    const float ref = settings.referencePitchHz;
+    const int32_t c = normalizedTonic(settings.tonic);
+    const TemperamentTable* row = rowForTuning(settings.tuning, rows);
+    for (int32_t j = 0; j < 12; ++j) {
+        float f;
+        if (row == nullptr) {
+            const double exponent = static_cast<double>(j - 9) / 12.0;
+            f = toFloat(std::pow(2.0, exponent) * static_cast<double>(ref));
+        } else {
+            // Same ideal as the note calculator gives for octave 4, in another
+            // order of operations: the last bit may differ from it.
+            const TemperamentTable& t = *row;
+            f = ref * t[static_cast<std::size_t>((j + 12 - c) % 12)];
+            f = f / t[static_cast<std::size_t>((21 - c) % 12)];
+            if (c < 10 && j < c)
+                f = f * 0.5f;
+            else if (c >= 10 && j >= c)
+                f = f + f;
+        }
+        menu.frequenciesHz[static_cast<std::size_t>(j)] = f;
+        std::string& title = menu.titles[static_cast<std::size_t>(j)];
+        title = gPitchNameTable[static_cast<std::size_t>(j)];
+        title += " (";
+        title += formatHz(static_cast<double>(f));
+        title += ")";
+    }
+    menu.selectedItem = c;
+    menu.enabled = row != nullptr;
+    return menu;
+}
+
+std::string transposeLabel(int32_t transpose) {
+    if (transpose == 0) return {};
+    const int32_t pitchClass = normalizedTonic(transpose);
+    // Beyond an octave the transposition table's empty entry 0 would name
+    // nothing: a multiple of 12 sounds as C.
+    const char* name = transpose >= -11 && transpose <= 11 ? gTransposeNameTable[static_cast<std::size_t>(pitchClass)]
+                                                          : gPitchNameTable[static_cast<std::size_t>(pitchClass)];
+    std::string label = "C = ";
+    label += name;
+    label += " (";
+    if (transpose > 0) label += '+';
+    appendInt(label, transpose);
+    label += ")";
+    return label;
+}
+
+std::string plusMinusValueString(int32_t value) {
+    int sign = kSignZero;
+    int64_t magnitude = 0;  // 64-bit: the magnitude of INT32_MIN does not fit
+    if (value < 0) {
+        sign = kSignNegative;
+        magnitude = -static_cast<int64_t>(value);
+    } else if (value > 0) {
+        sign = kSignPositive;
+        magnitude = value;
+    }
+    std::string text;
+    appendCodeUnit(text, gPlusMinusSignTable[static_cast<std::size_t>(sign)]);
+    appendInt(text, magnitude);
+    return text;
+}
+
+}  // namespace lumo::core

@@ -1,0 +1,44 @@
+// Texts that depend on the settings: the tonic pop-up titles, the transposition
+// label, and the signed whole-number texts ("+5", "±0", "-12").
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/NoteCalculator.h"
+#include "core/Temperaments.h"
+
+namespace lumo::core {
+
+inline constexpr std::array<const char*, 12> gPitchNameTable = {
+    "C", "C#/Db", "D", "D#/Eb", "E", "F", "F#/Gb", "G", "G#/Ab", "A", "A#/Bb", "B"};
+// Entry 0 is never shown: a transposition of 0 has no label.
+inline constexpr std::array<const char*, 12> gTransposeNameTable = {
+    "", "C#/Db", "D", "D#/Eb", "E", "F", "F#/Gb", "G", "G#/Ab", "A", "A#/Bb", "B"};
+
+// plusMinusZeroString's text, from the UTF-8 bytes C2 B1 30.
+inline constexpr std::string_view kPlusMinusZeroText = "\xC2\xB1" "0";
+
+struct TonicMenu {
+    std::array<std::string, 12> titles;    // "%s (%.1fHz)", C to B
+    std::array<float, 12> frequenciesHz{};  // pitch class j in octave 4
+    int32_t selectedItem = 0;              // the tonic, as a pitch class
+    bool enabled = false;                  // only when a temperament row applies
+};
+
+// updateTonicMenu's items. A Tuning value with no loaded row lists equal
+// temperament and disables the pop-up, as equal temperament does.
+// main thread (panel); pure.
+TonicMenu tonicMenu(const TunerSettings& settings, std::span<const TemperamentTable> rows);
+
+// updateTransposeText: "" for 0, else "C = %@ (%+d)" naming the concert pitch
+// class that a written C sounds as. main thread (panel); pure.
+std::string transposeLabel(int32_t transpose);
+
+// plusMinusValueString: — "%C%d" with "+", "±" or "-" and the magnitude.
+std::string plusMinusValueString(int32_t value);
+
+}  // namespace lumo::core
