@@ -68,4 +68,7 @@ private:
     NSBundle(std::string path, Ref<NSDictionary> info) : mPath(std::move(path)), mInfo(std::move(info)) {}
     std::string mPath;
     Ref<NSDictionary> mInfo;
+    // Set once by load(); read by any thread.
+    std::atomic<void*> mHandle{nullptr};
+    friend struct BundleRegistry;
 };

@@ -4,6 +4,7 @@
 // keeps insertion order (allKeys answers in that order).
 #include "foundation/String.h"
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 class NSNumber : public NSObject {
@@ -91,6 +92,9 @@ public:
 
 private:
     std::vector<std::pair<Ref<NSString>, Ref<NSObject>>> mEntries;
+    // Key text (viewing the entry's own key string) to its position in mEntries,
+    // so that building a large dictionary stays linear.
+    std::unordered_map<std::string_view, size_t> mIndex;
 };
 
 // Typed lookups that answer nullptr when the entry is absent or of another kind.

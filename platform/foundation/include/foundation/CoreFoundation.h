@@ -37,6 +37,7 @@ CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef identifier);  // not ret
 CFURLRef CFBundleCopyResourceURL(CFBundleRef b, CFStringRef name, CFStringRef type, CFStringRef subDir);  // +1 or nullptr
 CFStringRef CFBundleGetIdentifier(CFBundleRef b);
 CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef b);
+enum { kCFURLPOSIXPathStyle = 0 };
 CFStringRef CFURLCopyFileSystemPath(CFURLRef url, int pathStyle);  // +1
 
 CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex capacity, const void*, const void*);  // +1
@@ -46,6 +47,7 @@ CFIndex CFDictionaryGetCount(CFDictionaryRef d);
 
 enum CFNumberType { kCFNumberSInt32Type = 3, kCFNumberSInt64Type = 4, kCFNumberFloat32Type = 5, kCFNumberFloat64Type = 6 };
 CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType type, const void* valuePtr);  // +1
+// false when the value does not fit the type exactly (it is still converted).
 Boolean CFNumberGetValue(CFNumberRef n, CFNumberType type, void* valuePtr);
 
 CFDataRef CFDataCreate(CFAllocatorRef, const uint8_t* bytes, CFIndex length);  // +1

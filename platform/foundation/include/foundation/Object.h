@@ -31,6 +31,9 @@ public:
 
 protected:
     virtual ~NSObject();
+    // For objects that live for the process (interned literals): retain and
+    // release no longer change the count, so any thread may use them freely.
+    void makeImmortal() noexcept;
 
 private:
     std::atomic<int32_t> mRefs{1};

@@ -65,6 +65,8 @@ public:
 
 private:
     std::string mUtf8;
+    size_t mLength16 = 0;  // UTF-16 length, counted once: the text never changes
+    friend const NSString* NSStringLiteral(const char* utf8);
 };
 
 // An immortal string for a literal, interned: the same text gives the same object.

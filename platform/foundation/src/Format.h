@@ -1,0 +1,9 @@
+#pragma once
+// The printf engine behind stringWithFormat and NSLog: C conversions under the
+// "C" locale, plus %@ and %C.
+#include <cstdarg>
+#include <string>
+
+namespace format {
+std::string formatV(const char* format, va_list args);
+}

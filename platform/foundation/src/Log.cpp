@@ -1,0 +1,63 @@
+#include "foundation/Log.h"
+
+#include "Format.h"
+
+#include <cerrno>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+std::mutex& sinkLock() {
+    static auto* m = new std::mutex();  // outlives static destruction: logging at exit works
+    return *m;
+}
+Log::Sink& sink() {
+    static auto* s = new Log::Sink();
+    return *s;
+}
+
+void writeToStderr(const std::string& message) {
+    std::string line = program_invocation_short_name;
+    line += ": ";
+    line += message;
+    line += '\n';
+    // One write, so lines from several threads or processes do not interleave.
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+void NSLogString(const std::string& message) {
+    Log::Sink current;
+    {
+        std::lock_guard<std::mutex> g(sinkLock());
+        current = sink();
+    }
+    // Called outside the lock: a sink may log itself.
+    if (current) current(message);
+    else writeToStderr(message);
+}
+
+void NSLog(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    std::string message = format::formatV(format, ap);
+    va_end(ap);
+    NSLogString(message);
+}
+
+namespace Log {
+Sink setSink(Sink s) {
+    std::lock_guard<std::mutex> g(sinkLock());
+    Sink old = std::move(sink());
+    sink() = std::move(s);
+    return old;
+}
+}  // namespace Log

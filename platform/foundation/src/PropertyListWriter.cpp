@@ -1,0 +1,188 @@
+#include "foundation/PropertyList.h"
+
+#include "PropertyListLimits.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool isSafeBare(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           c == ':' || c == '.' || c == '-';
+}
+
+void writeString(std::string& out, std::string_view s) {
+    bool bare = !s.empty();
+    for (char c : s)
+        if (!isSafeBare(c)) {
+            bare = false;
+            break;
+        }
+    if (bare) {
+        out.append(s);
+        return;
+    }
+    out += '"';
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (u < 0x20 || u == 0x7F) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\U%04x", u);
+                out += buf;
+            } else {
+                out += c;  // UTF-8 passes through
+            }
+        }
+    }
+    out += '"';
+}
+
+void writeNumber(std::string& out, const NSNumber& n) {
+    switch (n.kind()) {
+    case NSNumber::Kind::Bool:
+        out += n.boolValue() ? "<*BY>" : "<*BN>";
+        return;
+    case NSNumber::Kind::Integer:
+        out += "<*I" + std::to_string(n.longLongValue()) + ">";
+        return;
+    case NSNumber::Kind::Real: {
+        // Shortest form that reads back as the same double.
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, n.doubleValue());
+        out += "<*R";
+        out.append(buf, r.ptr);
+        out += '>';
+        return;
+    }
+    }
+}
+
+void writeData(std::string& out, const NSData& d) {
+    static const char hex[] = "0123456789abcdef";
+    const auto* p = static_cast<const uint8_t*>(d.bytes());
+    out += '<';
+    for (size_t i = 0; i < d.length(); ++i) {
+        if (i != 0 && i % 4 == 0) out += ' ';
+        out += hex[p[i] >> 4];
+        out += hex[p[i] & 15];
+    }
+    out += '>';
+}
+
+void indent(std::string& out, size_t depth) { out.append(depth * 4, ' '); }
+
+void writeValue(std::string& out, const NSObject* o, size_t depth) {
+    if (depth >= plist::kMaxDepth)
+        throw NSException("NSInvalidArgumentException", "property list nested deeper than " +
+                                                             std::to_string(plist::kMaxDepth) + " levels (a cycle?)");
+    if (o == nullptr) throw NSException("NSInvalidArgumentException", "nil in a property list");
+    if (const auto* s = dynamic_cast<const NSString*>(o)) {
+        writeString(out, s->view());
+    } else if (const auto* n = dynamic_cast<const NSNumber*>(o)) {
+        writeNumber(out, *n);
+    } else if (const auto* d = dynamic_cast<const NSData*>(o)) {
+        writeData(out, *d);
+    } else if (const auto* a = dynamic_cast<const NSArray*>(o)) {
+        if (a->count() == 0) {
+            out += "()";
+            return;
+        }
+        out += "(\n";
+        for (size_t i = 0; i < a->count(); ++i) {
+            indent(out, depth + 1);
+            writeValue(out, a->objectAtIndex(i), depth + 1);
+            out += i + 1 < a->count() ? ",\n" : "\n";
+        }
+        indent(out, depth);
+        out += ')';
+    } else if (const auto* dict = dynamic_cast<const NSDictionary*>(o)) {
+        if (dict->count() == 0) {
+            out += "{}";
+            return;
+        }
+        out += "{\n";
+        for (const auto& e : dict->entries()) {
+            indent(out, depth + 1);
+            writeString(out, e.first->view());
+            out += " = ";
+            writeValue(out, e.second.get(), depth + 1);
+            out += ";\n";
+        }
+        indent(out, depth);
+        out += '}';
+    } else {
+        throw NSException("NSInvalidArgumentException",
+                          std::string("a ") + o->className() + " cannot be written in a property list");
+    }
+}
+
+bool writeAll(int fd, const std::string& s) {
+    size_t done = 0;
+    while (done < s.size()) {
+        const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace PropertyList {
+
+std::string write(const NSObject* root) {
+    std::string out;
+    writeValue(out, root, 0);
+    out += '\n';
+    return out;
+}
+
+bool writeFile(const NSObject* root, const std::string& path, std::string* error) {
+    std::string text;
+    try {
+        text = write(root);
+    } catch (const NSException& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        if (error) *error = "cannot create a file beside " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // mkstemp makes the file private; a saved list is as readable as an ordinary
+    // file. (umask cannot be read without changing it for every thread.)
+    ::fchmod(fd, 0644);
+    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+    const int writeErr = errno;
+    if (::close(fd) != 0 || !written) {
+        if (error) *error = "cannot write " + tmp + ": " + std::strerror(written ? errno : writeErr);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        if (error) *error = "cannot rename " + tmp + " to " + path + ": " + std::strerror(errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace PropertyList

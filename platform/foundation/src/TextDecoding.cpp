@@ -1,0 +1,121 @@
+#include "TextDecoding.h"
+
+#include "Utf.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace text {
+
+namespace {
+
+bool decodeUtf16(const unsigned char* p, size_t n, Utf16Order order, std::string& out) {
+    if (n % 2 != 0) return false;
+    std::vector<uint16_t> units(n / 2);
+    for (size_t i = 0; i < units.size(); ++i) {
+        const unsigned hi = order == Utf16Order::Big ? p[2 * i] : p[2 * i + 1];
+        const unsigned lo = order == Utf16Order::Big ? p[2 * i + 1] : p[2 * i];
+        units[i] = static_cast<uint16_t>((hi << 8) | lo);
+    }
+    size_t start = !units.empty() && units[0] == 0xFEFF ? 1 : 0;
+    out.clear();
+    return utf::fromUtf16(units.data() + start, units.size() - start, out);
+}
+
+bool hasUtf8Bom(const unsigned char* p, size_t n) {
+    return n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
+}
+
+bool decodeUnicode(const unsigned char* p, size_t n, std::string& out) {
+    if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) return decodeUtf16(p, n, Utf16Order::Big, out);
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) return decodeUtf16(p, n, Utf16Order::Little, out);
+    return decodeUtf16(p, n, guessUtf16Order(p, n), out);
+}
+
+bool decodeUtf8(const unsigned char* p, size_t n, std::string& out) {
+    if (hasUtf8Bom(p, n)) {
+        p += 3;
+        n -= 3;
+    }
+    out.assign(reinterpret_cast<const char*>(p), n);
+    return utf::valid(out);
+}
+
+}  // namespace
+
+Utf16Order guessUtf16Order(const unsigned char* bytes, size_t length) {
+    size_t zeroEven = 0;
+    size_t zeroOdd = 0;
+    for (size_t i = 0; i + 1 < length; i += 2) {
+        zeroEven += bytes[i] == 0;
+        zeroOdd += bytes[i + 1] == 0;
+    }
+    return zeroOdd > zeroEven ? Utf16Order::Little : Utf16Order::Big;
+}
+
+bool decode(const void* bytes, size_t length, NSStringEncoding encoding, std::string& out) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    if (p == nullptr && length != 0) return false;
+    if (p == nullptr) {
+        out.clear();
+        return true;
+    }
+    switch (encoding) {
+    case NSASCIIStringEncoding:
+        for (size_t i = 0; i < length; ++i)
+            if (p[i] >= 0x80) return false;
+        out.assign(reinterpret_cast<const char*>(p), length);
+        return true;
+    case NSUTF8StringEncoding:
+        return decodeUtf8(p, length, out);
+    case NSUnicodeStringEncoding:
+        return decodeUnicode(p, length, out);
+    case NSUTF16BigEndianStringEncoding:
+        return decodeUtf16(p, length, Utf16Order::Big, out);
+    case NSUTF16LittleEndianStringEncoding:
+        return decodeUtf16(p, length, Utf16Order::Little, out);
+    default:
+        return false;
+    }
+}
+
+bool decodeDetected(const void* bytes, size_t length, std::string& out) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    if (p == nullptr || length == 0) {
+        out.clear();
+        return true;
+    }
+    if (hasUtf8Bom(p, length)) return decodeUtf8(p, length, out);
+    if (length >= 2 && ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE)))
+        return decodeUnicode(p, length, out);
+    for (size_t i = 0; i < length; ++i)
+        if (p[i] == 0) return decodeUnicode(p, length, out);
+    return decodeUtf8(p, length, out);
+}
+
+bool readFile(const std::string& path, std::string& out, size_t maxBytes) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    out.clear();
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        const size_t got = std::fread(buf, 1, sizeof buf, f);
+        if (got > 0) {
+            if (out.size() + got > maxBytes) {
+                ok = false;
+                break;
+            }
+            out.append(buf, got);
+        }
+        if (got < sizeof buf) {
+            ok = !std::ferror(f);
+            break;
+        }
+    }
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace text

@@ -1,0 +1,26 @@
+#pragma once
+// UTF-8 and UTF-16 helpers shared by the string, format and property-list code.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace utf {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one code point at s[i] and advances i. Malformed input (overlong forms,
+// surrogates, beyond U+10FFFF, truncated) gives kReplacement and ok = false,
+// advancing by one byte.
+char32_t next(std::string_view s, size_t& i, bool& ok);
+
+bool valid(std::string_view s);
+void append(std::string& out, char32_t cp);
+// UTF-16 code units the text takes (a malformed byte counts as one unit).
+size_t utf16Length(std::string_view s);
+size_t codePointCount(std::string_view s);
+
+// UTF-16 units to UTF-8; false on an unpaired surrogate.
+bool fromUtf16(const uint16_t* units, size_t count, std::string& out);
+
+}  // namespace utf
