@@ -1,0 +1,220 @@
+#include "core/StrobeGeometry.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FloatBits.h"
+
+namespace lumo::core {
+namespace {
+
+using test::sameBits;
+
+constexpr uint32_t kL = 3207;
+
+TEST(StrobePhase, WorkedFiguresAt44100And440) {
+    const StrobePhase p = advanceStrobePhase(0.0, 44100.0f, 440.0f, kL);
+    ASSERT_TRUE(p.valid);
+    EXPECT_TRUE(sameBits(static_cast<float>(p.periodSamples), 100.22727f));
+    EXPECT_EQ(p.periodSamples, static_cast<double>(44100.0f / 440.0f));
+    EXPECT_EQ(p.wholePeriods, 31);
+    EXPECT_NEAR(p.remainderSamples, 99.95457, 1e-5);
+    EXPECT_NEAR(p.frameIndex, 0.27271, 1e-5);
+    EXPECT_EQ(p.start, 0);
+    EXPECT_EQ(p.window, 200);
+}
+
+TEST(StrobePhase, AdvancesByTheSameStepEveryDraw) {
+    double index = 0.0;
+    const StrobePhase first = advanceStrobePhase(index, 44100.0f, 440.0f, kL);
+    const double step = first.frameIndex;
+    for (int draw = 1; draw <= 20; ++draw) {
+        const StrobePhase p = advanceStrobePhase(index, 44100.0f, 440.0f, kL);
+        EXPECT_NEAR(p.frameIndex - index, step, 1e-9) << draw;
+        index = p.frameIndex;
+    }
+}
+
+TEST(StrobePhase, StartIsTheOldIndexRoundedHalfAwayFromZero) {
+    struct Case {
+        double old;
+        int32_t start;
+    };
+    for (const Case c : {Case{0.0, 0}, Case{0.49, 0}, Case{0.5, 1}, Case{1.4999, 1}, Case{2.5, 3}, Case{99.6, 100},
+                         Case{3206.6, 3207}})
+        EXPECT_EQ(advanceStrobePhase(c.old, 44100.0f, 440.0f, kL).start, c.start) << c.old;
+}
+
+TEST(StrobePhase, IndexBeyondTheBlockIsReducedByLOnce) {
+    const StrobePhase step = advanceStrobePhase(0.0, 44100.0f, 440.0f, kL);
+    const double old = 3206.9;
+    const StrobePhase p = advanceStrobePhase(old, 44100.0f, 440.0f, kL);
+    const double unreduced = (step.periodSamples - step.remainderSamples) + old;
+    ASSERT_GT(unreduced, 3207.0);
+    EXPECT_EQ(p.frameIndex, unreduced - 3207.0);
+    EXPECT_NEAR(p.frameIndex, 0.17271, 1e-5);
+    EXPECT_EQ(p.start, 3207);  // read before the advance
+}
+
+TEST(StrobePhase, StaysWithinTheBlockOverManyDraws) {
+    struct Case {
+        float rate, frequency;
+        uint32_t length;
+    };
+    for (const Case c : {Case{44100.0f, 440.0f, kL}, Case{44100.0f, 27.5f, kL}, Case{192000.0f, 4186.0f, 13963},
+                         Case{44100.0f, 10.0f, kL},  // a period longer than the block
+                         Case{8000.0f, 1.0f, 583}}) {
+        double index = 0.0;
+        for (int draw = 0; draw < 5000; ++draw) {
+            const StrobePhase p = advanceStrobePhase(index, c.rate, c.frequency, c.length);
+            ASSERT_TRUE(p.valid);
+            ASSERT_GE(p.frameIndex, 0.0);
+            ASSERT_LE(p.frameIndex, static_cast<double>(c.length)) << c.frequency << " draw " << draw;
+            ASSERT_LE(p.window, static_cast<int32_t>(c.length));
+            index = p.frameIndex;
+        }
+    }
+}
+
+TEST(StrobePhase, WindowIsTwoPeriodsOrTheWholeBlock) {
+    EXPECT_EQ(advanceStrobePhase(0.0, 44100.0f, 440.0f, kL).window, 200);
+    EXPECT_EQ(advanceStrobePhase(0.0, 44100.0f, 27.5f, kL).window, 3207);   // 2 x 1603.6
+    EXPECT_EQ(advanceStrobePhase(0.0, 44100.0f, 4186.0f, kL).window, 21);   // 2 x 10.535
+    EXPECT_EQ(advanceStrobePhase(0.0, 44100.0f, 440.0f, 150).window, 150);
+}
+
+struct UnusableCase {
+    float rate;
+    float frequency;
+    uint32_t length;
+};
+class StrobeUnusable : public ::testing::TestWithParam<UnusableCase> {};
+
+TEST_P(StrobeUnusable, DrawsNothingAndKeepsThePhase) {
+    const UnusableCase& c = GetParam();
+    const StrobePhase p = advanceStrobePhase(12.75, c.rate, c.frequency, c.length);
+    EXPECT_FALSE(p.valid);
+    EXPECT_EQ(p.frameIndex, 12.75);
+    const std::vector<float> block(16, 0.5f);
+    EXPECT_TRUE(strobeSlices(block.data(), c.length == 0 ? 0 : 16, p, 400).empty());
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+INSTANTIATE_TEST_SUITE_P(
+    Guards, StrobeUnusable,
+    ::testing::Values(UnusableCase{0.0f, 440.0f, kL}, UnusableCase{-44100.0f, 440.0f, kL},
+                      UnusableCase{kNaN, 440.0f, kL}, UnusableCase{kInf, 440.0f, kL},
+                      UnusableCase{44100.0f, 0.0f, kL}, UnusableCase{44100.0f, -440.0f, kL},
+                      UnusableCase{44100.0f, kNaN, kL}, UnusableCase{44100.0f, kInf, kL},
+                      UnusableCase{44100.0f, 440.0f, 0},
+                      UnusableCase{44100.0f, 1.0e-40f, kL},   // period overflows to infinity
+                      UnusableCase{1.0e-40f, 1.0e30f, kL}));  // period underflows to zero
+
+TEST(StrobeColumns, WorkedOffsetsForFourHundredColumns) {
+    struct Case {
+        int32_t column;
+        int32_t offset;
+    };
+    for (const Case c : {Case{0, 200}, Case{1, 199}, Case{199, 100}, Case{399, 0}})
+        EXPECT_EQ(strobeColumnOffset(400 - c.column, 400, 200), c.offset) << c.column;
+}
+
+TEST(StrobeColumns, WidthIsTruncated) {
+    EXPECT_EQ(strobeColumns(400.9), 400);
+    EXPECT_EQ(strobeColumns(0.99), 0);
+    EXPECT_EQ(strobeColumns(-3.5), -3);
+    EXPECT_EQ(strobeColumns(std::nan("")), 0);
+}
+
+TEST(StrobeColumns, IndexWrapsInsideTheBlock) {
+    EXPECT_EQ(strobeSampleIndex(3100, 200, kL), 93u);
+    EXPECT_EQ(strobeSampleIndex(3207, 0, kL), 0u);
+    EXPECT_EQ(strobeSampleIndex(5, 200, kL), 205u);
+    EXPECT_EQ(strobeSampleIndex(-7, 0, kL), 3200u);
+    EXPECT_EQ(strobeSampleIndex(INT32_MAX, INT32_MAX, kL), static_cast<uint32_t>((2LL * INT32_MAX) % kL));
+    EXPECT_EQ(strobeSampleIndex(10, 10, 0), 0u);
+}
+
+StrobePhase phaseAt440(double index = 0.0) { return advanceStrobePhase(index, 44100.0f, 440.0f, kL); }
+
+TEST(StrobeSlices, EverySampleLitIsOneSliceAfterTheScan) {
+    const std::vector<float> block(kL, 0.0f);  // exactly 0 counts as lit
+    EXPECT_EQ(strobeSlices(block.data(), kL, phaseAt440(), 400), (std::vector<StrobeSlice>{{0.0, 400.0}}));
+}
+
+TEST(StrobeSlices, EverySampleNegativeDrawsNothing) {
+    const std::vector<float> block(kL, -0.25f);
+    EXPECT_TRUE(strobeSlices(block.data(), kL, phaseAt440(), 400).empty());
+    const std::vector<float> nan(kL, kNaN);
+    EXPECT_TRUE(strobeSlices(nan.data(), kL, phaseAt440(), 400).empty());
+}
+
+TEST(StrobeSlices, AlternatingColumnsGiveOneSlicePerLitColumn) {
+    const int32_t columns = 40;
+    const StrobePhase phase = phaseAt440(517.3);
+    std::vector<float> block(kL, 0.0f);
+    for (int32_t x = 0; x < columns; ++x) {
+        const uint32_t index = strobeSampleIndex(phase.start, strobeColumnOffset(columns - x, columns, phase.window), kL);
+        block[index] = x % 2 == 0 ? 0.5f : -0.5f;  // 40 columns over 200 offsets: no index is shared
+    }
+    std::vector<StrobeSlice> want;
+    for (int32_t x = 0; x < columns; x += 2) want.push_back({static_cast<double>(x), 1.0});
+    EXPECT_EQ(strobeSlices(block.data(), kL, phase, columns), want);
+}
+
+TEST(StrobeSlices, LitOffsetsLandOnTheColumnsThatReadThem) {
+    // Offsets 100 to 150 lit; column x reads about (400 - x) / 2.
+    std::vector<float> block(kL, -1.0f);
+    for (int i = 100; i <= 150; ++i) block[static_cast<std::size_t>(i)] = 0.3f;
+    EXPECT_EQ(strobeSlices(block.data(), kL, phaseAt440(), 400), (std::vector<StrobeSlice>{{99.0, 102.0}}));
+    // The same with the read position moved by the phase: start 1000.
+    std::vector<float> moved(kL, -1.0f);
+    for (int i = 1100; i <= 1150; ++i) moved[static_cast<std::size_t>(i)] = 0.3f;
+    const StrobePhase phase = phaseAt440(999.5);
+    ASSERT_EQ(phase.start, 1000);
+    EXPECT_EQ(strobeSlices(moved.data(), kL, phase, 400), (std::vector<StrobeSlice>{{99.0, 102.0}}));
+}
+
+TEST(StrobeSlices, NaNIsUnlitAndDoesNotContinueARun) {
+    const int32_t columns = 6;
+    const StrobePhase phase = phaseAt440();
+    std::vector<float> block(kL, -1.0f);
+    const float pattern[columns] = {0.5f, kNaN, 0.5f, 0.5f, kNaN, 0.0f};
+    for (int32_t x = 0; x < columns; ++x)
+        block[strobeSampleIndex(phase.start, strobeColumnOffset(columns - x, columns, phase.window), kL)] = pattern[x];
+    EXPECT_EQ(strobeSlices(block.data(), kL, phase, columns),
+              (std::vector<StrobeSlice>{{0.0, 1.0}, {2.0, 2.0}, {5.0, 1.0}}));
+}
+
+TEST(StrobeSlices, NarrowViewDrawsNothingButThePhaseAdvances) {
+    const std::vector<float> block(kL, 0.5f);
+    const StrobePhase phase = phaseAt440();
+    EXPECT_TRUE(phase.valid);
+    EXPECT_GT(phase.frameIndex, 0.0);
+    EXPECT_TRUE(strobeSlices(block.data(), kL, phase, 0).empty());
+    EXPECT_TRUE(strobeSlices(block.data(), kL, phase, -5).empty());
+    EXPECT_TRUE(strobeSlices(nullptr, kL, phase, 400).empty());
+}
+
+TEST(StrobeSlices, SlicesNeverReadOutsideTheBlock) {
+    // Block lengths across the boundaries, each phase step, a short block.
+    for (uint32_t length : {1u, 2u, 3u, 199u, 200u, 201u, 3207u}) {
+        std::vector<float> block(length, 0.5f);
+        double index = 0.0;
+        for (int draw = 0; draw < 50; ++draw) {
+            const StrobePhase p = advanceStrobePhase(index, 44100.0f, 440.0f, length);
+            ASSERT_TRUE(p.valid);
+            for (int32_t n = 400; n >= 1; --n)
+                ASSERT_LT(strobeSampleIndex(p.start, strobeColumnOffset(n, 400, p.window), length), length);
+            EXPECT_EQ(strobeSlices(block.data(), length, p, 400).size(), 1u);
+            index = p.frameIndex;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumo::core
