@@ -1,0 +1,145 @@
+#pragma once
+// The panel view: the tuner's controls and displays, bound to one unit.
+// Every method runs on the main thread except PanelCaptureCallback, which the
+// unit calls on its render thread.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "appkit/AppKit.h"
+#include "audiounit/AUListener.h"
+#include "audiounit/AudioUnit.h"
+#include "core/Temperaments.h"
+
+class Tavi_StrobeView;
+class Tavi_TuningMeterView;
+class PanelBlockQueue;
+struct PanelListenerTarget;
+
+// The unit's CaptureCallback: hands the block to the panel's queue.
+// render thread; no locks, no allocation
+void PanelCaptureCallback(void* context, const float* samples, uint32_t frameCount);
+
+class LumoStrobeTunerCocoaUIView : public NSView {
+public:
+    LumoStrobeTunerCocoaUIView();
+
+    // Loading the interface file: images, creation defaults, the block queue.
+    NSView* initWithFrame(const NSRect& frame) override;
+
+    // Owned image of type "tiff" from the panel bundle, or nullptr.
+    Ref<NSImage> bundleImagenamed(std::string_view name) const;
+
+    // Binding to a unit: listener, values, display reset, capture link.
+    void setAU(AudioUnit unit);
+
+    // Pitch and level of a block.
+    float detectPitch(NSData* block);
+    float averageDiffs(uint32_t* intervals, uint32_t count, uint32_t length);
+    float peakWithData(NSData* block);
+    void setLevelMeter();
+
+    // Tuning model.
+    void setupTemperaments();
+    void updateTunerUI();
+    Ref<NSString> plusMinusFloatString(float hz);
+    void updateTonicMenu();
+    void updateTransposeText();
+    Ref<NSString> plusMinusValueString(int32_t value);
+    NSString* plusMinusZeroString();
+
+    // Needle, lights and cents (LumoStrobeTunerCocoaUIView_Meter.cpp).
+    void setTuningMeter(float deviationSemitones);
+    void updateCentText(int32_t cents);
+
+    // The update cycle of one block.
+    void TaviCallback(NSData* block);
+    void updateUI(NSData* block);
+    float sampleRate();
+
+    // Actions of the controls.
+    void iaReferencePitchUpDown(NSObject* sender);
+    void iaReferencePitchChanged(NSObject* sender);
+    void iaTuningChanged(NSObject* sender);
+    void iaTonicChanged(NSObject* sender);
+    void iaTransposeChanged(NSObject* sender);
+
+    // Parameter binding.
+    void _addListeners();
+    void _removeListeners();
+    void _synchronizeUIWithParameterValues();
+    void _parameterListener(void* object, const AudioUnitParameter* parameter, float value);
+
+    // Adds the panel's model state ("frequency", "detected", "blocks", …).
+    void inspectState(NSDictionary* state) const override;
+    const char* className() const override;
+
+    // Outlets (set by the interface file, not owned) and model state, in
+    // declaration order.
+    NSTextField* uiActualPitchText = nullptr;
+    NSTextField* uiIdealPitchText = nullptr;
+    NSTextField* uiDiffPitchText = nullptr;
+    NSTextField* uiCentText = nullptr;
+    NSTextField* uiNoteText = nullptr;
+    NSTextField* uiAccidentalText = nullptr;
+    NSTextField* uiOctaveText = nullptr;
+    NSTextField* uiTransposeText = nullptr;
+    NSImageView* mLevel0 = nullptr;
+    NSImageView* mLevel1 = nullptr;
+    NSImageView* mLevel2 = nullptr;
+    NSImageView* mLevel3 = nullptr;
+    NSImageView* mLevel4 = nullptr;
+    NSImageView* mLevel5 = nullptr;
+    NSImageView* mLevel6 = nullptr;
+    NSImageView* mLevel7 = nullptr;
+    NSImageView* mFlatDot = nullptr;
+    NSImageView* mInTuneDot = nullptr;
+    NSImageView* mSharpDot = nullptr;
+    Tavi_StrobeView* mStrobeView = nullptr;
+    Tavi_TuningMeterView* mTuningMeterView = nullptr;
+    NSPopUpButton* uiTuningPopUpButton = nullptr;
+    NSPopUpButton* mTonicPopUpButton = nullptr;
+    NSTextField* uiReferencePitchText = nullptr;
+    NSStepper* uiReferencePitchStepper = nullptr;
+    NSPopUpButton* mTransposePopUpButton = nullptr;
+    AudioUnit mAU = nullptr;
+    AUParameterListenerRef mParameterListener = nullptr;
+    AudioUnitParameter parameter[4] = {};
+    float mSampleRate = 0.0f;
+    float mReferencePitch = 0.0f;
+    int32_t mTuning = 0;
+    int32_t mTonic = 0;
+    int32_t mTranspose = 0;
+    Ref<NSImage> mGreen16x16, mRed16x16, mGray16x16, mYellow16x16;
+    Ref<NSImage> mGray24x24, mRed24x24;
+    Ref<NSImage> mGray28x28, mGreen28x28, mBlue28x28;
+    float mFrequency = 0.0f;
+    float mDisplayFrequency = 0.0f;
+    double mNextTunerUpdateTime = 0.0;
+    int32_t mPeak = 0;
+    int32_t mDisplayPeak = 0;
+    int32_t mPeakHold = 0;
+    int32_t mDisplayPeakHold = 0;
+    double mNextPeakHoldTime = 0.0;
+    std::vector<lumo::core::TemperamentTable> mTemperamentTables;
+    int32_t mTemperamentCount = 0;
+    Ref<NSString> mPlusMinusZeroString;
+    int32_t mDisplayCent = 0;
+
+    // Hand-off from the render thread, and what inspection reports about it.
+    std::unique_ptr<PanelBlockQueue> mBlockQueue;
+    NSRunLoop::Source* mBlockSource = nullptr;
+    PanelListenerTarget* mListenerTarget = nullptr;
+    float mDetectedFrequency = 0.0f;  // what detectPitch answered for the last block
+    uint64_t mBlockCount = 0;         // blocks processed on the main thread
+
+protected:
+    // dealloc: listener, capture link, images, cached text, tables.
+    ~LumoStrobeTunerCocoaUIView() override;
+
+private:
+    void _clearCaptureLink();
+    void _drainBlocks();
+    bool mTemperamentsLoaded = false;
+};
