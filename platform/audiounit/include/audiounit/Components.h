@@ -1,0 +1,43 @@
+#pragma once
+// The legacy component path: an instance is opened through the component's
+// entry function, which every call reaches with a parameter block and the
+// instance's storage. The host calls of AudioUnit.h work on such instances too.
+#include "audiounit/AudioComponent.h"
+
+typedef AudioComponent Component;
+typedef AudioComponentInstance ComponentInstance;
+typedef SInt32 ComponentResult;
+
+enum : SInt16 {
+    kComponentOpenSelect = -1,   // params[0]: the ComponentInstance
+    kComponentCloseSelect = -2,  // params[0]: the ComponentInstance
+    kComponentCanDoSelect = -3,  // params[0]: the selector asked about
+    kComponentVersionSelect = -4,
+};
+
+// The block an entry function receives. Unlike the platform's, arguments are
+// in call order, each widened to one word (floats by their bit pattern).
+struct ComponentParameters {
+    UInt8 flags;
+    UInt8 paramSize;  // bytes of params in use
+    SInt16 what;      // the selector
+    UInt32 reserved;
+    uintptr_t params[8];
+};
+
+typedef ComponentResult (*ComponentRoutineProcPtr)(ComponentParameters* params, void* storage);
+
+extern "C" {
+
+// host thread. -4 when the component has no legacy entry.
+OSErr OpenAComponent(Component component, ComponentInstance* out);
+OSErr CloseComponent(ComponentInstance instance);
+// Called by the component during open; what later calls receive as storage.
+void SetComponentInstanceStorage(ComponentInstance instance, void* storage);
+void* GetComponentInstanceStorage(ComponentInstance instance);
+// Calls the entry with a prepared block (selector and arguments filled in).
+ComponentResult CallComponentDispatch(ComponentInstance instance, ComponentParameters* params);
+// The unit's own version, through kComponentVersionSelect.
+ComponentResult GetComponentVersion(ComponentInstance instance);
+
+}  // extern "C"

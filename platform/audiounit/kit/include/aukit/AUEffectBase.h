@@ -1,0 +1,79 @@
+#pragma once
+// An effect: one input and one output of equal channel counts, one kernel per
+// output channel called in channel order, bypass and in-place processing.
+#include "aukit/AUBase.h"
+
+class AUEffectBase;
+
+class AUKernelBase {
+public:
+    explicit AUKernelBase(AUEffectBase& owner) : mAudioUnit(owner) {}
+    virtual ~AUKernelBase() = default;
+    AUKernelBase(const AUKernelBase&) = delete;
+    AUKernelBase& operator=(const AUKernelBase&) = delete;
+
+    // host thread, whenever the unit is reset
+    virtual void Reset() {}
+    // render thread. src and dst point at this kernel's channel; `stride` is in
+    // samples (1 for separate buffers, the channel count when interleaved). src
+    // and dst may be the same memory. The formats a kernel does not implement
+    // fail with -4.
+    virtual void Process(const Float32* src, Float32* dst, UInt32 frames, UInt32 stride, bool& ioSilence);
+    virtual void Process(const SInt16* src, SInt16* dst, UInt32 frames, UInt32 stride, bool& ioSilence);
+    virtual void Process(const SInt32* src824, SInt32* dst824, UInt32 frames, UInt32 stride, bool& ioSilence);
+
+    UInt32 GetChannel() const { return mChannel; }
+    void SetChannel(UInt32 channel) { mChannel = channel; }
+
+protected:
+    AUEffectBase& mAudioUnit;
+
+private:
+    UInt32 mChannel = 0;
+};
+
+class AUEffectBase : public AUBase {
+public:
+    explicit AUEffectBase(AudioComponentInstance instance, bool processesInPlace = true);
+    ~AUEffectBase() override;
+
+    OSStatus Initialize() override;
+    void Cleanup() override;
+    OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override;
+    OSStatus Render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 frames,
+                    AudioBufferList& ioData) override;
+    OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, UInt32& size,
+                             bool& writable) override;
+    OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                         void* outData) override;
+    OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* data,
+                         UInt32 size) override;
+    UInt32 SupportedNumChannels(const AUChannelInfo** out) override;
+
+    // One kernel for one output channel; nullptr: the unit has no kernels.
+    virtual AUKernelBase* NewKernel() { return nullptr; }
+
+    bool ProcessesInPlace() const { return mProcessesInPlace; }
+    void SetProcessesInPlace(bool inPlace) { mProcessesInPlace = inPlace; }
+    bool IsBypassEffect() const { return mBypassEffect; }
+    void SetBypassEffect(bool bypass);
+
+    // Construction: parameters of the global scope, element 0, created as set.
+    void SetParameter(AudioUnitParameterID id, AudioUnitParameterValue value) { Globals()->SetParameter(id, value, true); }
+    AudioUnitParameterValue GetParameter(AudioUnitParameterID id) { return Globals()->GetParameter(id); }
+
+    // The output element 0's stream; throw -10877 when there is none.
+    Float64 GetSampleRate() { return GetOutput(0)->GetStreamFormat().mSampleRate; }
+    UInt32 GetNumberOfChannels() { return GetOutput(0)->NumberChannels(); }
+    size_t KernelCount() const { return mKernelList.size(); }
+
+private:
+    void MaintainKernels();
+    void ProcessBufferLists(AudioUnitRenderActionFlags& flags, const AudioBufferList& in, AudioBufferList& out,
+                            UInt32 frames);
+
+    std::vector<std::unique_ptr<AUKernelBase>> mKernelList;
+    bool mProcessesInPlace;
+    // Host thread writes, render thread reads once per call; a lone flag.
+    std::atomic<bool> mBypassEffect{false};
+};

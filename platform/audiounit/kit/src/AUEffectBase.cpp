@@ -1,0 +1,174 @@
+// AUEffectBase: kernels per channel, bypass, in-place processing.
+#include "aukit/AUEffectBase.h"
+#include <cstring>
+
+void AUKernelBase::Process(const Float32*, Float32*, UInt32, UInt32, bool&) {
+    ThrowStatus(kAudio_UnimplementedError, "AUKernelBase::Process(Float32)");
+}
+void AUKernelBase::Process(const SInt16*, SInt16*, UInt32, UInt32, bool&) {
+    ThrowStatus(kAudio_UnimplementedError, "AUKernelBase::Process(SInt16)");
+}
+void AUKernelBase::Process(const SInt32*, SInt32*, UInt32, UInt32, bool&) {
+    ThrowStatus(kAudio_UnimplementedError, "AUKernelBase::Process(8.24)");
+}
+
+AUEffectBase::AUEffectBase(AudioComponentInstance instance, bool processesInPlace)
+    : AUBase(instance, 1, 1), mProcessesInPlace(processesInPlace) {}
+
+AUEffectBase::~AUEffectBase() = default;
+
+// host thread
+OSStatus AUEffectBase::Initialize() {
+    const AudioStreamBasicDescription& in = GetInput(0)->GetStreamFormat();
+    const AudioStreamBasicDescription& out = GetOutput(0)->GetStreamFormat();
+    if (in.mChannelsPerFrame != out.mChannelsPerFrame || out.mChannelsPerFrame == 0)
+        return kAudioUnitErr_FormatNotSupported;
+    // Kernels read and write one sample type and layout.
+    if (in.mFormatFlags != out.mFormatFlags || in.mBitsPerChannel != out.mBitsPerChannel)
+        return kAudioUnitErr_FormatNotSupported;
+    GetInput(0)->AllocateBuffer(GetMaxFramesPerSlice());
+    GetOutput(0)->AllocateBuffer(GetMaxFramesPerSlice());
+    MaintainKernels();
+    return noErr;
+}
+
+void AUEffectBase::MaintainKernels() {
+    UInt32 channels = GetNumberOfChannels();
+    mKernelList.clear();
+    for (UInt32 i = 0; i < channels; ++i) {
+        AUKernelBase* k = NewKernel();
+        if (!k) {
+            mKernelList.clear();
+            return;
+        }
+        k->SetChannel(i);
+        mKernelList.emplace_back(k);
+    }
+}
+
+// host thread
+void AUEffectBase::Cleanup() {
+    mKernelList.clear();
+    GetInput(0)->DeallocateBuffer();
+    GetOutput(0)->DeallocateBuffer();
+}
+
+// host thread; not while the unit renders
+OSStatus AUEffectBase::Reset(AudioUnitScope, AudioUnitElement) {
+    for (auto& k : mKernelList) k->Reset();
+    return noErr;
+}
+
+void AUEffectBase::SetBypassEffect(bool bypass) {
+    bool was = mBypassEffect.exchange(bypass, std::memory_order_relaxed);
+    // Leaving bypass starts the processing afresh.
+    if (was && !bypass && IsInitialized()) Reset(kAudioUnitScope_Global, 0);
+}
+
+UInt32 AUEffectBase::SupportedNumChannels(const AUChannelInfo** out) {
+    static const AUChannelInfo kSameInAsOut[] = {{-1, -1}};
+    *out = kSameInAsOut;
+    return 1;
+}
+
+OSStatus AUEffectBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                       UInt32& size, bool& writable) {
+    if (id == kAudioUnitProperty_BypassEffect || id == kAudioUnitProperty_InPlaceProcessing) {
+        if (scope != kAudioUnitScope_Global) return kAudioUnitErr_InvalidProperty;
+        size = sizeof(UInt32);
+        writable = true;
+        return noErr;
+    }
+    return AUBase::GetPropertyInfo(id, scope, element, size, writable);
+}
+
+OSStatus AUEffectBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                   void* outData) {
+    if (scope == kAudioUnitScope_Global && id == kAudioUnitProperty_BypassEffect) {
+        UInt32 v = IsBypassEffect() ? 1 : 0;
+        std::memcpy(outData, &v, sizeof v);
+        return noErr;
+    }
+    if (scope == kAudioUnitScope_Global && id == kAudioUnitProperty_InPlaceProcessing) {
+        UInt32 v = mProcessesInPlace ? 1 : 0;
+        std::memcpy(outData, &v, sizeof v);
+        return noErr;
+    }
+    return AUBase::GetProperty(id, scope, element, outData);
+}
+
+OSStatus AUEffectBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                   const void* data, UInt32 size) {
+    if (scope == kAudioUnitScope_Global && (id == kAudioUnitProperty_BypassEffect ||
+                                            id == kAudioUnitProperty_InPlaceProcessing)) {
+        if (size != sizeof(UInt32)) return kAudioUnitErr_InvalidPropertyValue;
+        UInt32 v;
+        std::memcpy(&v, data, sizeof v);
+        if (id == kAudioUnitProperty_BypassEffect) SetBypassEffect(v != 0);
+        else mProcessesInPlace = v != 0;
+        return noErr;
+    }
+    return AUBase::SetProperty(id, scope, element, data, size);
+}
+
+// render thread; no locks, no allocation
+OSStatus AUEffectBase::Render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 frames,
+                              AudioBufferList& ioData) {
+    AUInputElement& input = *GetInput(0);
+    AUOutputElement& output = *GetOutput(0);
+    if (!input.HasSource()) return kAudioUnitErr_NoConnection;
+    AudioBufferList& ownOutput = output.GetBufferList();
+    // Output buffers that the kit itself supplied may share the input's memory.
+    if (OSStatus err = input.PullInput(flags, timeStamp, 0, frames)) return err;
+    const AudioBufferList& in = input.GetBufferList();
+    for (UInt32 i = 0; i < ioData.mNumberBuffers; ++i)
+        if (mProcessesInPlace && ioData.mBuffers[i].mData == ownOutput.mBuffers[i].mData)
+            ioData.mBuffers[i].mData = in.mBuffers[i].mData;
+    if (IsBypassEffect()) {
+        UInt32 bytes = frames * output.BytesPerBufferFrame();
+        for (UInt32 i = 0; i < ioData.mNumberBuffers; ++i)
+            if (ioData.mBuffers[i].mData != in.mBuffers[i].mData)
+                std::memmove(ioData.mBuffers[i].mData, in.mBuffers[i].mData, bytes);
+        return noErr;
+    }
+    ProcessBufferLists(flags, in, ioData, frames);
+    return noErr;
+}
+
+namespace {
+template <class T>
+void runKernels(std::vector<std::unique_ptr<AUKernelBase>>& kernels, const AudioBufferList& in, AudioBufferList& out,
+                UInt32 frames, bool interleaved, UInt32 channels, bool& silence) {
+    for (size_t c = 0; c < kernels.size(); ++c) {
+        const T* src;
+        T* dst;
+        UInt32 stride;
+        if (interleaved) {
+            src = static_cast<const T*>(in.mBuffers[0].mData) + c;
+            dst = static_cast<T*>(out.mBuffers[0].mData) + c;
+            stride = channels;
+        } else {
+            src = static_cast<const T*>(in.mBuffers[c].mData);
+            dst = static_cast<T*>(out.mBuffers[c].mData);
+            stride = 1;
+        }
+        kernels[c]->Process(src, dst, frames, stride, silence);
+    }
+}
+}  // namespace
+
+// render thread; no locks, no allocation
+void AUEffectBase::ProcessBufferLists(AudioUnitRenderActionFlags& flags, const AudioBufferList& in,
+                                      AudioBufferList& out, UInt32 frames) {
+    AUOutputElement& output = *GetOutput(0);
+    bool silence = flags & kAudioUnitRenderAction_OutputIsSilence;
+    bool interleaved = output.IsInterleaved();
+    UInt32 channels = output.NumberChannels();
+    switch (output.Kind()) {
+    case SampleKind::Float32: runKernels<Float32>(mKernelList, in, out, frames, interleaved, channels, silence); break;
+    case SampleKind::Int16: runKernels<SInt16>(mKernelList, in, out, frames, interleaved, channels, silence); break;
+    case SampleKind::Fixed824: runKernels<SInt32>(mKernelList, in, out, frames, interleaved, channels, silence); break;
+    }
+    if (silence) flags |= kAudioUnitRenderAction_OutputIsSilence;
+    else flags &= ~kAudioUnitRenderAction_OutputIsSilence;
+}
