@@ -27,7 +27,7 @@ public:
     void setEnabled(bool enabled);
 
     void setFont(NSFont* font);
-    NSFont* font() const;  // never nullptr: the system font of 13 points by default
+    NSFont* font() const;  // the system font of 13 points by default; nullptr only without DejaVu Sans
     void setAlignment(NSTextAlignment a);
     NSTextAlignment alignment() const { return mAlignment; }
 

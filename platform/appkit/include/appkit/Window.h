@@ -58,6 +58,7 @@ public:
 private:
     NSWindow() = default;
     void drawRects(const std::vector<NSRect>& rects);
+    void paintView(NSView* view, NSPoint origin, const NSRect& visible, const std::vector<NSRect>& rects);
 
     Ref<NSView> mContentView;
     Ref<NSColor> mBackground;

@@ -1,0 +1,6 @@
+#pragma once
+namespace appkit_internal {
+// NSObject, NSView, NSControl, NSTextField, NSStepper, NSPopUpButton,
+// NSImageView, with the interface file's attributes for each.
+void registerBuiltinClasses();
+}

@@ -1,0 +1,52 @@
+#include "NibValues.h"
+
+#include "NumberText.h"
+
+#include <cmath>
+
+namespace appkit_internal {
+
+bool numberValue(const NSObject* v, double* out) {
+    if (const NSNumber* n = as<NSNumber>(v)) {
+        if (n->kind() == NSNumber::Kind::Bool || !std::isfinite(n->doubleValue())) return false;
+        *out = n->doubleValue();
+        return true;
+    }
+    if (const NSString* s = as<NSString>(v)) return parseNumber(s->view(), out);
+    return false;
+}
+
+bool integerValue(const NSObject* v, long* out) {
+    double d = 0;
+    if (!numberValue(v, &d) || d != std::floor(d) || std::fabs(d) > 1e15) return false;
+    *out = static_cast<long>(d);
+    return true;
+}
+
+bool boolValue(const NSObject* v, bool* out) {
+    if (const NSNumber* n = as<NSNumber>(v)) {
+        if (n->kind() == NSNumber::Kind::Real) return false;
+        *out = n->boolValue();
+        return true;
+    }
+    const NSString* s = as<NSString>(v);
+    if (!s) return false;
+    const std::string_view t = s->view();
+    if (t == "YES" || t == "true" || t == "1") { *out = true; return true; }
+    if (t == "NO" || t == "false" || t == "0") { *out = false; return true; }
+    return false;
+}
+
+const NSString* stringValue(const NSObject* v) { return as<NSString>(v); }
+
+std::string describeKind(const NSObject* v) {
+    if (!v) return "nothing";
+    if (as<NSString>(v)) return "a string";
+    if (as<NSNumber>(v)) return "a number";
+    if (as<NSArray>(v)) return "an array";
+    if (as<NSDictionary>(v)) return "a dictionary";
+    if (as<NSData>(v)) return "data";
+    return std::string("a ") + v->className();
+}
+
+}  // namespace appkit_internal
