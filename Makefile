@@ -1,10 +1,29 @@
 # The two commands of the README: `make demo` and `make test`. Both install what
-# they need, configure and build.
+# they need, configure and build. `make fuzz` and `make bench` are the quality
+# runs that are not part of CI.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build demo test clean
+# Sanitizer passes of `make test`: tests only (benchmarks never run under a
+# sanitizer), at -O1 to keep the builds and the runs short.
+ASAN_BUILD ?= $(BUILD)-asan
+TSAN_BUILD ?= $(BUILD)-tsan
+SAN_CMAKE = -DLUMO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g -DNDEBUG' -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g -DNDEBUG'
+# The concurrency tests, chosen by name: every test that races threads carries
+# one of these words in its suite or test name.
+TSAN_TESTS ?= Concurrent|Race|Thread
+SAN_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+FUZZ_BUILD ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 60
+BENCH_BUILD ?= $(BUILD)-bench
+
+.PHONY: all deps configure build demo test test-asan test-tsan fuzz bench clean
 
 all: build
 
@@ -24,6 +43,34 @@ demo: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-tsan
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: | deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja $(SAN_CMAKE) -DLUMO_SANITIZE=address,undefined $(CMAKE_FLAGS)
+	$(SAN_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The concurrency tests under ThreadSanitizer.
+test-tsan: | deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja $(SAN_CMAKE) -DLUMO_SANITIZE=thread $(CMAKE_FLAGS)
+	$(SAN_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS)
+	cd $(TSAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+# libFuzzer targets, each run for FUZZ_SECONDS from its seed corpus.
+fuzz: | deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DLUMO_FUZZ=ON -DLUMO_SANITIZE=address,undefined -DLUMO_TESTS=OFF -DLUMO_BENCH=OFF $(CMAKE_FLAGS)
+	$(SAN_ENV) cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	$(SAN_ENV) bash fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Benchmarks: optimised, no sanitizer, one table.
+bench: | deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMO_SANITIZE= \
+		-DLUMO_TESTS=OFF -DLUMO_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	bash bench/run $(BENCH_BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
