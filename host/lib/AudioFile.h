@@ -1,0 +1,70 @@
+#pragma once
+// Audio files through libsndfile: a reader that hands out planar float slices,
+// and a writer that only ever leaves a whole file (temporary file + rename).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SNDFILE_tag;
+
+namespace lumo::host {
+
+struct AudioFormat {
+    double sampleRate = 0;
+    uint32_t channels = 0;
+    int64_t frames = 0;  // may be unknown (-1) for streams
+    int sndfileFormat = 0;  // libsndfile's major | subtype
+    bool isFloat() const;
+    std::string describe() const;  // "WAV float, 44100 Hz, 2 channels"
+};
+
+class AudioFileReader {
+public:
+    // Throws HostError (exit 1) naming the file when it is missing, unreadable
+    // or not in a format libsndfile reads.
+    explicit AudioFileReader(const std::string& path);
+    ~AudioFileReader();
+    AudioFileReader(const AudioFileReader&) = delete;
+    AudioFileReader& operator=(const AudioFileReader&) = delete;
+
+    const AudioFormat& format() const { return mFormat; }
+    // Reads up to `frames` frames into planes[c][0..n); answers n (0 at the end).
+    // planes must hold `frames` floats per channel.
+    size_t read(float* const* planes, size_t frames);
+
+private:
+    std::string mPath;
+    SNDFILE_tag* mFile = nullptr;
+    AudioFormat mFormat;
+    std::vector<float> mInterleaved;
+};
+
+class AudioFileWriter {
+public:
+    // The format follows the file name's extension (wav, flac, aiff, caf, ogg,
+    // au, w64), keeping the source's sample format where that container takes
+    // it; without a known extension the source's own format is used.
+    AudioFileWriter(const std::string& path, const AudioFormat& source);
+    ~AudioFileWriter();  // discards the temporary file unless committed
+    AudioFileWriter(const AudioFileWriter&) = delete;
+    AudioFileWriter& operator=(const AudioFileWriter&) = delete;
+
+    void write(const float* const* planes, size_t frames);
+    // Closes and renames into place. Throws HostError on failure.
+    void commit();
+
+private:
+    void discard();
+    std::string mPath, mTempPath;
+    SNDFILE_tag* mFile = nullptr;
+    uint32_t mChannels = 0;
+    std::vector<float> mInterleaved;
+    bool mCommitted = false;
+};
+
+// Writes whole planar buffers to a file (used to make test and demo files).
+void writeAudioFile(const std::string& path, const std::vector<std::vector<float>>& planes, double sampleRate,
+                    int sndfileFormat);
+
+}  // namespace lumo::host

@@ -1,0 +1,12 @@
+#pragma once
+// Where the host looks for the tuner's component bundle.
+#include <string>
+
+namespace lumo::host {
+
+// The running executable's folder (from /proc/self/exe); "" when unknown.
+std::string executableFolder();
+// <executable folder>/../LumoStrobeTunerAU.component: the build tree's layout.
+std::string defaultComponentBundlePath();
+
+}  // namespace lumo::host

@@ -1,0 +1,80 @@
+#include "PanelHost.h"
+
+#include "HostError.h"
+#include "PanelFactory.h"
+
+namespace lumo::host {
+namespace {
+
+struct CocoaViewInfo {
+    Ref<NSURL> location;
+    Ref<NSString> className;
+};
+
+CocoaViewInfo readCocoaViewInfo(AudioUnit unit) {
+    UInt32 size = 0;
+    Boolean writable = false;
+    OSStatus status =
+        AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &size, &writable);
+    if (status != noErr || size < sizeof(AudioUnitCocoaViewInfo))
+        throw HostError("the tuner unit names no panel (status " + std::to_string(status) + ")");
+    AudioUnitCocoaViewInfo info{};
+    size = sizeof info;
+    status = AudioUnitGetProperty(unit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info, &size);
+    if (status != noErr) throw HostError("the tuner unit names no panel (status " + std::to_string(status) + ")");
+    // Both come as new references, released by the host.
+    CocoaViewInfo result;
+    result.location = Ref<NSURL>::adopt(const_cast<NSURL*>(info.mCocoaAUViewBundleLocation));
+    result.className = Ref<NSString>::adopt(const_cast<NSString*>(info.mCocoaAUViewClass[0]));
+    if (!result.location || !result.className) throw HostError("the tuner unit's panel location is incomplete");
+    return result;
+}
+
+}  // namespace
+
+PanelHost::PanelHost(AudioUnit unit) {
+    CocoaViewInfo info = readCocoaViewInfo(unit);
+    mBundlePath = info.location->path();
+    mFactoryClass = info.className->UTF8String();
+
+    NSBundle* bundle = NSBundle::bundleWithPath(mBundlePath);
+    if (!bundle) throw HostError(mBundlePath + ": the panel bundle is missing or has no Info.plist");
+    std::string error;
+    if (!bundle->load(&error)) throw HostError(mBundlePath + ": cannot load the panel (" + error + ")");
+    mFactory = ClassRegistry::createObject(mFactoryClass);
+    if (!mFactory) throw HostError("the panel bundle offers no class \"" + mFactoryClass + "\"");
+
+    {
+        // The view comes autoreleased: keep our own reference before the pool drains.
+        AutoreleasePool pool;
+        NSView* view = panelViewFromFactory(mFactory.get(), unit);
+        if (!view) throw HostError("the panel factory \"" + mFactoryClass + "\" made no view");
+        mView = Ref<NSView>::retain(view);
+    }
+    mWindow = NSWindow::windowWithContentSize(mView->frame().size);
+    if (!mWindow) throw HostError("the panel's size cannot be shown");
+    mWindow->setContentView(mView.get());
+    mWindow->orderFront();
+    mWindow->display();
+}
+
+PanelHost::~PanelHost() {
+    // The window holds the panel too: both go, so the panel is freed here,
+    // while its unit still exists.
+    if (mWindow) mWindow->orderOut();
+    mView.reset();
+    mWindow.reset();
+    mFactory.reset();
+    AutoreleasePool::drainCurrent();
+}
+
+NSView* PanelHost::viewNamed(std::string_view identifier) const {
+    return mView ? mView->viewWithIdentifier(identifier) : nullptr;
+}
+
+void PanelHost::writePNG(const std::string& path) const {
+    std::string error;
+    if (!mWindow->writePNG(path, &error)) throw HostError(path + ": cannot write the picture (" + error + ")");
+}
+
+}  // namespace lumo::host

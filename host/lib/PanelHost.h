@@ -1,0 +1,42 @@
+#pragma once
+// The tuner's panel as a host opens it: property 31 names the panel bundle and
+// its factory class; the bundle is loaded, the factory created by that name
+// through the class registry and asked for a view bound to the unit. The view
+// goes into an offscreen window that the main run loop's display cycle draws
+// after every pass. The host knows the panel only as a view tree.
+#include "appkit/AppKit.h"
+#include "audiounit/AudioUnit.h"
+
+#include <string>
+
+namespace lumo::host {
+
+class PanelHost {
+public:
+    // main thread. Throws HostError when the unit names no panel or the panel
+    // cannot be loaded or made.
+    explicit PanelHost(AudioUnit unit);
+    // Releases the panel (which unlinks itself from the unit) before the window.
+    ~PanelHost();
+    PanelHost(const PanelHost&) = delete;
+    PanelHost& operator=(const PanelHost&) = delete;
+
+    NSView* panelView() const { return mView.get(); }
+    NSWindow* window() const { return mWindow.get(); }
+    const std::string& bundlePath() const { return mBundlePath; }
+    const std::string& factoryClass() const { return mFactoryClass; }
+
+    // A view of the panel by identifier (its outlet name); nullptr when absent.
+    NSView* viewNamed(std::string_view identifier) const;
+
+    // PNG of the window as last drawn (atomically written).
+    void writePNG(const std::string& path) const;
+
+private:
+    std::string mBundlePath, mFactoryClass;
+    Ref<NSObject> mFactory;
+    Ref<NSView> mView;
+    Ref<NSWindow> mWindow;
+};
+
+}  // namespace lumo::host

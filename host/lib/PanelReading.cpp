@@ -1,0 +1,112 @@
+#include "PanelReading.h"
+
+#include "HostError.h"
+#include "PanelHost.h"
+
+namespace lumo::host {
+namespace {
+
+NSView* require(const PanelHost& panel, const char* identifier) {
+    NSView* view = panel.viewNamed(identifier);
+    if (!view) throw HostError(std::string("the panel has no view \"") + identifier + "\"");
+    return view;
+}
+
+std::string text(const NSDictionary* d, std::string_view key) {
+    NSString* s = stringForKey(d, key);
+    return s ? s->UTF8String() : std::string();
+}
+
+double number(const NSDictionary* d, std::string_view key) {
+    NSNumber* n = numberForKey(d, key);
+    return n ? n->doubleValue() : 0.0;
+}
+
+std::vector<std::string> texts(const NSDictionary* d, std::string_view key) {
+    std::vector<std::string> out;
+    NSArray* a = arrayForKey(d, key);
+    for (size_t i = 0; a && i < a->count(); ++i) {
+        auto* s = as<NSString>(a->objectAtIndex(i));
+        out.push_back(s ? s->UTF8String() : std::string());
+    }
+    return out;
+}
+
+std::string shownText(NSView* view) { return text(inspectView(view).get(), "text"); }
+std::string shownImage(NSView* view) { return text(inspectView(view).get(), "image"); }
+
+}  // namespace
+
+PanelReader::PanelReader(const PanelHost& panel) : mPanel(panel.panelView()) {
+    mNote = require(panel, "uiNoteText");
+    mAccidental = require(panel, "uiAccidentalText");
+    mOctave = require(panel, "uiOctaveText");
+    mCents = require(panel, "uiCentText");
+    mActual = require(panel, "uiActualPitchText");
+    mDiff = require(panel, "uiDiffPitchText");
+    mIdeal = require(panel, "uiIdealPitchText");
+    mTranspose = require(panel, "uiTransposeText");
+    mFlat = require(panel, "mFlatDot");
+    mInTune = require(panel, "mInTuneDot");
+    mSharp = require(panel, "mSharpDot");
+    mMeter = require(panel, "mTuningMeterView");
+    static const char* const levels[8] = {"mLevel0", "mLevel1", "mLevel2", "mLevel3",
+                                          "mLevel4", "mLevel5", "mLevel6", "mLevel7"};
+    for (int i = 0; i < 8; ++i) mLevel[i] = require(panel, levels[i]);
+    mTonicMenu = require(panel, "mTonicPopUpButton");
+    mTuningMenu = require(panel, "uiTuningPopUpButton");
+    mTransposeMenu = require(panel, "mTransposePopUpButton");
+    mReference = require(panel, "uiReferencePitchText");
+}
+
+void PanelReader::readCounts(int64_t& blocks, int64_t& dropped) const {
+    Ref<NSDictionary> state = inspectView(mPanel);
+    blocks = int64_t(number(state.get(), "blocks"));
+    dropped = int64_t(number(state.get(), "dropped"));
+}
+
+PanelReading PanelReader::read(double t, bool withMenus) const {
+    PanelReading r;
+    r.t = t;
+    Ref<NSDictionary> state = inspectView(mPanel);
+    r.detected = number(state.get(), "detected");
+    r.frequency = number(state.get(), "frequency");
+    r.blocks = int64_t(number(state.get(), "blocks"));
+    r.dropped = int64_t(number(state.get(), "dropped"));
+    r.referencePitch = number(state.get(), "referencePitch");
+    r.tuning = int(number(state.get(), "tuning"));
+    r.tonic = int(number(state.get(), "tonic"));
+    r.transposeSemitones = int(number(state.get(), "transpose"));
+
+    r.note = shownText(mNote);
+    r.accidental = shownText(mAccidental);
+    r.octave = shownText(mOctave);
+    r.cents = shownText(mCents);
+    r.actual = shownText(mActual);
+    r.diff = shownText(mDiff);
+    r.ideal = shownText(mIdeal);
+    r.transpose = shownText(mTranspose);
+    r.flat = shownImage(mFlat);
+    r.intune = shownImage(mInTune);
+    r.sharp = shownImage(mSharp);
+    for (int i = 0; i < 8; ++i) r.level[i] = shownImage(mLevel[i]);
+    Ref<NSDictionary> meter = inspectView(mMeter);
+    r.needle = text(meter.get(), "needle");
+    r.needleX = number(meter.get(), "needleX");
+    r.referenceText = shownText(mReference);
+    if (withMenus) {
+        Ref<NSDictionary> tonic = inspectView(mTonicMenu);
+        r.tonicMenu = texts(tonic.get(), "titles");
+        NSNumber* enabled = numberForKey(tonic.get(), "enabled");
+        r.tonicEnabled = enabled && enabled->boolValue();
+        r.tonicSelected = int(number(tonic.get(), "selected"));
+        Ref<NSDictionary> tuning = inspectView(mTuningMenu);
+        r.tuningMenu = texts(tuning.get(), "titles");
+        r.tuningToolTips = texts(tuning.get(), "toolTips");
+        r.tuningSelected = int(number(tuning.get(), "selected"));
+        r.transposeSelected = int(number(inspectView(mTransposeMenu).get(), "selected"));
+    }
+    return r;
+}
+
+}  // namespace lumo::host

@@ -1,0 +1,55 @@
+#pragma once
+// What the panel shows, read through the inspection interface: the texts,
+// lights, level column, needle and menus by their identifiers, and the panel
+// view's own state (accepted and detected frequency, block counts, settings).
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class NSView;
+
+namespace lumo::host {
+
+class PanelHost;
+
+struct PanelReading {
+    double t = 0;          // seconds of audio when the reading was taken
+    double detected = 0;   // Hz; 0 when the last block had no pitch
+    double frequency = 0;  // Hz; the accepted frequency
+    std::string note, accidental, octave, cents, actual, diff, ideal, transpose;
+    std::string flat, intune, sharp;  // image names of the lights
+    std::array<std::string, 8> level;  // bottom light first
+    std::string needle;
+    double needleX = 0;
+    std::vector<std::string> tonicMenu;
+    bool tonicEnabled = false;
+    std::vector<std::string> tuningMenu, tuningToolTips;
+    int tuningSelected = -1, tonicSelected = -1, transposeSelected = -1;
+    std::string referenceText;
+    int64_t blocks = 0, dropped = 0;
+    double referencePitch = 0;
+    int tuning = 0, tonic = 0, transposeSemitones = 0;
+
+    std::string shownNote() const { return note + accidental + octave; }
+    // The detector's last result was accepted (in the detection window).
+    bool accepted() const { return detected != 0 && detected == frequency; }
+};
+
+// The panel's views, found once by identifier.
+class PanelReader {
+public:
+    explicit PanelReader(const PanelHost& panel);
+    // Block counts only: cheap enough to ask after every pass.
+    void readCounts(int64_t& blocks, int64_t& dropped) const;
+    PanelReading read(double t, bool withMenus = true) const;
+
+private:
+    NSView* mPanel;
+    NSView *mNote, *mAccidental, *mOctave, *mCents, *mActual, *mDiff, *mIdeal, *mTranspose;
+    NSView *mFlat, *mInTune, *mSharp, *mMeter;
+    std::array<NSView*, 8> mLevel;
+    NSView *mTonicMenu, *mTuningMenu, *mTransposeMenu, *mReference;
+};
+
+}  // namespace lumo::host

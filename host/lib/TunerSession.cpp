@@ -1,0 +1,55 @@
+#include "TunerSession.h"
+
+#include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
+
+namespace lumo::host {
+namespace {
+
+// Virtual time starts here rather than at 0, so that nothing in the panel
+// mistakes the first instants for "never".
+constexpr double kVirtualClockStart = 1000.0;
+// Longer than the panel listener's coalescing interval (0.033 s).
+constexpr double kSettleSeconds = 0.05;
+
+}  // namespace
+
+uint32_t captureBlockFrames(double sampleRate) {
+    double frames = sampleRate * (4.0 / 55.0);
+    return frames > 0 ? uint32_t(frames) : 0;
+}
+
+TunerSession::TunerSession(const SessionConfig& config) {
+    NSRunLoop::makeCurrentThreadMain();
+    if (!Clock::isVirtual()) Clock::useVirtual(kVirtualClockStart);
+    mUnit = std::make_unique<UnitHost>(findTunerComponent(config.bundlePath));
+    mUnit->configure(config.sampleRate, config.channels, config.maximumFrames);
+    if (config.state) mUnit->restoreState(config.state);
+    mUnit->initialize();
+    mPanel = std::make_unique<PanelHost>(mUnit->unit());
+    mReader = std::make_unique<PanelReader>(*mPanel);
+    settle();
+}
+
+TunerSession::~TunerSession() {
+    mReader.reset();
+    mPanel.reset();
+    NSRunLoop::mainRunLoop()->runUntilIdle();
+    mUnit.reset();
+}
+
+void TunerSession::pass(double seconds) {
+    Clock::advance(seconds);
+    NSRunLoop::mainRunLoop()->runOnce(NSDefaultRunLoopMode);
+}
+
+void TunerSession::settle() {
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    loop->runUntilIdle(NSDefaultRunLoopMode);
+    for (int i = 0; i < 2; ++i) {
+        Clock::advance(kSettleSeconds);
+        loop->runUntilIdle(NSDefaultRunLoopMode);
+    }
+}
+
+}  // namespace lumo::host

@@ -1,0 +1,51 @@
+#pragma once
+// One tuner as a host runs it: the unit created from its component bundle and
+// configured for a stream, the panel opened and bound to it, and the main run
+// loop driven on the virtual clock. Shared by the command line, the tests and
+// the benchmarks, and meant for any later host (a live one too).
+#include "PanelHost.h"
+#include "PanelReading.h"
+#include "UnitHost.h"
+
+#include <memory>
+#include <string>
+
+namespace lumo::host {
+
+struct SessionConfig {
+    std::string bundlePath;       // the component bundle
+    double sampleRate = 44100;
+    uint32_t channels = 1;
+    uint32_t maximumFrames = 512;  // the largest slice rendered
+    NSDictionary* state = nullptr;  // ClassInfo to restore before the panel opens
+};
+
+// The frames of one capture block at a sample rate, as the unit counts them:
+// the rate times the double nearest 4/55, truncated.
+uint32_t captureBlockFrames(double sampleRate);
+
+class TunerSession {
+public:
+    // main thread. Makes the calling thread the main one, switches the clock to
+    // virtual time and opens unit and panel. Throws HostError.
+    explicit TunerSession(const SessionConfig& config);
+    ~TunerSession();  // the panel goes before the unit
+
+    UnitHost& unit() { return *mUnit; }
+    PanelHost& panel() { return *mPanel; }
+    const PanelReader& reader() const { return *mReader; }
+
+    // One pass of the main run loop after `seconds` of audio time; the display
+    // cycle draws after it.
+    void pass(double seconds);
+    // Lets parameter changes reach the panel through its listener (which
+    // coalesces over a short interval) before audio starts.
+    void settle();
+
+private:
+    std::unique_ptr<UnitHost> mUnit;
+    std::unique_ptr<PanelHost> mPanel;
+    std::unique_ptr<PanelReader> mReader;
+};
+
+}  // namespace lumo::host

@@ -1,0 +1,94 @@
+#include "TunerSettings.h"
+
+#include "HostError.h"
+#include "NumberParsing.h"
+#include "TunerSession.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace lumo::host {
+namespace {
+
+std::string folded(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+// "C#/Db (277.2Hz)" → {"c#/db", "c#", "db"}
+std::vector<std::string> tonicNames(const std::string& title) {
+    std::string name = title.substr(0, title.find(" ("));
+    std::vector<std::string> names{folded(name)};
+    size_t slash = name.find('/');
+    if (slash != std::string::npos) {
+        names.push_back(folded(name.substr(0, slash)));
+        names.push_back(folded(name.substr(slash + 1)));
+    }
+    return names;
+}
+
+float resolveTuning(const std::string& value, const PanelReading& menus) {
+    int count = temperamentCount(menus);
+    if (auto n = parseInteger(value)) {
+        if (*n < 0 || *n > count)
+            throw HostError("--tuning " + value + ": no such temperament (0 to " + std::to_string(count) +
+                            "; see `lumo-tuner temperaments`)");
+        return float(*n);
+    }
+    std::string wanted = folded(value);
+    for (size_t i = 0; i < menus.tuningMenu.size(); ++i) {
+        if (i == 1) continue;  // the separator between equal temperament and the others
+        if (folded(menus.tuningMenu[i]) == wanted) return float(i == 0 ? 0 : i - 1);
+    }
+    throw HostError("--tuning " + value + ": the panel lists no such temperament (see `lumo-tuner temperaments`)");
+}
+
+float resolveTonic(const std::string& value, const PanelReading& menus) {
+    if (auto n = parseInteger(value)) {
+        if (*n < 0 || *n > 11) throw HostError("--tonic " + value + ": out of range (0 to 11, or a pitch name)");
+        return float(*n);
+    }
+    std::string wanted = folded(value);
+    for (size_t i = 0; i < menus.tonicMenu.size(); ++i)
+        for (const std::string& name : tonicNames(menus.tonicMenu[i]))
+            if (name == wanted) return float(i);
+    throw HostError("--tonic " + value + ": not a pitch name (C, C#, Db, … B) or 0 to 11");
+}
+
+}  // namespace
+
+int temperamentCount(const PanelReading& menus) {
+    return menus.tuningMenu.size() >= 2 ? int(menus.tuningMenu.size()) - 2 : 0;
+}
+
+ResolvedSettings resolveSettings(const TunerSettings& settings, const PanelReading& menus) {
+    ResolvedSettings out;
+    if (settings.reference) {
+        auto hz = parseReal(*settings.reference);
+        if (!hz) throw usageError("--reference " + *settings.reference + ": not a number");
+        if (!(*hz >= kMinimumReferenceHz && *hz <= kMaximumReferenceHz))
+            throw HostError("--reference " + *settings.reference + ": out of range (349 to 499.9 Hz)");
+        out.reference = float(*hz);
+    }
+    if (settings.tuning) out.tuning = resolveTuning(*settings.tuning, menus);
+    if (settings.tonic) out.tonic = resolveTonic(*settings.tonic, menus);
+    if (settings.transpose) {
+        auto n = parseInteger(*settings.transpose);
+        if (!n) throw usageError("--transpose " + *settings.transpose + ": not a whole number of semitones");
+        if (*n < -11 || *n > 11) throw HostError("--transpose " + *settings.transpose + ": out of range (-11 to 11)");
+        out.transpose = float(*n);
+    }
+    return out;
+}
+
+void applySettings(TunerSession& session, const ResolvedSettings& s) {
+    if (s.reference) session.unit().setParameter(kParamReferencePitch, *s.reference);
+    if (s.tuning) session.unit().setParameter(kParamTuning, *s.tuning);
+    if (s.tonic) session.unit().setParameter(kParamTonic, *s.tonic);
+    if (s.transpose) session.unit().setParameter(kParamTranspose, *s.transpose);
+    session.settle();
+}
+
+}  // namespace lumo::host

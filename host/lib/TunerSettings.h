@@ -1,0 +1,36 @@
+#pragma once
+// The four settings a user gives on the command line, checked against what the
+// panel lists and written to the unit as a host's automation would.
+#include "PanelReading.h"
+
+#include <optional>
+#include <string>
+
+namespace lumo::host {
+
+class TunerSession;
+
+struct TunerSettings {
+    std::optional<std::string> reference;  // Hz
+    std::optional<std::string> tuning;     // a title of the tuning menu, or its number
+    std::optional<std::string> tonic;      // a pitch name ("C#", "Db", "C#/Db"), or 0..11
+    std::optional<std::string> transpose;  // -11..11
+    bool empty() const { return !reference && !tuning && !tonic && !transpose; }
+};
+
+struct ResolvedSettings {
+    std::optional<float> reference, tuning, tonic, transpose;
+};
+
+constexpr double kMinimumReferenceHz = 349.0;
+constexpr double kMaximumReferenceHz = 499.9;
+
+// Throws HostError (exit 1) naming the option for a value out of range or a
+// name the panel does not list. `menus` is a reading with the panel's menus.
+ResolvedSettings resolveSettings(const TunerSettings& settings, const PanelReading& menus);
+void applySettings(TunerSession& session, const ResolvedSettings& settings);
+
+// The number of temperaments behind the tuning menu's fixed items.
+int temperamentCount(const PanelReading& menus);
+
+}  // namespace lumo::host

@@ -1,0 +1,73 @@
+#pragma once
+// The tuner unit as a host holds it: found in its component bundle, created
+// and configured through the Audio Unit calls, fed from planar float buffers.
+// Nothing here knows the unit's code; every step goes through the host calls.
+#include "audiounit/AudioUnit.h"
+#include "audiounit/AUListener.h"
+#include "foundation/Foundation.h"
+
+#include <string>
+#include <vector>
+
+namespace lumo::host {
+
+// The tuner's parameters (global scope, element 0).
+enum TunerParameter : AudioUnitParameterID {
+    kParamReferencePitch = 0,
+    kParamTuning = 1,
+    kParamTonic = 2,
+    kParamTranspose = 3,
+};
+
+// Registers the bundle (once per process and path) and answers its first
+// component. Throws HostError (exit 1) when the bundle is missing or offers none.
+AudioComponent findTunerComponent(const std::string& bundlePath);
+
+class UnitHost {
+public:
+    // Creates an instance of the component. Throws HostError on failure.
+    explicit UnitHost(AudioComponent component);
+    ~UnitHost();  // uninitializes and disposes of the instance
+    UnitHost(const UnitHost&) = delete;
+    UnitHost& operator=(const UnitHost&) = delete;
+
+    AudioUnit unit() const { return mUnit; }
+
+    // Before initialize(): 32-bit float, non-interleaved, on input and output,
+    // and the largest slice that render() will be asked for.
+    void configure(double sampleRate, uint32_t channels, uint32_t maximumFrames);
+    // ClassInfo state; restoring may be done before or after initialize().
+    void restoreState(NSDictionary* state);
+    Ref<NSDictionary> saveState() const;
+    void initialize();
+
+    // host thread. Renders `frames` frames of input planes into output planes
+    // (each `channels` planes of at least `frames` floats; they may be the same).
+    void render(const float* const* input, float* const* output, uint32_t frames);
+
+    // As a host's automation would: written through AUParameterSet so every
+    // listener (the panel's) hears of it.
+    void setParameter(AudioUnitParameterID id, float value);
+    float parameter(AudioUnitParameterID id) const;
+
+    double sampleRate() const { return mSampleRate; }
+    uint32_t channels() const { return mChannels; }
+    uint64_t framesRendered() const { return mFramesRendered; }
+
+private:
+    static OSStatus provideInput(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time,
+                                 UInt32 bus, UInt32 frames, AudioBufferList* data);
+
+    AudioUnit mUnit = nullptr;
+    bool mInitialized = false;
+    double mSampleRate = 0;
+    uint32_t mChannels = 0;
+    uint32_t mMaximumFrames = 0;
+    uint64_t mFramesRendered = 0;
+    const float* const* mCurrentInput = nullptr;  // valid during render() only
+    std::vector<uint8_t> mBufferListStorage;
+};
+
+std::string statusText(OSStatus status);  // "status -10868 (format not supported)"
+
+}  // namespace lumo::host

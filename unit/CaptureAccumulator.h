@@ -1,0 +1,68 @@
+#pragma once
+// The capture state of one tuner unit: passes each channel through, mixes the
+// channels to mono and cuts the mix into blocks of `capture block length`
+// frames, each handed to the installed CaptureCallback the moment it is full.
+#include "TunerUnitProperties.h"
+#include <atomic>
+#include <vector>
+
+class CaptureAccumulator {
+public:
+    // The double nearest to 4/55.
+    static constexpr double kCaptureBlockFactor = 0.07272727272727272;
+    static UInt32 BlockLength(double sampleRateHz) { return UInt32(sampleRateHz * kCaptureBlockFactor); }
+    // A block needs at least one frame: rates below 13.75 Hz are refused.
+    static bool AcceptsSampleRate(double sampleRateHz) {
+        return sampleRateHz > 0 && sampleRateHz <= 1.0e7 && BlockLength(sampleRateHz) >= 1;
+    }
+
+    // host thread: construction, reset and initialization; never during a render
+    void Create(double sampleRateHz);
+    void Restart(double sampleRateHz);
+    void ReserveMix(UInt32 maxFrames);
+    void Release();
+
+    // render thread; no locks, no allocation. Channels arrive in order 0 ... n-1.
+    void Process(UInt32 channel, UInt32 channelCount, const Float32* src, Float32* dst, UInt32 frames, UInt32 stride);
+
+    // main thread. Returns once no callback that may have read the old value
+    // is still running; the render side never waits for this.
+    void SetCallback(CaptureCallback callback);
+    void SetContext(void* context);
+    CaptureCallback Callback() const { return mCaptureCallback.load(std::memory_order_seq_cst); }
+    void* Context() const { return mCaptureContext.load(std::memory_order_seq_cst); }
+
+    UInt32 Length() const { return mCaptureLength; }
+    UInt32 Index() const { return mCaptureIndex; }
+    // Frames not captured because a render call was larger than the reserved mix.
+    uint64_t DroppedFrames() const { return mDroppedFrames.load(std::memory_order_relaxed); }
+
+private:
+    void Deliver();
+    void WaitForCallbackInFlight() const;
+
+    std::vector<Float32> mCaptureBuffer;
+    UInt32 mCaptureLength = 0;
+    UInt32 mCaptureIndex = 0;
+    // Reserved at initialization for the maximum frames per slice; "none" in
+    // the steps is mMixValid == false, and remaking it is zeroing mMixFrames.
+    std::vector<Float32> mMixBuffer;
+    UInt32 mMixFrames = 0;
+    bool mMixValid = false;
+    UInt32 mMixCount = 0;
+
+    // Written by the main thread, read by the render thread once per block:
+    // seq_cst pairs each store with the writer's later look at the sequence.
+    std::atomic<CaptureCallback> mCaptureCallback{nullptr};
+    std::atomic<void*> mCaptureContext{nullptr};
+    // Odd while the render thread is between reading the link and returning
+    // from the callback. Entry is seq_cst (it must precede the link loads in
+    // the single order the writer also takes part in); exit is release (what
+    // the callback wrote happens before the writer sees the count move on).
+    std::atomic<uint64_t> mCallbackSequence{0};
+    // A lone counter read for diagnostics.
+    std::atomic<uint64_t> mDroppedFrames{0};
+
+    static_assert(std::atomic<CaptureCallback>::is_always_lock_free && sizeof(CaptureCallback) == 8);
+    static_assert(std::atomic<void*>::is_always_lock_free && sizeof(void*) == 8);
+};

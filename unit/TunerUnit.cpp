@@ -1,0 +1,148 @@
+#include "TunerUnit.h"
+#include <cstring>
+
+namespace {
+
+struct ParameterRow {
+    AudioUnitParameterID id;
+    const char* name;
+    AudioUnitParameterUnit unit;
+    Float32 minimum, maximum, defaultValue;
+};
+
+constexpr ParameterRow kParameters[] = {
+    {kTunerParam_ReferencePitch, "Reference Pitch", kAudioUnitParameterUnit_Hertz, 349.0f, 499.9f, 440.0f},
+    {kTunerParam_Tuning, "Tuning", kAudioUnitParameterUnit_Indexed, 0.0f, 31.0f, 0.0f},
+    {kTunerParam_Tonic, "Tonic", kAudioUnitParameterUnit_Indexed, 0.0f, 11.0f, 0.0f},
+    {kTunerParam_Transpose, "Transpose", kAudioUnitParameterUnit_Indexed, -11.0f, 11.0f, 0.0f},
+};
+
+bool isLinkProperty(AudioUnitPropertyID id) {
+    return id == kTunerUnitProperty_CaptureCallback || id == kTunerUnitProperty_CaptureContext;
+}
+
+}  // namespace
+
+// host thread, under the construction lock
+TunerUnit::TunerUnit(AudioComponentInstance instance) : AUEffectBase(instance, true) {
+    for (const ParameterRow& row : kParameters) SetParameter(row.id, row.defaultValue);
+    mCapture.Create(GetSampleRate());
+}
+
+TunerUnit::~TunerUnit() { mCapture.Release(); }
+
+// host thread
+OSStatus TunerUnit::Initialize() {
+    if (OSStatus err = AUEffectBase::Initialize()) return err;
+    mCapture.ReserveMix(GetMaxFramesPerSlice());
+    return noErr;
+}
+
+bool TunerUnit::ValidFormat(AudioUnitScope scope, AudioUnitElement element, const AudioStreamBasicDescription& f) {
+    return AUEffectBase::ValidFormat(scope, element, f) && CaptureAccumulator::AcceptsSampleRate(f.mSampleRate);
+}
+
+OSStatus TunerUnit::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                    UInt32& size, bool& writable) {
+    if (scope == kAudioUnitScope_Global) {
+        if (id == kAudioUnitProperty_CocoaUI) {
+            size = sizeof(AudioUnitCocoaViewInfo);
+            writable = false;
+            return noErr;
+        }
+        if (isLinkProperty(id)) {
+            size = 8;
+            writable = true;
+            return noErr;
+        }
+    }
+    return AUEffectBase::GetPropertyInfo(id, scope, element, size, writable);
+}
+
+OSStatus TunerUnit::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                void* outData) {
+    if (scope == kAudioUnitScope_Global) {
+        if (id == kAudioUnitProperty_CocoaUI) {
+            AudioUnitCocoaViewInfo info;
+            info.mCocoaAUViewBundleLocation = CopyOwnResourceURL(kTunerUnitPanelResource, "bundle");
+            // Handed out as a reference of its own, so a host that releases it is right too.
+            info.mCocoaAUViewClass[0] = static_cast<CFStringRef>(CFRetain(CFSTR(kTunerUnitPanelFactoryClass)));
+            std::memcpy(outData, &info, sizeof info);
+            return noErr;
+        }
+        if (id == kTunerUnitProperty_CaptureCallback) {
+            CaptureCallback callback = mCapture.Callback();
+            std::memcpy(outData, &callback, 8);
+            return noErr;
+        }
+        if (id == kTunerUnitProperty_CaptureContext) {
+            void* context = mCapture.Context();
+            std::memcpy(outData, &context, 8);
+            return noErr;
+        }
+    }
+    return AUEffectBase::GetProperty(id, scope, element, outData);
+}
+
+// main thread for the link properties
+OSStatus TunerUnit::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                const void* data, UInt32 size) {
+    if (scope == kAudioUnitScope_Global && isLinkProperty(id)) {
+        if (size != 8) return kAudioUnitErr_InvalidPropertyValue;
+        if (id == kTunerUnitProperty_CaptureCallback) {
+            CaptureCallback callback;
+            std::memcpy(&callback, data, 8);
+            mCapture.SetCallback(callback);
+        } else {
+            void* context;
+            std::memcpy(&context, data, 8);
+            mCapture.SetContext(context);
+        }
+        return noErr;
+    }
+    return AUEffectBase::SetProperty(id, scope, element, data, size);
+}
+
+OSStatus TunerUnit::GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id, AudioUnitParameterInfo& info) {
+    info.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
+    if (scope != kAudioUnitScope_Global) return kAudioUnitErr_InvalidParameter;
+    for (const ParameterRow& row : kParameters) {
+        if (row.id != id) continue;
+        // The caller does not release the name: CFNameRelease stays clear.
+        info.cfNameString = CFSTR(row.name);
+        info.flags |= kAudioUnitParameterFlag_HasCFNameString;
+        std::memset(info.name, 0, sizeof info.name);
+        std::strncpy(info.name, row.name, sizeof info.name - 1);
+        info.unit = row.unit;
+        info.minValue = row.minimum;
+        info.maxValue = row.maximum;
+        info.defaultValue = row.defaultValue;
+        return noErr;
+    }
+    return kAudioUnitErr_InvalidParameter;
+}
+
+OSStatus TunerUnit::GetParameterValueStrings(AudioUnitScope, AudioUnitParameterID, CFArrayRef*) {
+    return kAudioUnitErr_InvalidProperty;
+}
+
+CFURLRef TunerUnit::CopyOwnResourceURL(const char* name, const char* type) {
+    CFBundleRef bundle = CFBundleGetBundleWithIdentifier(CFSTR(kTunerUnitBundleIdentifier));
+    if (!bundle) ThrowStatus(kAudio_FileNotFoundError, "own bundle");
+    CFURLRef url = CFBundleCopyResourceURL(bundle, CFSTR(name), CFSTR(type), nullptr);
+    if (!url) ThrowStatus(kAudio_FileNotFoundError, "own resource");
+    return url;
+}
+
+CFURLRef TunerUnit::CopyIconLocation() { return CopyOwnResourceURL(kTunerUnitIconResource, "icns"); }
+
+// host thread, not during a render
+void TunerUnit::TunerKernel::Reset() {
+    if (GetChannel() != mUnit.GetNumberOfChannels() - 1u) return;
+    mUnit.mCapture.Restart(mUnit.GetSampleRate());
+}
+
+// render thread; no locks, no allocation
+void TunerUnit::TunerKernel::Process(const Float32* src, Float32* dst, UInt32 frames, UInt32 stride, bool&) {
+    mUnit.mCapture.Process(GetChannel(), mUnit.GetNumberOfChannels(), src, dst, frames, stride);
+}
