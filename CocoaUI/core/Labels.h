@@ -2,6 +2,8 @@
 // label, and the signed whole-number texts ("+5", "±0", "-12").
 #pragma once
 
+// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+
 #include <array>
 #include <cstdint>
 #include <span>

@@ -2,6 +2,8 @@
 // their hold marker, and the one-second hold step of the update cycle.
 #pragma once
 
+// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,8 @@
 // in-tune and sharp lights, and which needle stands where on the scale.
 #pragma once
 
+// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+
 #include <cstdint>
 
 namespace lumo::core {

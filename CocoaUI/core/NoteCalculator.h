@@ -2,6 +2,8 @@
 // ideal frequency under the tuning, deviation, and the frequency texts.
 #pragma once
 
+// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+
 #include <array>
 #include <cstdint>
 #include <span>

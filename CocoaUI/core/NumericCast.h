@@ -2,6 +2,8 @@
 // floating point to int32 (toward zero), saturating instead of overflowing.
 #pragma once
 
+// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+
 #include <cmath>
 #include <cstdint>
 #include <limits>

@@ -2,6 +2,8 @@
 // distances, and the reduction of those distances to one mean period.
 #pragma once
 
+// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+
 #include <array>
 #include <cstdint>
 

@@ -2,6 +2,8 @@
 // ideal periods, the column offsets, and the lit runs drawn as bar slices.
 #pragma once
 
+// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+
 #include <cstdint>
 #include <vector>
 

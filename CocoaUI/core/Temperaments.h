@@ -2,6 +2,8 @@
 // cents forms, rejection of short entries, tool tips, and the safe row lookup.
 #pragma once
 
+// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,8 @@
 // the sign table and UTF-8 encoding of the panel's single UTF-16 characters.
 #pragma once
 
+// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+
 #include <array>
 #include <cstdint>
 #include <string>
