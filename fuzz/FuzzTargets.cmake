@@ -6,10 +6,13 @@
 #   LUMO_FUZZ_<name>_LIBS     targets linked
 #   LUMO_FUZZ_<name>_DEPS     targets built first (bundles loaded at run time)
 set(LUMO_FUZZ_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(LUMO_FUZZ_TARGETS plist)
+set(LUMO_FUZZ_TARGETS plist nib)
 
 set(LUMO_FUZZ_plist_SOURCES PropertyListTarget.cpp)
 set(LUMO_FUZZ_plist_LIBS lumo_foundation)
+
+set(LUMO_FUZZ_nib_SOURCES NibTarget.cpp)
+set(LUMO_FUZZ_nib_LIBS lumo_appkit)
 
 function(lumo_fuzz_target_ready name out)
   set(ready TRUE)
