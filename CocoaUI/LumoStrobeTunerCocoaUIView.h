@@ -10,6 +10,7 @@
 #include "appkit/AppKit.h"
 #include "audiounit/AUListener.h"
 #include "audiounit/AudioUnit.h"
+#include "core/LevelMeter.h"
 #include "core/Temperaments.h"
 
 class Tavi_StrobeView;
@@ -139,7 +140,11 @@ protected:
     ~LumoStrobeTunerCocoaUIView() override;
 
 private:
+    void _installCaptureLink();
     void _clearCaptureLink();
     void _drainBlocks();
+    void _levelHoldStep(double t);
+    void _showLevelLights(const lumo::core::LevelLights& lights);
+    void _forgetListenerTarget();
     bool mTemperamentsLoaded = false;
 };

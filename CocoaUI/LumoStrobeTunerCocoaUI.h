@@ -1,0 +1,23 @@
+#pragma once
+// The panel bundle's view factory: the class that property 31 names. The host
+// creates it through the class registry and asks it for a bound panel.
+#include "appkit/AppKit.h"
+#include "audiounit/AUCocoaUIView.h"
+
+class LumoStrobeTunerCocoaUIView;
+
+class LumoStrobeTunerCocoaUI : public NSObject, public AUCocoaUIBase {
+public:
+    // main thread
+    UInt32 interfaceVersion() override;
+    // "Lumo Strobe Tuner Cocoa UI"
+    std::string description() const override;
+    // Loads the interface file and binds its panel to the unit; nullptr (and
+    // one log line) when the file does not load. The view is autoreleased.
+    NSView* uiViewForAudioUnit(AudioUnit unit, const NSSize& preferredSize) override;
+
+    const char* className() const override;
+
+    // Set by the interface file; held only between loading and hand-over.
+    LumoStrobeTunerCocoaUIView* uiFreshlyLoadedView = nullptr;
+};

@@ -1,0 +1,146 @@
+// The panel view's creation, destruction, registration and inspection.
+#include "LumoStrobeTunerCocoaUIView.h"
+
+#include "PanelBlockQueue.h"
+#include "PanelListenerTarget.h"
+#include "PanelBundle.h"
+#include "Tavi_StrobeView.h"
+#include "Tavi_TuningMeterView.h"
+
+
+LumoStrobeTunerCocoaUIView::LumoStrobeTunerCocoaUIView() = default;
+
+NSView* LumoStrobeTunerCocoaUIView::initWithFrame(const NSRect& frame) {
+    // main thread, while the interface file loads
+    if (NSView::initWithFrame(frame) == nullptr) return nullptr;
+    mGray16x16 = bundleImagenamed("gray16x16");
+    mGreen16x16 = bundleImagenamed("green16x16");
+    mRed16x16 = bundleImagenamed("red16x16");
+    mYellow16x16 = bundleImagenamed("yellow16x16");
+    mGray24x24 = bundleImagenamed("gray24x24");
+    mRed24x24 = bundleImagenamed("red24x24");
+    mGray28x28 = bundleImagenamed("gray28x28");
+    mGreen28x28 = bundleImagenamed("green28x28");
+    mBlue28x28 = bundleImagenamed("blue28x28");
+    mReferencePitch = 440.0f;
+    mFrequency = 440.0f;
+    mPeak = 0;
+    mDisplayCent = -100;
+    return this;
+}
+
+Ref<NSImage> LumoStrobeTunerCocoaUIView::bundleImagenamed(std::string_view name) const {
+    // main thread. A missing image is no image: the light that uses it shows nothing.
+    NSBundle* bundle = panelBundle();
+    if (bundle == nullptr) return nullptr;
+    const std::string path = bundle->pathForResource(name, "tiff");
+    if (path.empty()) return nullptr;
+    Ref<NSImage> image = NSImage::initWithContentsOfFile(path);
+    if (image) image->setName(std::string(name));
+    return image;
+}
+
+LumoStrobeTunerCocoaUIView::~LumoStrobeTunerCocoaUIView() {
+    // main thread (dealloc)
+    try {
+        _removeListeners();
+    } catch (const std::exception&) {
+        // The assertion handler has reported the failed disposal; a destructor
+        // cannot raise it further.
+    }
+    // The listener survived: it keeps a target that calls nobody.
+    if (mParameterListener != nullptr)
+        _forgetListenerTarget();
+    else
+        delete mListenerTarget;
+    mListenerTarget = nullptr;
+
+    // The unit waits for a call in flight, so after this no block arrives and
+    // the queue and its source can go.
+    _clearCaptureLink();
+    if (mBlockSource != nullptr) NSRunLoop::mainRunLoop()->removeSource(mBlockSource);
+    mBlockSource = nullptr;
+    mBlockQueue.reset();
+
+    mGray16x16.reset();
+    mGreen16x16.reset();
+    mRed16x16.reset();
+    mYellow16x16.reset();
+    mGray24x24.reset();
+    mRed24x24.reset();
+    mGray28x28.reset();
+    mGreen28x28.reset();
+    mBlue28x28.reset();
+    mPlusMinusZeroString.reset();
+    mTemperamentTables.clear();
+    mTemperamentTables.shrink_to_fit();
+}
+
+const char* LumoStrobeTunerCocoaUIView::className() const { return "LumoStrobeTunerCocoaUIView"; }
+
+void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
+    NSView::inspectState(state);
+    auto real = [state](std::string_view key, double value) {
+        state->setObject(NSNumber::numberWithDouble(value).get(), key);
+    };
+    auto integer = [state](std::string_view key, int64_t value) {
+        state->setObject(NSNumber::numberWithInt(value).get(), key);
+    };
+    real("frequency", mFrequency);
+    real("detected", mDetectedFrequency);
+    real("displayFrequency", mDisplayFrequency);
+    real("sampleRate", mSampleRate);
+    real("referencePitch", mReferencePitch);
+    integer("tuning", mTuning);
+    integer("tonic", mTonic);
+    integer("transpose", mTranspose);
+    integer("peak", mPeak);
+    integer("peakHold", mPeakHold);
+    integer("displayCent", mDisplayCent);
+    integer("temperamentCount", mTemperamentCount);
+    integer("blocks", static_cast<int64_t>(mBlockCount));
+    integer("dropped", mBlockQueue ? static_cast<int64_t>(mBlockQueue->droppedCount()) : 0);
+    state->setObject(NSNumber::numberWithBool(mAU != nullptr).get(), "bound");
+}
+
+namespace {
+
+using Panel = LumoStrobeTunerCocoaUIView;
+
+[[maybe_unused]] const bool registered = [] {
+    ClassRegistry::registerClass<Panel>("LumoStrobeTunerCocoaUIView", "NSView")
+        .outlet("uiActualPitchText", &Panel::uiActualPitchText)
+        .outlet("uiIdealPitchText", &Panel::uiIdealPitchText)
+        .outlet("uiDiffPitchText", &Panel::uiDiffPitchText)
+        .outlet("uiCentText", &Panel::uiCentText)
+        .outlet("uiNoteText", &Panel::uiNoteText)
+        .outlet("uiAccidentalText", &Panel::uiAccidentalText)
+        .outlet("uiOctaveText", &Panel::uiOctaveText)
+        .outlet("uiTransposeText", &Panel::uiTransposeText)
+        .outlet("mLevel0", &Panel::mLevel0)
+        .outlet("mLevel1", &Panel::mLevel1)
+        .outlet("mLevel2", &Panel::mLevel2)
+        .outlet("mLevel3", &Panel::mLevel3)
+        .outlet("mLevel4", &Panel::mLevel4)
+        .outlet("mLevel5", &Panel::mLevel5)
+        .outlet("mLevel6", &Panel::mLevel6)
+        .outlet("mLevel7", &Panel::mLevel7)
+        .outlet("mFlatDot", &Panel::mFlatDot)
+        .outlet("mInTuneDot", &Panel::mInTuneDot)
+        .outlet("mSharpDot", &Panel::mSharpDot)
+        .outlet("mStrobeView", &Panel::mStrobeView)
+        .outlet("mTuningMeterView", &Panel::mTuningMeterView)
+        .outlet("uiTuningPopUpButton", &Panel::uiTuningPopUpButton)
+        .outlet("mTonicPopUpButton", &Panel::mTonicPopUpButton)
+        .outlet("uiReferencePitchText", &Panel::uiReferencePitchText)
+        .outlet("uiReferencePitchStepper", &Panel::uiReferencePitchStepper)
+        .outlet("mTransposePopUpButton", &Panel::mTransposePopUpButton)
+        .action("iaReferencePitchUpDown:", &Panel::iaReferencePitchUpDown)
+        .action("iaReferencePitchChanged:", &Panel::iaReferencePitchChanged)
+        .action("iaTuningChanged:", &Panel::iaTuningChanged)
+        .action("iaTonicChanged:", &Panel::iaTonicChanged)
+        .action("iaTransposeChanged:", &Panel::iaTransposeChanged);
+    return true;
+}();
+
+}  // namespace

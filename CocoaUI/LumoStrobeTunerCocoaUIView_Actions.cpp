@@ -1,0 +1,90 @@
+// The user's changes on the panel, written back to the unit. Each change also
+// comes back through the listener, which sets the same control again.
+#include "LumoStrobeTunerCocoaUIView.h"
+
+#include <cmath>
+
+#include "PanelAssert.h"
+#include "core/Temperaments.h"
+
+namespace {
+
+constexpr float kLowestReferencePitchHz = 349.0f;
+constexpr double kHighestReferencePitchHz = 499.9;
+
+}  // namespace
+
+void LumoStrobeTunerCocoaUIView::iaReferencePitchUpDown(NSObject* sender) {
+    // main thread. No clamp: the stepper's own limits bound it.
+    NSStepper* stepper = uiReferencePitchStepper != nullptr ? uiReferencePitchStepper : as<NSStepper>(sender);
+    if (stepper == nullptr) return;
+    const float v = stepper->floatValue();
+    mReferencePitch = v;
+    if (uiReferencePitchText != nullptr) uiReferencePitchText->setFloatValue(v);
+    updateTonicMenu();
+    updateTunerUI();
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0),
+                     "iaReferencePitchUpDown:", this, 382, "[LumoStrobeTunerCocoaUIView iaReferencePitchUpDown:]");
+}
+
+void LumoStrobeTunerCocoaUIView::iaReferencePitchChanged(NSObject* sender) {
+    // main thread
+    NSTextField* field = uiReferencePitchText != nullptr ? uiReferencePitchText : as<NSTextField>(sender);
+    if (field == nullptr) return;
+    float v = field->floatValue();
+    if (v == mReferencePitch) return;
+    if (std::isnan(v)) {
+        // Not a pitch at all: refuse it and show the pitch in force again.
+        NSBeep();
+        field->setFloatValue(mReferencePitch);
+        return;
+    }
+    if (v < kLowestReferencePitchHz) {
+        NSBeep();
+        v = kLowestReferencePitchHz;
+    } else if (static_cast<double>(v) > kHighestReferencePitchHz) {
+        NSBeep();
+        v = static_cast<float>(kHighestReferencePitchHz);
+    }
+    mReferencePitch = v;
+    field->setFloatValue(v);
+    if (uiReferencePitchStepper != nullptr) uiReferencePitchStepper->setFloatValue(v);
+    updateTonicMenu();
+    updateTunerUI();
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0),
+                     "iaReferencePitchChanged:", this, 414, "[LumoStrobeTunerCocoaUIView iaReferencePitchChanged:]");
+}
+
+void LumoStrobeTunerCocoaUIView::iaTuningChanged(NSObject* sender) {
+    // main thread. Item 1 is not a temperament: it means equal temperament too.
+    if (uiTuningPopUpButton == nullptr) return;
+    const NSInteger i = uiTuningPopUpButton->indexOfSelectedItem();
+    mTuning = lumo::core::tuningForItem(static_cast<int32_t>(i));
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[1], static_cast<float>(mTuning), 0),
+                     "iaTuningChanged:", this, 426, "[LumoStrobeTunerCocoaUIView iaTuningChanged:]");
+    updateTonicMenu();
+    updateTunerUI();
+}
+
+void LumoStrobeTunerCocoaUIView::iaTonicChanged(NSObject* sender) {
+    // main thread
+    if (mTonicPopUpButton == nullptr) return;
+    const int32_t i = static_cast<int32_t>(mTonicPopUpButton->indexOfSelectedItem());
+    mTonic = i;
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[2], static_cast<float>(i), 0),
+                     "iaTonicChanged:", this, 438, "[LumoStrobeTunerCocoaUIView iaTonicChanged:]");
+    updateTonicMenu();
+    updateTunerUI();
+}
+
+void LumoStrobeTunerCocoaUIView::iaTransposeChanged(NSObject* sender) {
+    // main thread
+    if (mTransposePopUpButton == nullptr) return;
+    const int32_t i = static_cast<int32_t>(mTransposePopUpButton->indexOfSelectedItem());
+    mTranspose = i - 11;
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[3], static_cast<float>(i - 11), 0),
+                     "iaTransposeChanged:", this, 451, "[LumoStrobeTunerCocoaUIView iaTransposeChanged:]");
+    updateTransposeText();
+    updateTonicMenu();
+    updateTunerUI();
+}

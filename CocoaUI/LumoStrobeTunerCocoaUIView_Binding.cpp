@@ -1,0 +1,211 @@
+// Binding the panel to a unit: the parameter listener, pulling the unit's
+// values, and the capture link.
+#include "LumoStrobeTunerCocoaUIView.h"
+
+#include <algorithm>
+
+#include "PanelAssert.h"
+#include "PanelBlockQueue.h"
+#include "PanelListenerTarget.h"
+#include "TunerUnitProperties.h"
+#include "core/NumericCast.h"
+#include "core/Temperaments.h"
+
+
+namespace {
+
+constexpr AudioUnitParameter kParameterTemplate[4] = {
+    {nullptr, kTunerParam_ReferencePitch, kAudioUnitScope_Global, 0},
+    {nullptr, kTunerParam_Tuning, kAudioUnitScope_Global, 0},
+    {nullptr, kTunerParam_Tonic, kAudioUnitScope_Global, 0},
+    {nullptr, kTunerParam_Transpose, kAudioUnitScope_Global, 0},
+};
+
+constexpr Float32 kListenerIntervalSeconds = 0.033f;
+
+// Blocks in flight between the render and the main thread: 32 blocks are
+// about 2.3 s of audio at any rate, room for a main thread that stalls.
+constexpr uint32_t kBlockQueueSlots = 32;
+// Slots hold a block of the highest common rate (192 kHz) at least.
+constexpr double kLargestCommonSampleRate = 192000.0;
+// Beyond this a rate is not believable; its blocks are dropped and counted.
+constexpr uint32_t kLargestSlotFrames = 1u << 20;
+
+// The unit's block length for a rate: rate x (the double nearest 4/55), truncated.
+uint32_t captureBlockLength(double sampleRate) {
+    constexpr double kCaptureBlockFactor = 0.07272727272727272;
+    const double frames = sampleRate * kCaptureBlockFactor;
+    if (!(frames >= 0.0)) return 0;
+    if (frames >= static_cast<double>(kLargestSlotFrames)) return kLargestSlotFrames;
+    return static_cast<uint32_t>(frames);
+}
+
+// Panels gone while their listener survived a failed removal: the targets
+// stay allocated (and reachable) for as long as such a listener may call.
+std::vector<PanelListenerTarget*>& orphanedListenerTargets() {
+    static auto* targets = new std::vector<PanelListenerTarget*>();
+    return *targets;
+}
+
+// The listener's plain function: forwards its three arguments unchanged.
+void PanelParameterListener(void* userData, void* object, const AudioUnitParameter* parameter,
+                            AudioUnitParameterValue value) {
+    // main thread, from the main run loop in the default mode
+    auto* target = static_cast<PanelListenerTarget*>(userData);
+    if (target != nullptr && target->panel != nullptr) target->panel->_parameterListener(object, parameter, value);
+}
+
+}  // namespace
+
+void LumoStrobeTunerCocoaUIView::setAU(AudioUnit unit) {
+    // main thread
+    if (mAU != nullptr) {
+        // The previous unit must stop calling this panel before it is unbound.
+        _clearCaptureLink();
+        _removeListeners();
+    } else {
+        setupTemperaments();
+    }
+    mAU = unit;
+    // No unit: stay unbound rather than listen to nothing.
+    if (unit == nullptr) return;
+
+    for (int i = 0; i < 4; ++i) parameter[i] = kParameterTemplate[i];
+    _addListeners();
+    _synchronizeUIWithParameterValues();
+
+    setTuningMeter(0.0f);
+    setLevelMeter();
+    updateTransposeText();
+    updateTonicMenu();
+    updateTunerUI();
+
+    _installCaptureLink();
+}
+
+void LumoStrobeTunerCocoaUIView::_installCaptureLink() {
+    // main thread, while no link is installed: the queue can still be replaced
+    uint32_t slotFrames = captureBlockLength(kLargestCommonSampleRate);
+    Float64 rate = 0.0;
+    UInt32 size = sizeof(rate);
+    if (AudioUnitGetProperty(mAU, kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, &rate, &size) == noErr)
+        slotFrames = std::max(slotFrames, captureBlockLength(rate));
+    if (!mBlockQueue || mBlockQueue->slotFrames() < slotFrames)
+        mBlockQueue = std::make_unique<PanelBlockQueue>(kBlockQueueSlots, slotFrames);
+    if (mBlockSource == nullptr) {
+        // The four modes in which the panel takes blocks: ordinary operation,
+        // a modal panel, and tracking a control or a menu.
+        static const std::vector<RunLoopMode> modes = {NSDefaultRunLoopMode, NSModalPanelRunLoopMode,
+                                                       NSEventTrackingRunLoopMode, NSConnectionReplyMode};
+        mBlockSource = NSRunLoop::mainRunLoop()->addSource([this] { _drainBlocks(); }, modes);
+    }
+
+    // Callback before context, at both ends: the unit calls only while both are set.
+    const CaptureCallback callback = &PanelCaptureCallback;
+    void* context = this;
+    (void)AudioUnitSetProperty(mAU, kTunerUnitProperty_CaptureCallback, kAudioUnitScope_Global, 0, &callback,
+                               sizeof(callback));
+    (void)AudioUnitSetProperty(mAU, kTunerUnitProperty_CaptureContext, kAudioUnitScope_Global, 0, &context,
+                               sizeof(context));
+}
+
+void LumoStrobeTunerCocoaUIView::_clearCaptureLink() {
+    // main thread. The unit returns from the clearing write only when no call
+    // with the old context is still running.
+    if (mAU == nullptr) return;
+    const CaptureCallback noCallback = nullptr;
+    void* noContext = nullptr;
+    (void)AudioUnitSetProperty(mAU, kTunerUnitProperty_CaptureCallback, kAudioUnitScope_Global, 0, &noCallback,
+                               sizeof(noCallback));
+    (void)AudioUnitSetProperty(mAU, kTunerUnitProperty_CaptureContext, kAudioUnitScope_Global, 0, &noContext,
+                               sizeof(noContext));
+}
+
+void LumoStrobeTunerCocoaUIView::_addListeners() {
+    // main thread
+    // A listener that survived a failed removal is about to be forgotten.
+    if (mParameterListener != nullptr) _forgetListenerTarget();
+    if (mListenerTarget == nullptr) mListenerTarget = new PanelListenerTarget{this};
+
+    const OSStatus created = AUListenerCreate(PanelParameterListener, mListenerTarget, CFRunLoopGetCurrent(),
+                                              kCFRunLoopDefaultMode, kListenerIntervalSeconds, &mParameterListener);
+    panelAssertNoErr(created, "_addListeners", this, 464,
+                     "[LumoStrobeTunerCocoaUIView _addListeners] AUListenerCreate()");
+    for (AudioUnitParameter& record : parameter) {
+        record.mAudioUnit = mAU;
+        panelAssertNoErr(AUListenerAddParameter(mParameterListener, nullptr, &record), "_addListeners", this, 470,
+                         "[LumoStrobeTunerCocoaUIView _addListeners] AUListenerAddParameter()");
+    }
+}
+
+void LumoStrobeTunerCocoaUIView::_removeListeners() {
+    // main thread
+    if (mParameterListener == nullptr) return;
+    for (const AudioUnitParameter& record : parameter) {
+        // A failed removal leaves the listener in place, unreported.
+        if (AUListenerRemoveParameter(mParameterListener, nullptr, &record) != noErr) return;
+    }
+    panelAssertNoErr(AUListenerDispose(mParameterListener), "_removeListeners", this, 497,
+                     "[LumoStrobeTunerCocoaUIView _removeListeners] AUListenerDispose()");
+    mParameterListener = nullptr;
+}
+
+void LumoStrobeTunerCocoaUIView::_forgetListenerTarget() {
+    // main thread. The current listener may still call: leave it a target that
+    // calls nobody, and give this panel a fresh one.
+    if (mListenerTarget == nullptr) return;
+    mListenerTarget->panel = nullptr;
+    orphanedListenerTargets().push_back(mListenerTarget);
+    mListenerTarget = nullptr;
+}
+
+void LumoStrobeTunerCocoaUIView::_synchronizeUIWithParameterValues() {
+    // main thread. The controls follow when the notifications come back
+    // through the panel's own listener, on the run loop.
+    for (const AudioUnitParameter& record : parameter) {
+        AudioUnitParameterValue value = 0.0f;
+        panelAssertNoErr(AudioUnitGetParameter(mAU, record.mParameterID, kAudioUnitScope_Global, 0, &value),
+                         "_synchronizeUIWithParameterValues", this, 509,
+                         "[LumoStrobeTunerCocoaUIView synchronizeUIWithParameterValues] (x.1)");
+        panelAssertNoErr(AUParameterSet(mParameterListener, this, &record, value, 0),
+                         "_synchronizeUIWithParameterValues", this, 511,
+                         "[LumoStrobeTunerCocoaUIView synchronizeUIWithParameterValues] (x.2)");
+        panelAssertNoErr(AUParameterListenerNotify(mParameterListener, this, &record),
+                         "_synchronizeUIWithParameterValues", this, 513,
+                         "[LumoStrobeTunerCocoaUIView synchronizeUIWithParameterValues] (x.3)");
+    }
+}
+
+void LumoStrobeTunerCocoaUIView::_parameterListener(void* object, const AudioUnitParameter* p, float value) {
+    // main thread, from the listener. Sets the control and the model; never
+    // sends an action, so nothing is written back to the unit.
+    if (p == nullptr) return;
+    switch (p->mParameterID) {
+        case kTunerParam_ReferencePitch:
+            mReferencePitch = value;
+            if (uiReferencePitchText != nullptr) uiReferencePitchText->setFloatValue(value);
+            if (uiReferencePitchStepper != nullptr) uiReferencePitchStepper->setFloatValue(value);
+            break;
+        case kTunerParam_Tuning:
+            mTuning = lumo::core::truncToInt32(value);
+            if (uiTuningPopUpButton != nullptr)
+                uiTuningPopUpButton->selectItemAtIndex(lumo::core::itemForTuning(mTuning));
+            break;
+        case kTunerParam_Tonic:
+            mTonic = lumo::core::truncToInt32(value);
+            if (mTonicPopUpButton != nullptr) mTonicPopUpButton->selectItemAtIndex(mTonic);
+            break;
+        case kTunerParam_Transpose: {
+            mTranspose = lumo::core::truncToInt32(value);
+            const float index = value + 11.0f;
+            if (mTransposePopUpButton != nullptr)
+                mTransposePopUpButton->selectItemAtIndex(lumo::core::truncToInt32(index));
+            updateTransposeText();
+            break;
+        }
+        default:
+            return;
+    }
+    updateTonicMenu();
+    updateTunerUI();
+}

@@ -1,0 +1,85 @@
+// The road of a capture block: the render thread queues it, the main thread
+// turns it into display updates.
+#include "LumoStrobeTunerCocoaUIView.h"
+
+#include "DetectionWindow.h"
+#include "PanelBlockQueue.h"
+#include "Tavi_StrobeView.h"
+#include "core/LevelMeter.h"
+#include "core/NumericCast.h"
+
+namespace {
+
+// The in-tune light goes dark this long after the last accepted frequency.
+constexpr double kInTuneTimeoutSeconds = 0.2;
+// The strobe shows only blocks louder than this peak.
+constexpr double kStrobePeakThreshold = 0.01;
+
+}  // namespace
+
+void PanelCaptureCallback(void* context, const float* samples, uint32_t frameCount) {
+    // render thread; no locks, no allocation. The unit calls us only while the
+    // link is installed, and the panel installs it after the queue and the
+    // source exist and clears it (waiting for a call in flight) before
+    // freeing them, so both are valid here.
+    auto* panel = static_cast<LumoStrobeTunerCocoaUIView*>(context);
+    if (panel == nullptr || !panel->mBlockQueue) return;
+    if (panel->mBlockQueue->push(samples, frameCount) && panel->mBlockSource != nullptr)
+        panel->mBlockSource->signal();
+}
+
+void LumoStrobeTunerCocoaUIView::_drainBlocks() {
+    // main thread, from the block source in any of its four modes
+    if (!mBlockQueue) return;
+    mBlockQueue->drain([this](const float* samples, uint32_t frameCount) {
+        // Each block becomes its own immutable copy, which the strobe view may keep.
+        Ref<NSData> block = NSData::dataWithBytes(samples, static_cast<size_t>(frameCount) * sizeof(float));
+        TaviCallback(block.get());
+    });
+}
+
+void LumoStrobeTunerCocoaUIView::TaviCallback(NSData* block) {
+    // main thread
+    const float peak = peakWithData(block);
+    mPeak = lumo::core::levelNumber(peak);
+    updateUI(block);
+    // After the update, so that the strobe already has this block's sample
+    // rate and the frequency updateTunerUI may just have set.
+    if (mStrobeView != nullptr) mStrobeView->setData(static_cast<double>(peak) > kStrobePeakThreshold ? block : nullptr);
+    ++mBlockCount;
+}
+
+void LumoStrobeTunerCocoaUIView::updateUI(NSData* block) {
+    // main thread. One time stamp for every comparison and deadline of the block.
+    const double t = NSDate::timeIntervalSinceReferenceDate();
+
+    const float rate = sampleRate();
+    mSampleRate = rate;
+    if (mStrobeView != nullptr) mStrobeView->setSampleRate(rate);
+
+    const float f = detectPitch(block);
+    mDetectedFrequency = f;
+    if (isInDetectionWindow(f)) {
+        mFrequency = f;
+        mNextTunerUpdateTime = t + kInTuneTimeoutSeconds;
+    }
+
+    // != is true for an unordered pair as well.
+    if (mDisplayFrequency != mFrequency) updateTunerUI();
+
+    if (t > mNextTunerUpdateTime) {
+        if (mInTuneDot != nullptr) mInTuneDot->setImage(mGray28x28);
+        mNextTunerUpdateTime = t + kInTuneTimeoutSeconds;
+    }
+
+    _levelHoldStep(t);
+}
+
+float LumoStrobeTunerCocoaUIView::sampleRate() {
+    // main thread. A unit that does not answer leaves 0.0, and with it no pitch.
+    Float64 rate = 0.0;
+    UInt32 size = sizeof(rate);
+    if (mAU != nullptr)
+        (void)AudioUnitGetProperty(mAU, kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, &rate, &size);
+    return lumo::core::toFloat(rate);
+}
