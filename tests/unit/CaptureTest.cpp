@@ -1,0 +1,197 @@
+// Capture blocks as the panel receives them: lengths, positions, averages.
+#include "TunerHost.h"
+#include <gtest/gtest.h>
+
+namespace lumo::test {
+namespace {
+
+// Mono ramp whose value names its frame, so a block shows where it came from.
+Float32 ramp(UInt32, UInt64 frame) { return Float32(frame) * 0.5f; }
+
+class CaptureTest : public ::testing::Test {
+protected:
+    HostedUnit host{tunerComponent(), Entry::Factory};
+    BlockRecorder recorder;
+
+    void SetUp() override { ASSERT_EQ(host.openStatus(), noErr); }
+
+    void start(double rate, UInt32 channels, Signal signal, bool interleaved = false) {
+        ASSERT_EQ(host.configure(MakeFloat32Format(rate, channels, interleaved), std::move(signal)), noErr);
+        ASSERT_EQ(link(host.unit(), recorder), noErr);
+    }
+
+    OSStatus renderCall(UInt32 frames) {
+        ++recorder.renderCall;
+        return host.render(frames);
+    }
+
+    void expectBlockStartsAt(size_t block, UInt64 frame) {
+        ASSERT_LT(block, recorder.blocks.size());
+        const auto& b = recorder.blocks[block];
+        for (size_t i = 0; i < b.size(); ++i)
+            ASSERT_TRUE(sameBits(b[i], ramp(0, frame + i))) << "block " << block << " sample " << i;
+    }
+};
+
+struct LengthCase {
+    double rate;
+    UInt32 length;
+};
+
+class CaptureLengthTest : public CaptureTest, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(CaptureLengthTest, BlockLengthFollowsTheRateAtReset) {
+    const LengthCase c = GetParam();
+    start(c.rate, 1, ramp);
+    ASSERT_EQ(host.renderFrames(c.length - 1, 512), noErr);
+    EXPECT_TRUE(recorder.blocks.empty());
+    ASSERT_EQ(host.render(1), noErr);
+    ASSERT_EQ(recorder.blocks.size(), 1u);
+    EXPECT_EQ(recorder.blocks[0].size(), c.length);
+    expectBlockStartsAt(0, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, CaptureLengthTest,
+                         ::testing::Values(LengthCase{8000, 581}, LengthCase{11025, 801}, LengthCase{13750, 1000},
+                                           LengthCase{22050, 1603}, LengthCase{32000, 2327},
+                                           LengthCase{44100, 3207}, LengthCase{48000, 3490},
+                                           LengthCase{88200, 6414}, LengthCase{96000, 6981},
+                                           LengthCase{176400, 12829}, LengthCase{192000, 13963},
+                                           LengthCase{13.75, 1}),
+                         [](const auto& info) {
+                             return "Hz" + std::to_string(UInt64(info.param.rate * 100)) + "c";
+                         });
+
+TEST_F(CaptureTest, FirstBlockCompletesAtFrame135OfTheSeventhSlice) {
+    start(44100, 1, ramp);
+    for (int call = 0; call < 7; ++call) ASSERT_EQ(renderCall(512), noErr);
+    ASSERT_EQ(recorder.blocks.size(), 1u);
+    EXPECT_EQ(recorder.renderCallOfBlock[0], 7u);
+    // Its last sample is frame 3206: the 135th frame of the 7th call.
+    EXPECT_EQ(3206 - 6 * 512, 134);
+    expectBlockStartsAt(0, 0);
+    // The other 377 frames of that call began the second block.
+    ASSERT_EQ(host.renderFrames(3207 - 377 - 1, 512), noErr);
+    EXPECT_EQ(recorder.blocks.size(), 1u);
+    ASSERT_EQ(host.render(1), noErr);
+    ASSERT_EQ(recorder.blocks.size(), 2u);
+    expectBlockStartsAt(1, 3207);
+}
+
+TEST_F(CaptureTest, OneLargeSliceDeliversTwoBlocksAndKeepsTheRest) {
+    ASSERT_EQ(host.setMaxFrames(8192), noErr);
+    start(44100, 1, ramp);
+    ASSERT_EQ(renderCall(8000), noErr);
+    ASSERT_EQ(recorder.blocks.size(), 2u);
+    EXPECT_EQ(recorder.renderCallOfBlock[1], 1u);
+    expectBlockStartsAt(0, 0);
+    expectBlockStartsAt(1, 3207);
+    // 1586 frames are waiting: 1621 more complete the third block.
+    ASSERT_EQ(host.render(1620), noErr);
+    EXPECT_EQ(recorder.blocks.size(), 2u);
+    ASSERT_EQ(host.render(1), noErr);
+    ASSERT_EQ(recorder.blocks.size(), 3u);
+    expectBlockStartsAt(2, 6414);
+}
+
+// Left and right differ everywhere, so a stale or unzeroed mix shows.
+Float32 left(UInt64 frame) { return Float32(frame % 977) * 0.001f - 0.3f; }
+Float32 right(UInt64 frame) { return Float32((frame * 7) % 1013) * -0.0007f + 0.2f; }
+
+TEST_F(CaptureTest, SliceSizeChangeKeepsStereoAveragesExact) {
+    start(44100, 2, [](UInt32 c, UInt64 f) { return c == 0 ? left(f) : right(f); });
+    const UInt32 slices[] = {512, 512, 256, 256, 256, 1, 4096, 333, 512, 256, 1000, 1000};
+    for (UInt32 n : slices) ASSERT_EQ(host.render(n), noErr);
+    ASSERT_GE(recorder.blocks.size(), 2u);
+    for (size_t b = 0; b < recorder.blocks.size(); ++b)
+        for (size_t i = 0; i < 3207; ++i) {
+            UInt64 f = b * 3207 + i;
+            Float32 expected = (right(f) + left(f)) / 2.0f;
+            ASSERT_TRUE(sameBits(recorder.blocks[b][i], expected)) << "block " << b << " sample " << i;
+        }
+}
+
+struct StereoCase {
+    Float32 left, right, mean;
+};
+
+class StereoMeanTest : public CaptureTest, public ::testing::WithParamInterface<std::tuple<StereoCase, bool>> {};
+
+TEST_P(StereoMeanTest, EveryBlockSampleIsTheChannelMean) {
+    auto [c, interleaved] = GetParam();
+    start(44100, 2, [c = c](UInt32 ch, UInt64) { return ch == 0 ? c.left : c.right; }, interleaved);
+    ASSERT_EQ(host.renderFrames(3207 * 2, 512), noErr);
+    ASSERT_EQ(recorder.blocks.size(), 2u);
+    for (auto& block : recorder.blocks)
+        for (Float32 v : block) ASSERT_TRUE(sameBits(v, c.mean)) << v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, StereoMeanTest,
+                         ::testing::Combine(::testing::Values(StereoCase{1.0f, -1.0f, 0.0f},
+                                                              StereoCase{0.5f, 0.25f, 0.375f}),
+                                            ::testing::Bool()));
+
+TEST_F(CaptureTest, InterleavedBlocksEqualSeparateBuffers) {
+    Signal signal = [](UInt32 c, UInt64 f) { return c == 0 ? left(f) : right(f); };
+    HostedUnit separate{tunerComponent(), Entry::Factory};
+    BlockRecorder separateBlocks;
+    ASSERT_EQ(separate.configure(MakeFloat32Format(44100, 2, false), signal), noErr);
+    ASSERT_EQ(link(separate.unit(), separateBlocks), noErr);
+    start(44100, 2, signal, true);
+    const UInt32 slices[] = {100, 512, 4096, 7, 3000};
+    for (UInt32 n : slices) {
+        ASSERT_EQ(host.render(n), noErr);
+        ASSERT_EQ(separate.render(n), noErr);
+    }
+    ASSERT_EQ(recorder.blocks.size(), 2u);
+    EXPECT_EQ(recorder.blocks, separateBlocks.blocks);
+}
+
+TEST_F(CaptureTest, CallbackWithoutContextDropsBlocksButKeepsCounting) {
+    start(44100, 1, ramp);
+    CaptureCallback callback = &BlockRecorder::callback;
+    void* none = nullptr;
+    ASSERT_EQ(setLink(host.unit(), callback, none), noErr);
+    ASSERT_EQ(host.renderFrames(3207 * 2 + 100, 512), noErr);
+    EXPECT_TRUE(recorder.blocks.empty());
+    ASSERT_EQ(link(host.unit(), recorder), noErr);
+    ASSERT_EQ(host.renderFrames(3107, 512), noErr);
+    ASSERT_EQ(recorder.blocks.size(), 1u);
+    expectBlockStartsAt(0, 6414);
+}
+
+TEST_F(CaptureTest, ContextWithoutCallbackDeliversNothing) {
+    start(44100, 1, ramp);
+    ASSERT_EQ(setLink(host.unit(), nullptr, &recorder), noErr);
+    ASSERT_EQ(host.renderFrames(3207 * 3, 512), noErr);
+    EXPECT_TRUE(recorder.blocks.empty());
+}
+
+TEST_F(CaptureTest, ResetAfterRateChangeDiscardsThePartialBlock) {
+    start(44100, 1, ramp);
+    ASSERT_EQ(host.renderFrames(1600, 512), noErr);
+    ASSERT_EQ(host.setSampleRate(48000), noErr);
+    // Until the reset, the length stays as it was.
+    ASSERT_EQ(host.renderFrames(3207 - 1600, 512), noErr);
+    ASSERT_EQ(recorder.blocks.size(), 1u);
+    EXPECT_EQ(recorder.blocks[0].size(), 3207u);
+    ASSERT_EQ(host.renderFrames(1000, 512), noErr);
+    ASSERT_EQ(host.reset(), noErr);
+    UInt64 restart = host.framesRendered();
+    ASSERT_EQ(host.renderFrames(3489, 512), noErr);
+    EXPECT_EQ(recorder.blocks.size(), 1u);
+    ASSERT_EQ(host.render(1), noErr);
+    ASSERT_EQ(recorder.blocks.size(), 2u);
+    EXPECT_EQ(recorder.blocks[1].size(), 3490u);
+    expectBlockStartsAt(1, restart);
+}
+
+TEST_F(CaptureTest, MonoUnitHasOneKernelWhichFlushesTheMix) {
+    start(44100, 1, ramp);
+    ASSERT_EQ(host.renderFrames(3207, 3207), noErr);
+    ASSERT_EQ(recorder.blocks.size(), 1u);
+    expectBlockStartsAt(0, 0);
+}
+
+}  // namespace
+}  // namespace lumo::test
