@@ -56,8 +56,9 @@ bool NSNumber::isEqual(const NSObject* other) const {
     if (mKind == Kind::Real && n->mKind == Kind::Real) return mReal == n->mReal;
     const NSNumber& real = mKind == Kind::Real ? *this : *n;
     const NSNumber& integer = mKind == Kind::Real ? *n : *this;
-    return real.mReal == std::trunc(real.mReal) && saturate<int64_t>(real.mReal) == integer.mInt &&
-           static_cast<double>(integer.mInt) == real.mReal;
+    const double r = real.mReal;
+    return r == std::trunc(r) && r >= -9223372036854775808.0 && r < 9223372036854775808.0 &&
+           static_cast<int64_t>(r) == integer.mInt;
 }
 
 std::string NSNumber::description() const {

@@ -1,0 +1,80 @@
+#pragma once
+// Helpers shared by the foundation tests.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Puts the process under a locale whose decimal separator is a comma, for the
+// life of the object; the test is skipped when the machine has no such locale.
+class CommaLocale {
+public:
+    CommaLocale() {
+        const char* old = std::setlocale(LC_ALL, nullptr);
+        mOld = old ? old : "C";
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
+            if (std::setlocale(LC_ALL, name) != nullptr && std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
+                mActive = true;
+                return;
+            }
+        }
+        std::setlocale(LC_ALL, mOld.c_str());
+    }
+    ~CommaLocale() { std::setlocale(LC_ALL, mOld.c_str()); }
+    bool active() const { return mActive; }
+
+private:
+    std::string mOld;
+    bool mActive = false;
+};
+
+#define REQUIRE_COMMA_LOCALE(scope)                                                        \
+    CommaLocale scope;                                                                     \
+    if (!scope.active()) GTEST_SKIP() << "no de_DE locale on this machine (see install-deps)"
+
+inline uint32_t floatBits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+inline uint64_t doubleBits(double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+// A fresh folder under the test temporary folder.
+inline std::string makeTempDir(const std::string& stem) {
+    std::string tmpl = ::testing::TempDir() + stem + "-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) return {};
+    return tmpl;
+}
+
+inline bool writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(f);
+}
+
+inline bool makeDirs(const std::string& path) {
+    std::string cur;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        cur = path.substr(0, end);
+        if (!cur.empty()) ::mkdir(cur.c_str(), 0755);
+        start = end + 1;
+    }
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Text as UTF-16 bytes, in either order, with or without a byte-order mark.
+std::string toUtf16(const std::string& utf8, bool bigEndian, bool bom);
