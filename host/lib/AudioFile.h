@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct SNDFILE_tag;
+struct sf_private_tag;
 
 namespace lumo::host {
 
@@ -35,7 +35,7 @@ public:
 
 private:
     std::string mPath;
-    SNDFILE_tag* mFile = nullptr;
+    sf_private_tag* mFile = nullptr;
     AudioFormat mFormat;
     std::vector<float> mInterleaved;
 };
@@ -57,7 +57,7 @@ public:
 private:
     void discard();
     std::string mPath, mTempPath;
-    SNDFILE_tag* mFile = nullptr;
+    sf_private_tag* mFile = nullptr;
     uint32_t mChannels = 0;
     std::vector<float> mInterleaved;
     bool mCommitted = false;

@@ -1,0 +1,88 @@
+// `lumo-tuner analyze FILE...`
+#include "Commands.h"
+
+#include "Analysis.h"
+#include "CommonOptions.h"
+#include "ContactSheet.h"
+#include "HostError.h"
+#include "JsonLines.h"
+#include "ProgressBar.h"
+#include "Snapshots.h"
+#include "TimelineReport.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace lumo::host {
+namespace {
+
+const std::vector<OptionSpec> kAnalyzeOptions = {
+    {"json", false},      {"png", true},       {"every", true},     {"sheet", true},  {"output", true},
+    {"reference", true},  {"tuning", true},    {"tonic", true},     {"transpose", true},
+    {"state", true},      {"save-state", true}, {"block", true},    {"bundle", true},
+};
+
+std::string stem(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::string baseName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int runAnalyze(const Args& raw) {
+    Arguments args(raw, kAnalyzeOptions);
+    const auto& files = args.operands();
+    if (files.empty()) throw usageError("analyze needs at least one FILE (try analyze --help)");
+    for (const char* single : {"output", "sheet", "save-state"})
+        if (args.value(single) && files.size() > 1)
+            throw usageError(std::string("--") + single + " takes one input FILE, not " +
+                             std::to_string(files.size()));
+    if (auto out = args.value("output"))
+        if (*out == files[0]) throw usageError("--output must not name the input file");
+
+    AnalysisOptions options;
+    options.bundlePath = bundleOption(args);
+    options.blockFrames = blockOption(args);
+    options.settings.reference = args.value("reference");
+    options.settings.tuning = args.value("tuning");
+    options.settings.tonic = args.value("tonic");
+    options.settings.transpose = args.value("transpose");
+    options.statePath = args.value("state").value_or("");
+    options.saveStatePath = args.value("save-state").value_or("");
+    options.outputPath = args.value("output").value_or("");
+    const double every = everyOption(args);
+    const bool json = args.flag("json");
+    const std::string pngFolder = args.value("png").value_or("");
+    const std::string sheetPath = args.value("sheet").value_or("");
+
+    for (const std::string& file : files) {
+        FileSource source(file);
+        std::vector<AnalysisObserver*> observers;
+        JsonLinesObserver jsonOut(stdout, file);
+        TimelineObserver timeline;
+        observers.push_back(json ? static_cast<AnalysisObserver*>(&jsonOut) : &timeline);
+        std::unique_ptr<SnapshotObserver> snapshots;
+        if (!pngFolder.empty() || !sheetPath.empty()) {
+            std::string folder = pngFolder.empty() || files.size() == 1 ? pngFolder : pngFolder + "/" + stem(file);
+            snapshots = std::make_unique<SnapshotObserver>(folder, every, !sheetPath.empty());
+            observers.push_back(snapshots.get());
+        }
+        ProgressBar progress(baseName(file));
+        observers.push_back(&progress);
+
+        AnalysisSummary summary = analyze(source, options, observers);
+        if (!sheetPath.empty()) writeContactSheet(sheetPath, "Lumo Strobe Tuner: " + baseName(file), snapshots->snapshots());
+        if (!json) printTimeline(stdout, file, timeline.timeline(), summary);
+        std::fflush(stdout);
+    }
+    return kExitOk;
+}
+
+}  // namespace lumo::host

@@ -1,0 +1,20 @@
+#pragma once
+// The commands of lumo-tuner. Each takes the arguments after its name and
+// answers the exit code; failures are thrown as HostError.
+#include <string>
+#include <vector>
+
+namespace lumo::host {
+
+using Args = std::vector<std::string>;
+
+int runAnalyze(const Args& args);
+int runDemo(const Args& args);
+int runTemperaments(const Args& args);
+
+const char* mainHelp();
+const char* analyzeHelp();
+const char* demoHelp();
+const char* temperamentsHelp();
+
+}  // namespace lumo::host

@@ -1,0 +1,33 @@
+#include "CommonOptions.h"
+
+#include "ComponentLocation.h"
+#include "HostError.h"
+#include "NumberParsing.h"
+
+namespace lumo::host {
+
+std::string bundleOption(const Arguments& args) {
+    if (auto v = args.value("bundle")) return *v;
+    return defaultComponentBundlePath();
+}
+
+uint32_t blockOption(const Arguments& args) {
+    auto v = args.value("block");
+    if (!v) return 512;
+    auto n = parseInteger(*v);
+    if (!n) throw usageError("--block " + *v + ": not a whole number of frames");
+    if (*n < 1 || *n > kMaximumBlockFrames)
+        throw HostError("--block " + *v + ": out of range (1 to " + std::to_string(kMaximumBlockFrames) + ")");
+    return uint32_t(*n);
+}
+
+double everyOption(const Arguments& args) {
+    auto v = args.value("every");
+    if (!v) return 1.0;
+    auto s = parseReal(*v);
+    if (!s) throw usageError("--every " + *v + ": not a number of seconds");
+    if (*s < 0) throw HostError("--every " + *v + ": must not be negative");
+    return *s;
+}
+
+}  // namespace lumo::host

@@ -1,0 +1,15 @@
+#pragma once
+// Option values shared by the commands, checked where they arrive.
+#include "Arguments.h"
+
+#include <string>
+
+namespace lumo::host {
+
+std::string bundleOption(const Arguments& args);  // --bundle, or the build tree's bundle
+uint32_t blockOption(const Arguments& args);      // --block N, 1..65536, default 512
+double everyOption(const Arguments& args);        // --every S, >= 0, default 1
+
+constexpr uint32_t kMaximumBlockFrames = 65536;
+
+}  // namespace lumo::host

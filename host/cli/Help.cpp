@@ -1,0 +1,88 @@
+#include "Commands.h"
+
+namespace lumo::host {
+
+const char* mainHelp() {
+    return R"(usage: lumo-tuner COMMAND [OPTIONS]
+
+Lumo Strobe Tuner on the command line: renders audio through the tuner's
+Audio Unit and shows what its panel showed while the audio played.
+
+Commands:
+  analyze FILE...   read recordings and print the notes the tuner showed
+  demo              tune a synthesized guitar; pictures go to ./lumo-demo/
+  temperaments      list the temperaments the panel offers
+  help [COMMAND]    this text, or a command's
+
+Options of every command:
+  --bundle PATH     the component bundle (default: LumoStrobeTunerAU.component
+                    beside the folder of this program, as in the build tree)
+  --help            the command's help
+
+Exit codes: 0 done, 1 failure (files, formats, values out of range, missing
+bundle), 2 bad usage. Run `lumo-tuner COMMAND --help` for a command's options.
+)";
+}
+
+const char* analyzeHelp() {
+    return R"(usage: lumo-tuner analyze [OPTIONS] FILE...
+
+Renders each FILE (WAV, FLAC, AIFF, Ogg, ... any channel count and sample
+rate) through the tuner unit in slices, runs the panel as it would run live
+(on a clock that follows the audio), and reports what the panel showed.
+
+Output:
+  (default)         a timeline of stable readings: start and end time, the
+                    note and octave, the cents, the median measured frequency
+                    and the ideal frequency; then a summary
+  --json            one JSON object per line instead: a "panel" line with the
+                    panel's state before the audio, a "block" line for each
+                    capture block the panel processed, and a "summary" line
+  --png DIR         save pictures of the panel: at each change of the note,
+                    every --every seconds and at the end (names carry the time;
+                    with several files, one folder per file inside DIR)
+  --every S         seconds of audio between pictures (default 1; 0: only at
+                    note changes and at the end)
+  --sheet FILE      one overview image of all pictures with their times (PNG)
+  --output FILE     the audio that came out of the unit; the type follows the
+                    name's extension (wav, flac, aiff, caf, ogg, au, w64)
+
+Settings, written to the unit before the audio as a host's automation would:
+  --reference HZ    the reference pitch of A, 349 to 499.9 (default 440)
+  --tuning NAME|N   a temperament by its title (any case) or its number
+                    (0 is equal temperament; see `lumo-tuner temperaments`)
+  --tonic NAME|N    the tonic of the temperament: C, C#, Db, ... B, or 0 to 11
+  --transpose N     semitones, -11 to 11, for transposing instruments
+  --state FILE      restore the unit's saved state (a property list) first
+  --save-state FILE save the unit's state at the end
+
+Rendering:
+  --block N         frames per slice (default 512, 1 to 65536)
+  --bundle PATH     the component bundle to load
+
+Every file is written whole or not at all. Examples:
+  lumo-tuner analyze guitar.wav
+  lumo-tuner analyze --json --transpose -2 clarinet.flac > clarinet.jsonl
+  lumo-tuner analyze --png shots --sheet sheet.png --every 0.5 take1.wav
+)";
+}
+
+const char* demoHelp() {
+    return R"(usage: lumo-tuner demo [--bundle PATH]
+
+Synthesizes the six open strings of a guitar (E2 A2 D3 G3 B3 E4) plucked one
+after another, A2, G3 and B3 a few cents off and then retuned, and analyses
+them: prints the timeline and writes into ./lumo-demo/ the pictures of the
+panel, an overview sheet (sheet.png) and the example itself (guitar.wav).
+)";
+}
+
+const char* temperamentsHelp() {
+    return R"(usage: lumo-tuner temperaments [--bundle PATH]
+
+Lists the temperaments the panel loads: their numbers (as --tuning takes them),
+their titles and the cents of each degree as the panel's tool tips give them.
+)";
+}
+
+}  // namespace lumo::host

@@ -1,0 +1,23 @@
+#pragma once
+// A progress bar on stderr while a file renders, only when stderr is a
+// terminal; it clears its line when done.
+#include "Analysis.h"
+
+#include <string>
+
+namespace lumo::host {
+
+class ProgressBar : public AnalysisObserver {
+public:
+    explicit ProgressBar(std::string label);
+    void progress(uint64_t framesDone, int64_t framesTotal) override;
+    void finished(const AnalysisSummary&, TunerSession&, const PanelReading&) override;
+    static bool stderrIsTerminal();
+
+private:
+    std::string mLabel;
+    bool mEnabled;
+    int mShownPercent = -1;
+};
+
+}  // namespace lumo::host

@@ -1,0 +1,34 @@
+// `lumo-tuner temperaments`: what the panel's tuning menu offers.
+#include "Commands.h"
+
+#include "CommonOptions.h"
+#include "HostError.h"
+#include "TunerSession.h"
+#include "TunerSettings.h"
+
+#include <cstdio>
+
+namespace lumo::host {
+
+int runTemperaments(const Args& raw) {
+    Arguments args(raw, {{"bundle", true}});
+    if (!args.operands().empty()) throw usageError("temperaments takes no FILE (try temperaments --help)");
+    SessionConfig config;
+    config.bundlePath = bundleOption(args);
+    TunerSession session(config);
+    PanelReading menus = session.reader().read(0, true);
+    if (menus.tuningMenu.empty()) throw HostError("the panel lists no tuning");
+    std::printf("%3s  %s\n", "N", "temperament (cents of each degree from the tonic)");
+    for (size_t i = 0; i < menus.tuningMenu.size(); ++i) {
+        if (i == 1) continue;  // the separator after equal temperament
+        int number = i == 0 ? 0 : int(i) - 1;
+        std::printf("%3d  %s\n", number, menus.tuningMenu[i].c_str());
+        const std::string tip = i < menus.tuningToolTips.size() ? menus.tuningToolTips[i] : "";
+        if (!tip.empty()) std::printf("     %s\n", tip.c_str());
+    }
+    std::printf("%d temperament%s besides equal temperament\n", temperamentCount(menus),
+                temperamentCount(menus) == 1 ? "" : "s");
+    return kExitOk;
+}
+
+}  // namespace lumo::host

@@ -1,0 +1,51 @@
+#include "TimelineReport.h"
+
+#include "TunerSession.h"
+
+namespace lumo::host {
+namespace {
+
+// Width in terminal columns of UTF-8 text (the accidental signs are one each).
+int columns(const std::string& s) {
+    int n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string padded(const std::string& s, int width) {
+    return s + std::string(size_t(std::max(0, width - columns(s))), ' ');
+}
+
+}  // namespace
+
+void TimelineObserver::started(const AudioFormat& format, TunerSession&, const PanelReading&) {
+    mTimeline = std::make_unique<Timeline>(captureBlockFrames(format.sampleRate) / format.sampleRate);
+}
+
+void TimelineObserver::block(const PanelReading& reading, TunerSession&) { mTimeline->add(reading); }
+
+void TimelineObserver::finished(const AnalysisSummary&, TunerSession&, const PanelReading&) { mTimeline->finish(); }
+
+void printTimeline(std::FILE* out, const std::string& title, const Timeline& timeline,
+                   const AnalysisSummary& summary) {
+    std::fprintf(out, "%s: %s, %.2f s\n", title.c_str(), summary.format.describe().c_str(), summary.seconds);
+    const auto& entries = timeline.entries();
+    if (entries.empty()) {
+        std::fprintf(out, "  no stable note\n");
+    } else {
+        std::fprintf(out, "  %-17s %-6s %6s %11s  %s\n", "time (s)", "note", "cents", "measured", "ideal");
+        for (const TimelineEntry& e : entries) {
+            char span[40];
+            std::snprintf(span, sizeof span, "%7.2f - %7.2f", e.start, e.end);
+            std::string cents = e.cents;
+            std::fprintf(out, "  %-17s %s %s %8.2f Hz  %s\n", span, padded(e.note, 6).c_str(),
+                         (std::string(size_t(std::max(0, 6 - columns(cents))), ' ') + cents).c_str(), e.medianHz,
+                         e.ideal.c_str());
+        }
+    }
+    std::fprintf(out, "  %zu stable reading%s, %lld blocks (%lld dropped), %.2f s of audio\n", entries.size(),
+                 entries.size() == 1 ? "" : "s", (long long)summary.blocks, (long long)summary.dropped,
+                 summary.seconds);
+}
+
+}  // namespace lumo::host

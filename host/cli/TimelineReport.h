@@ -1,0 +1,25 @@
+#pragma once
+// The people's output: one line per stable reading and a closing summary.
+#include "Analysis.h"
+#include "Timeline.h"
+
+#include <cstdio>
+#include <string>
+
+namespace lumo::host {
+
+class TimelineObserver : public AnalysisObserver {
+public:
+    void started(const AudioFormat& format, TunerSession&, const PanelReading&) override;
+    void block(const PanelReading& reading, TunerSession&) override;
+    void finished(const AnalysisSummary&, TunerSession&, const PanelReading&) override;
+    const Timeline& timeline() const { return *mTimeline; }
+
+private:
+    std::unique_ptr<Timeline> mTimeline;
+};
+
+void printTimeline(std::FILE* out, const std::string& title, const Timeline& timeline,
+                   const AnalysisSummary& summary);
+
+}  // namespace lumo::host

@@ -1,0 +1,127 @@
+#include "Analysis.h"
+
+#include "HostError.h"
+#include "TunerSession.h"
+
+#include <memory>
+
+namespace lumo::host {
+namespace {
+
+Ref<NSDictionary> readStateFile(const std::string& path) {
+    PropertyListError error;
+    Ref<NSObject> object = PropertyList::parseFile(path, &error);
+    if (!object) {
+        std::string where = error.line ? ":" + std::to_string(error.line) : "";
+        throw HostError(path + where + ": not a saved tuner state (" + error.message + ")");
+    }
+    Ref<NSDictionary> state = Ref<NSDictionary>::retain(as<NSDictionary>(object.get()));
+    if (!state) throw HostError(path + ": not a saved tuner state (not a dictionary)");
+    return state;
+}
+
+struct PlanarBuffer {
+    PlanarBuffer(uint32_t channels, uint32_t frames) : storage(channels, std::vector<float>(frames)) {}
+    std::vector<std::vector<float>> storage;
+    std::vector<float*> at(size_t offset) {
+        std::vector<float*> p;
+        for (auto& plane : storage) p.push_back(plane.data() + offset);
+        return p;
+    }
+};
+
+}  // namespace
+
+std::vector<uint32_t> slicePieces(uint64_t frame, uint32_t frames, uint32_t blockFrames) {
+    std::vector<uint32_t> pieces;
+    if (blockFrames == 0) return {frames};
+    uint64_t end = frame + frames;
+    uint64_t next = (frame / blockFrames + 1) * blockFrames;  // first completion after `frame`
+    uint64_t start = frame;
+    // Cut after every completion that has another one after it in this slice.
+    while (next + blockFrames <= end) {
+        pieces.push_back(uint32_t(next - start));
+        start = next;
+        next += blockFrames;
+    }
+    if (end > start) pieces.push_back(uint32_t(end - start));
+    return pieces;
+}
+
+AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
+                        const std::vector<AnalysisObserver*>& observers) {
+    const AudioFormat& format = source.format();
+    if (options.blockFrames == 0) throw HostError("the slice must hold at least one frame");
+    Ref<NSDictionary> state;
+    if (!options.statePath.empty()) state = readStateFile(options.statePath);
+
+    SessionConfig config;
+    config.bundlePath = options.bundlePath;
+    config.sampleRate = format.sampleRate;
+    config.channels = format.channels;
+    config.maximumFrames = options.blockFrames;
+    config.state = state.get();
+    TunerSession session(config);
+
+    bool menusPerBlock = false;
+    for (AnalysisObserver* o : observers) menusPerBlock = menusPerBlock || o->wantsMenus();
+
+    applySettings(session, resolveSettings(options.settings, session.reader().read(0, true)));
+    PanelReading panel = session.reader().read(0, true);
+
+    std::unique_ptr<AudioFileWriter> writer;
+    if (!options.outputPath.empty()) writer = std::make_unique<AudioFileWriter>(options.outputPath, format);
+    for (AnalysisObserver* o : observers) o->started(format, session, panel);
+
+    const double rate = format.sampleRate;
+    const uint32_t captureFrames = captureBlockFrames(rate);
+    PlanarBuffer input(format.channels, options.blockFrames), output(format.channels, options.blockFrames);
+    std::vector<float*> inputPlanes = input.at(0);
+    uint64_t frame = 0;
+    int64_t seenBlocks = panel.blocks;
+    for (;;) {
+        size_t got = source.read(inputPlanes.data(), options.blockFrames);
+        if (got == 0) break;
+        size_t offset = 0;
+        for (uint32_t piece : slicePieces(frame, uint32_t(got), captureFrames)) {
+            std::vector<float*> in = input.at(offset), out = output.at(offset);
+            session.unit().render(in.data(), out.data(), piece);
+            frame += piece;
+            offset += piece;
+            session.pass(piece / rate);
+            int64_t blocks = 0, dropped = 0;
+            session.reader().readCounts(blocks, dropped);
+            if (blocks > seenBlocks) {
+                seenBlocks = blocks;
+                double t = double(uint64_t(blocks + dropped) * captureFrames) / rate;
+                PanelReading reading = session.reader().read(t, menusPerBlock);
+                for (AnalysisObserver* o : observers) o->block(reading, session);
+            }
+        }
+        if (writer) {
+            std::vector<float*> out = output.at(0);
+            writer->write(out.data(), got);
+        }
+        for (AnalysisObserver* o : observers) o->progress(frame, format.frames);
+    }
+
+    AnalysisSummary summary;
+    summary.format = format;
+    summary.frames = frame;
+    summary.seconds = double(frame) / rate;
+    PanelReading last = session.reader().read(summary.seconds, true);
+    summary.blocks = last.blocks;
+    summary.dropped = last.dropped;
+    for (AnalysisObserver* o : observers) o->finished(summary, session, last);
+
+    if (!options.saveStatePath.empty()) {
+        Ref<NSDictionary> saved = session.unit().saveState();
+        std::string error;
+        if (!PropertyList::writeFile(saved.get(), options.saveStatePath, &error))
+            throw HostError(options.saveStatePath + ": cannot save the state (" + error + ")");
+    }
+    if (writer) writer->commit();
+    return summary;
+}
+
+}  // namespace lumo::host

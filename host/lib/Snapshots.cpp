@@ -1,0 +1,104 @@
+#include "Snapshots.h"
+
+#include "HostError.h"
+#include "TunerSession.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace lumo::host {
+namespace {
+
+constexpr int kThumbnailWidth = 300;
+
+std::shared_ptr<cairo_surface_t> thumbnailOf(cairo_surface_t* source) {
+    cairo_surface_flush(source);
+    int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
+    if (w <= 0 || h <= 0) return nullptr;
+    double scale = w > kThumbnailWidth ? double(kThumbnailWidth) / w : 1.0;
+    int tw = int(std::lround(w * scale)), th = int(std::lround(h * scale));
+    cairo_surface_t* thumb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
+    cairo_t* cr = cairo_create(thumb);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return std::shared_ptr<cairo_surface_t>(thumb, cairo_surface_destroy);
+}
+
+}  // namespace
+
+std::string snapshotFileName(double seconds) {
+    char name[64];
+    std::snprintf(name, sizeof name, "panel-%08.3fs.png", seconds < 0 ? 0.0 : seconds);
+    return name;
+}
+
+void makeFolder(const std::string& path) {
+    if (path.empty()) return;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) throw HostError(path + ": exists and is not a folder");
+        return;
+    }
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) makeFolder(path.substr(0, slash));
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+        throw HostError(path + ": cannot create the folder (" + std::strerror(errno) + ")");
+}
+
+SnapshotObserver::SnapshotObserver(std::string folder, double everySeconds, bool keepThumbnails)
+    : mFolder(std::move(folder)), mEvery(everySeconds), mKeepThumbnails(keepThumbnails) {}
+
+void SnapshotObserver::started(const AudioFormat&, TunerSession&, const PanelReading& panel) {
+    makeFolder(mFolder);
+    mNextPeriodic = mEvery > 0 ? mEvery : INFINITY;
+    mLastNote = panel.shownNote();
+}
+
+void SnapshotObserver::block(const PanelReading& reading, TunerSession& session) {
+    bool noteChanged = reading.shownNote() != mLastNote;
+    bool periodic = reading.t >= mNextPeriodic;
+    if (periodic)
+        while (mNextPeriodic <= reading.t) mNextPeriodic += mEvery;
+    mLastNote = reading.shownNote();
+    if (noteChanged || periodic) take(reading, session, false);
+}
+
+void SnapshotObserver::finished(const AnalysisSummary&, TunerSession& session, const PanelReading& last) {
+    take(last, session, true);
+}
+
+void SnapshotObserver::take(const PanelReading& reading, TunerSession& session, bool final) {
+    if (final && reading.t == mLastTaken) {
+        // The last block's picture is already the final one; keep it for the sheet.
+        if (mKeepThumbnails && !mSnapshots.empty() && mSnapshots.back().t == reading.t) return;
+    }
+    mLastTaken = reading.t;
+    Snapshot s;
+    s.t = reading.t;
+    s.note = reading.shownNote();
+    s.cents = reading.cents;
+    if (!mFolder.empty()) {
+        s.path = mFolder + "/" + snapshotFileName(reading.t);
+        session.panel().writePNG(s.path);
+        ++mFilesWritten;
+    }
+    if (!mKeepThumbnails) return;
+    // Thin out evenly: keep every mStride-th picture, halving the kept ones
+    // whenever there are too many. The last picture is always kept.
+    if (mOffered++ % mStride != 0 && !final) return;
+    s.thumbnail = thumbnailOf(session.panel().window()->backingSurface());
+    mSnapshots.push_back(std::move(s));
+    if (mSnapshots.size() > kMaximumThumbnails) {
+        std::vector<Snapshot> kept;
+        for (size_t i = 0; i < mSnapshots.size(); i += 2) kept.push_back(std::move(mSnapshots[i]));
+        mSnapshots = std::move(kept);
+        mStride *= 2;
+    }
+}
+
+}  // namespace lumo::host

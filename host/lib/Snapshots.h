@@ -1,0 +1,56 @@
+#pragma once
+// Pictures of the panel as drawn: at each change of the shown note, every few
+// seconds of audio, and at the end. Saved as PNG files named by their time,
+// and kept as thumbnails for the overview sheet.
+#include "Analysis.h"
+
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumo::host {
+
+struct Snapshot {
+    double t = 0;
+    std::string note;   // as shown
+    std::string cents;  // as shown
+    std::string path;   // "" when no files are written
+    std::shared_ptr<cairo_surface_t> thumbnail;
+};
+
+// "panel-0012.345s.png"
+std::string snapshotFileName(double seconds);
+
+class SnapshotObserver : public AnalysisObserver {
+public:
+    // folder: where PNG files go ("" for none); everySeconds <= 0: no periodic
+    // pictures; keepThumbnails: for an overview sheet.
+    SnapshotObserver(std::string folder, double everySeconds, bool keepThumbnails);
+
+    void started(const AudioFormat& format, TunerSession& session, const PanelReading& panel) override;
+    void block(const PanelReading& reading, TunerSession& session) override;
+    void finished(const AnalysisSummary& summary, TunerSession& session, const PanelReading& last) override;
+
+    // For the sheet: never more than kMaximumThumbnails, spread over the run.
+    const std::vector<Snapshot>& snapshots() const { return mSnapshots; }
+    size_t filesWritten() const { return mFilesWritten; }
+    static constexpr size_t kMaximumThumbnails = 48;
+
+private:
+    void take(const PanelReading& reading, TunerSession& session, bool final);
+    std::string mFolder;
+    double mEvery;
+    bool mKeepThumbnails;
+    double mNextPeriodic = 0;
+    double mLastTaken = -1;
+    std::string mLastNote;
+    std::vector<Snapshot> mSnapshots;
+    size_t mOffered = 0, mStride = 1, mFilesWritten = 0;
+};
+
+// Creates the folder (and its parents) when missing. Throws HostError.
+void makeFolder(const std::string& path);
+
+}  // namespace lumo::host
