@@ -213,10 +213,12 @@ OSStatus AUBase::KnownGetProperty(AudioUnitPropertyID id, AudioUnitScope scope, 
         return noErr;
     }
     case kAudioUnitProperty_ParameterInfo: {
-        AudioUnitParameterInfo info{};
-        if (OSStatus err = GetParameterInfo(scope, element, info)) return err;
+        // Works on the caller's record: what the unit leaves unwritten stays the
+        // caller's, and flags set before a refusal reach the caller too.
+        AudioUnitParameterInfo info = read<AudioUnitParameterInfo>(out);
+        OSStatus err = GetParameterInfo(scope, element, info);
         write(out, info);
-        return noErr;
+        return err;
     }
     case kAudioUnitProperty_ParameterValueStrings: {
         CFArrayRef strings = nullptr;
