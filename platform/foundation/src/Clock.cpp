@@ -18,11 +18,13 @@ double monotonicSeconds() {
 
 namespace Clock {
 
+// any thread, the render thread included; no lock
 double now() {
     return gVirtual.load(std::memory_order_relaxed) ? gVirtualNow.load(std::memory_order_relaxed)
                                                      : monotonicSeconds();
 }
 
+// host's main thread, before work starts
 void useVirtual(double start) {
     gVirtualNow.store(start, std::memory_order_relaxed);
     gVirtual.store(true, std::memory_order_relaxed);

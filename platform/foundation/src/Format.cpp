@@ -135,6 +135,7 @@ void appendReal(std::string& out, const Spec& s, va_list& ap) {
 
 }  // namespace
 
+// any thread; not the render thread (allocates)
 std::string formatV(const char* fmt, va_list args) {
     std::string out;
     if (fmt == nullptr) return out;

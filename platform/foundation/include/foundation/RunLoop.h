@@ -19,19 +19,23 @@ extern const NSString* const NSConnectionReplyMode;     // "NSConnectionReplyMod
 class NSRunLoop : public NSObject {
 public:
     static NSRunLoop* currentRunLoop();
-    // The main thread's loop: the thread that first asks for it becomes the main
-    // thread, unless a host named one with makeCurrentThreadMain().
+    // The main thread's loop. The main thread is the process's initial thread,
+    // unless a host names another with makeCurrentThreadMain(); any thread may ask
+    // for this loop (to post to it) without becoming the main thread.
     static NSRunLoop* mainRunLoop();
-    static void makeCurrentThreadMain();
+    static void makeCurrentThreadMain();  // before other threads use the main loop
     static bool isMainThread();
     bool isCurrent() const;  // this loop belongs to the calling thread
 
     // Any thread; never waits. fn runs on this loop the next time it runs in one
-    // of the modes. Allocates and locks briefly: not for the render thread.
+    // of the modes (an empty list means the default mode). Allocates and locks
+    // briefly: not for the render thread.
     void performInModes(std::function<void()> fn, std::vector<RunLoopMode> modes);
 
     class Source;
     // Loop thread. The handler runs once in a pass after one or more signals.
+    // The Source object itself stays valid as long as the loop (a few bytes per
+    // removed source), so a signal racing with removeSource never touches freed memory.
     Source* addSource(std::function<void()> handler, std::vector<RunLoopMode> modes);
     // Loop thread. When it returns the handler is not running and never runs again;
     // a signal() racing with it is harmless, but the pointer must not be
@@ -49,6 +53,7 @@ public:
     void addFileDescriptor(int fd, std::function<void()> onReadable, std::vector<RunLoopMode> modes);
     void removeFileDescriptor(int fd);
 
+    // Loop-thread calls (add*, remove*, run*) throw NSException from another thread.
     using ObserverId = uint64_t;
     ObserverId addObserver(std::function<void()> afterPass);  // loop thread
     void removeObserver(ObserverId id);
@@ -64,7 +69,7 @@ public:
     // due, and returns when nothing is due before `date` (the host advances time).
     void runUntilDate(double date, RunLoopMode mode = NSDefaultRunLoopMode);
     void stop();  // any thread: the current or next runUntilDate returns
-    double nextTimerDate(RunLoopMode mode = NSDefaultRunLoopMode) const;  // +inf when none
+    double nextTimerDate(RunLoopMode mode = NSDefaultRunLoopMode) const;  // loop thread; +inf when none
 
     const char* className() const override;
 
