@@ -1,0 +1,41 @@
+// The panel's direction displays: the flat, in-tune and sharp lights, the
+// whole-cents text and the needle meter, all driven by whole cents.
+#include "LumoStrobeTunerCocoaUIView.h"
+
+#include "Tavi_TuningMeterView.h"
+#include "core/NeedleGeometry.h"
+
+namespace {
+
+NSImage* panelDotImage(const LumoStrobeTunerCocoaUIView& panel, lumo::core::DotImage which) {
+    using lumo::core::DotImage;
+    switch (which) {
+        case DotImage::Red24: return panel.mRed24x24.get();
+        case DotImage::Green28: return panel.mGreen28x28.get();
+        case DotImage::Blue28: return panel.mBlue28x28.get();
+        case DotImage::Gray28: return panel.mGray28x28.get();
+        case DotImage::Gray24: break;
+    }
+    return panel.mGray24x24.get();
+}
+
+}  // namespace
+
+// main thread (note calculator, binding)
+void LumoStrobeTunerCocoaUIView::setTuningMeter(float deviationSemitones) {
+    const int32_t cents = lumo::core::centsFromDeviation(deviationSemitones);
+    const lumo::core::MeterLights lights = lumo::core::meterLights(cents);
+    // Set on every call, changed or not: they are plain image swaps.
+    if (mInTuneDot) mInTuneDot->setImage(panelDotImage(*this, lights.inTune));
+    if (mFlatDot) mFlatDot->setImage(panelDotImage(*this, lights.flat));
+    if (mSharpDot) mSharpDot->setImage(panelDotImage(*this, lights.sharp));
+    updateCentText(cents);
+}
+
+// main thread
+void LumoStrobeTunerCocoaUIView::updateCentText(int32_t cents) {
+    if (cents == mDisplayCent) return;
+    if (uiCentText) uiCentText->setStringValue(plusMinusValueString(cents));
+    mDisplayCent = cents;
+    if (mTuningMeterView) mTuningMeterView->setCent(static_cast<float>(cents));
+}

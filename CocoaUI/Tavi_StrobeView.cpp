@@ -1,0 +1,127 @@
+#include "Tavi_StrobeView.h"
+
+#include <cstdint>
+
+namespace {
+
+// Its address tells which bundle this class's code was loaded from.
+void strobeViewCodeAnchor() {}
+
+const bool registered = [] {
+    ClassRegistry::registerClass<Tavi_StrobeView>("Tavi_StrobeView", "NSView");
+    return true;
+}();
+
+// Alternating lit and unlit columns give the most runs: one per two columns.
+size_t mostSlicesFor(int32_t columns) { return columns > 0 ? static_cast<size_t>(columns) / 2 + 1 : 0; }
+
+}  // namespace
+
+NSView* Tavi_StrobeView::initWithFrame(const NSRect& frame) {
+    if (!NSView::initWithFrame(frame)) return nullptr;
+    strobeviewbackgroundImage = bundleImagenamed("strobeviewbackground");
+    strobeviewbarImage = bundleImagenamed("strobeviewbar");
+    strobeviewbarSize = strobeviewbarImage ? strobeviewbarImage->size() : NSZeroSize;
+    mImage = NSImage::initWithSize(frame.size);
+    mLastSlices.reserve(mostSlicesFor(lumo::core::strobeColumns(frame.size.width)));
+    return this;
+}
+
+Tavi_StrobeView::~Tavi_StrobeView() {
+    strobeviewbackgroundImage.reset();
+    strobeviewbarImage.reset();
+    mImage.reset();
+    mData.reset();
+}
+
+Ref<NSImage> Tavi_StrobeView::bundleImagenamed(std::string_view name) const {
+    // A class linked into the program itself belongs to the main bundle.
+    NSBundle* bundle = NSBundle::bundleForAddress(reinterpret_cast<const void*>(&strobeViewCodeAnchor));
+    if (!bundle) bundle = NSBundle::mainBundle();
+    if (!bundle) return nullptr;
+    const std::string path = bundle->pathForResource(name, "tiff");
+    if (path.empty()) return nullptr;
+    return NSImage::initWithContentsOfFile(path);
+}
+
+void Tavi_StrobeView::setSampleRate(float sampleRateHz) {
+    // NaN never compares equal, so it always counts as a change.
+    if (sampleRateHz == mSampleRate) return;
+    mSampleRate = sampleRateHz;
+    mFrameIndex = 0.0;
+}
+
+void Tavi_StrobeView::setFrequency(float frequencyHz) {
+    if (frequencyHz == mFrequency) return;
+    mFrequency = frequencyHz;
+    mFrameIndex = 0.0;
+}
+
+void Tavi_StrobeView::setData(NSData* block) {
+    if (block == mData.get()) return;
+    mData = Ref<NSData>::retain(block);
+    setNeedsDisplay(true);
+}
+
+void Tavi_StrobeView::drawRect(const NSRect&) {
+    const NSRect r = bounds();
+    if (!mImage) {
+        drawStrobe();
+        return;
+    }
+    mImage->lockFocus();
+    NSColor::clearColor()->set();
+    NSRectFill(r);
+    drawStrobe();
+    mImage->unlockFocus();
+    mImage->drawInRect(r, NSZeroRect, NSCompositeSourceOver, 1.0);
+}
+
+void Tavi_StrobeView::drawStrobe() {
+    using namespace lumo::core;
+    mLastSlices.clear();
+    if (strobeviewbackgroundImage)
+        strobeviewbackgroundImage->drawAtPoint(NSZeroPoint, NSZeroRect, NSCompositeSourceOver, 1.0);
+    if (!mData || mData->bytes() == nullptr) return;
+
+    const int32_t columns = strobeColumns(bounds().size.width);
+    // Any odd trailing bytes are not a sample; truncating to 32 bits can only
+    // make the block look shorter, never longer.
+    const uint32_t sampleCount = static_cast<uint32_t>(mData->length() >> 2);
+    // An unusable rate, frequency or block leaves the phase where it is and
+    // shows the background alone.
+    const StrobePhase phase = advanceStrobePhase(mFrameIndex, mSampleRate, mFrequency, sampleCount);
+    if (!phase.valid) return;
+    mFrameIndex = phase.frameIndex;
+
+    // Only after the frame has grown since creation does this allocate.
+    if (mLastSlices.capacity() < mostSlicesFor(columns)) mLastSlices.reserve(mostSlicesFor(columns));
+    const CGFloat barHeight = strobeviewbarSize.height;
+    const auto* samples = static_cast<const float*>(mData->bytes());
+    NSImage* bar = strobeviewbarImage.get();
+    forEachStrobeSlice(samples, sampleCount, phase, columns, [&](const StrobeSlice& slice) {
+        mLastSlices.push_back(slice);
+        // A zero-height source would mean "the whole image" to the drawing call.
+        if (!bar || !(barHeight > 0)) return;
+        bar->drawAtPoint(NSMakePoint(slice.runStart + kStrobeSliceOffsetX, kStrobeSliceOffsetY),
+                         NSMakeRect(slice.runStart, 0.0, slice.run, barHeight), NSCompositeCopy, 1.0);
+    });
+}
+
+void Tavi_StrobeView::inspectState(NSDictionary* state) const {
+    NSView::inspectState(state);
+    state->setObject(NSNumber::numberWithFloat(mSampleRate).get(), "sampleRate");
+    state->setObject(NSNumber::numberWithFloat(mFrequency).get(), "frequency");
+    state->setObject(NSNumber::numberWithDouble(mFrameIndex).get(), "frameIndex");
+    state->setObject(NSNumber::numberWithBool(mData.get() != nullptr).get(), "hasData");
+    auto slices = NSArray::array();
+    for (const lumo::core::StrobeSlice& s : mLastSlices) {
+        auto pair = NSArray::array();
+        pair->addObject(NSNumber::numberWithDouble(s.runStart).get());
+        pair->addObject(NSNumber::numberWithDouble(s.run).get());
+        slices->addObject(pair.get());
+    }
+    state->setObject(slices.get(), "slices");
+}
+
+const char* Tavi_StrobeView::className() const { return "Tavi_StrobeView"; }

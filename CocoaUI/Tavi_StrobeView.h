@@ -1,0 +1,67 @@
+#pragma once
+// The strobe display: which sample positions of the latest capture block are
+// non-negative, drawn as slices of a bar texture across the view. The read
+// position moves on at every draw by what keeps an in-tune signal in place,
+// so an in-tune tone stands still and an off-pitch tone drifts.
+#include <string_view>
+#include <vector>
+
+#include "appkit/AppKit.h"
+#include "core/StrobeGeometry.h"
+
+class Tavi_StrobeView : public NSView {
+public:
+    // Loads "strobeviewbackground" and "strobeviewbar", makes the offscreen
+    // image once. main thread (interface file loading)
+    NSView* initWithFrame(const NSRect& frame) override;
+
+    // A new image of the "tiff" resource in the bundle holding this class's
+    // code (the main bundle when it is not in one); nullptr when missing.
+    // main thread
+    Ref<NSImage> bundleImagenamed(std::string_view name) const;
+
+    // Composes background and bars into the image that has the focus; runs
+    // only from drawRect:. main thread; no allocation
+    void drawStrobe();
+
+    // A changed value restarts the phase; none of them asks for a redraw.
+    // main thread (update cycle, note calculator)
+    void setSampleRate(float sampleRateHz);
+    void setFrequency(float frequencyHz);
+    // Identity, not content, decides: the same block again does nothing.
+    // main thread (update cycle)
+    void setData(NSData* block);
+
+    // Composes offscreen, then one composite into the view. Advances the
+    // phase whenever a block is held. main thread (display cycle)
+    void drawRect(const NSRect& dirtyRect) override;
+
+    // Adds "sampleRate", "frequency", "frameIndex", "hasData" and "slices"
+    // (the (runStart, run) pairs the last draw issued).
+    void inspectState(NSDictionary* state) const override;
+    const char* className() const override;
+
+    float sampleRateHz() const { return mSampleRate; }
+    float frequencyHz() const { return mFrequency; }
+    double frameIndex() const { return mFrameIndex; }
+    NSData* data() const { return mData.get(); }
+    const std::vector<lumo::core::StrobeSlice>& lastSlices() const { return mLastSlices; }
+
+protected:
+    // dealloc: background, bar, offscreen image, block, in that order.
+    ~Tavi_StrobeView() override;
+
+private:
+    Ref<NSImage> strobeviewbackgroundImage;
+    Ref<NSImage> strobeviewbarImage;
+    NSSize strobeviewbarSize;
+    Ref<NSImage> mImage;
+    float mSampleRate = 0.0f;
+    float mFrequency = 0.0f;
+    Ref<NSData> mData;
+    double mFrameIndex = 0.0;
+
+    // Reserved at creation for the widest pattern the frame allows, so a
+    // draw only writes into it.
+    std::vector<lumo::core::StrobeSlice> mLastSlices;
+};
