@@ -52,7 +52,11 @@ void CaptureAccumulator::Process(UInt32 channel, UInt32 channelCount, const Floa
             mMixValid = true;
         }
         Float32* mix = mMixBuffer.data();
-        for (UInt32 i = 0; i < frames; ++i) mix[i] = src[size_t(i) * stride] + mix[i];
+        // The common unit stride gets a loop the compiler can vectorise.
+        if (stride == 1)
+            for (UInt32 i = 0; i < frames; ++i) mix[i] = src[i] + mix[i];
+        else
+            for (UInt32 i = 0; i < frames; ++i) mix[i] = src[size_t(i) * stride] + mix[i];
     }
     if (channel != channelCount - 1u) return;
     if (!mixUsable) {
@@ -63,15 +67,22 @@ void CaptureAccumulator::Process(UInt32 channel, UInt32 channelCount, const Floa
     if (!mMixValid) return;
     Float32* mix = mMixBuffer.data();
     const Float32 count = Float32(mMixCount);
-    for (UInt32 i = 0; i < mMixFrames; ++i) {
-        Float32 v = mix[i] / count;
-        mCaptureBuffer[mCaptureIndex] = v;
-        mCaptureIndex = mCaptureIndex + 1;
-        if (mCaptureIndex == mCaptureLength) {
+    // In runs up to the end of the block, so each run is one plain loop.
+    UInt32 index = mCaptureIndex;
+    for (UInt32 done = 0; done < mMixFrames;) {
+        const UInt32 run = std::min(mMixFrames - done, mCaptureLength - index);
+        const Float32* from = mix + done;
+        Float32* to = mCaptureBuffer.data() + index;
+        for (UInt32 i = 0; i < run; ++i) to[i] = from[i] / count;
+        done += run;
+        index += run;
+        if (index == mCaptureLength) {
+            mCaptureIndex = index;
             Deliver();
-            mCaptureIndex = 0;
+            index = 0;
         }
     }
+    mCaptureIndex = index;
     std::fill_n(mix, mMixFrames, 0.0f);
     mMixCount = 0;
 }
