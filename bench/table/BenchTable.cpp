@@ -1,0 +1,196 @@
+// Reads the JSON files of the benchmark executables and prints the one table
+// `make bench` shows: each figure next to its floor or its aim.
+//   bench_table FILE.json...
+#include "Json.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lumo::bench::JsonValue;
+
+struct Result {
+    double realTime = 0;  // per iteration, in `unit`
+    std::string unit;
+    std::optional<double> itemsPerSecond;
+    std::map<std::string, double> counters;
+    std::string error;
+};
+
+double toMicroseconds(double t, const std::string& unit) {
+    if (unit == "ns") return t / 1e3;
+    if (unit == "ms") return t * 1e3;
+    if (unit == "s") return t * 1e6;
+    return t;
+}
+
+// Medians when the run repeated, else the single run.
+std::map<std::string, Result> collect(const std::vector<JsonValue>& documents) {
+    std::map<std::string, Result> single, median;
+    static const std::vector<std::string> known = {"name",       "family_index", "per_family_instance_index",
+                                                   "run_name",   "run_type",     "repetitions",
+                                                   "repetition_index", "threads", "iterations",
+                                                   "real_time",  "cpu_time",     "time_unit",
+                                                   "aggregate_name", "aggregate_unit", "items_per_second",
+                                                   "bytes_per_second", "error_occurred", "error_message", "label"};
+    for (const JsonValue& doc : documents) {
+        const JsonValue* list = doc.member("benchmarks");
+        if (!list) continue;
+        for (const JsonValue& b : list->items) {
+            Result r;
+            r.realTime = b.numberAt("real_time").value_or(0);
+            r.unit = b.stringAt("time_unit");
+            r.itemsPerSecond = b.numberAt("items_per_second");
+            r.error = b.stringAt("error_message");
+            for (const auto& [key, value] : b.members)
+                if (value.kind == JsonValue::Kind::Number && std::find(known.begin(), known.end(), key) == known.end())
+                    r.counters[key] = value.number;
+            std::string name = b.stringAt("run_name");
+            if (name.empty()) name = b.stringAt("name");
+            const std::string type = b.stringAt("run_type");
+            if (type == "aggregate") {
+                if (b.stringAt("aggregate_name") == "median") median[name] = r;
+            } else if (!single.count(name)) {
+                single[name] = r;
+            }
+        }
+    }
+    for (auto& [name, r] : median) single[name] = r;
+    return single;
+}
+
+struct Row {
+    std::string measure, value, unit, floor, ratio, aim, met;
+};
+
+std::string fixed(double v, int digits) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", digits, v);
+    return text;
+}
+
+std::optional<double> nsPerFrame(const Result& r) {
+    if (!r.error.empty() || !r.itemsPerSecond || *r.itemsPerSecond <= 0) return std::nullopt;
+    return 1e9 / *r.itemsPerSecond;
+}
+
+void renderRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
+    for (int channels : {1, 2}) {
+        for (int frames : {64, 512, 4096}) {
+            const std::string args = "/channels:" + std::to_string(channels) + "/frames:" + std::to_string(frames);
+            const auto render = results.find("BM_Render" + args);
+            const auto floor = results.find("BM_CopyAndSum" + args);
+            Row row{std::string("render, ") + (channels == 1 ? "mono" : "stereo") + ", " + std::to_string(frames) +
+                        "-frame slices",
+                    "-", "ns/frame", "-", "-", "ratio <= 1.5", "-"};
+            std::optional<double> r, f;
+            if (render != results.end()) r = nsPerFrame(render->second);
+            if (floor != results.end()) f = nsPerFrame(floor->second);
+            if (r) row.value = fixed(*r, 3);
+            if (f) row.floor = fixed(*f, 3);
+            if (r && f) {
+                const double ratio = *r / *f;
+                row.ratio = fixed(ratio, 2);
+                row.met = ratio <= 1.5 ? "yes" : "NO";
+            }
+            if (render != results.end() && !render->second.error.empty()) row.met = "error: " + render->second.error;
+            rows.push_back(row);
+        }
+    }
+}
+
+void panelRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
+    bool any = false;
+    for (const auto& [name, r] : results) {
+        if (name.rfind("BM_PanelBlock", 0) != 0) continue;
+        any = true;
+        Row row{"panel, one capture block" + name.substr(13), "-", "us/block", "", "", "< 1000", "-"};
+        if (r.error.empty()) {
+            const double us = toMicroseconds(r.realTime, r.unit);
+            row.value = fixed(us, 1);
+            row.met = us < 1000 ? "yes" : "NO";
+        } else {
+            row.met = "error: " + r.error;
+        }
+        rows.push_back(row);
+    }
+    if (!any) rows.push_back({"panel, one capture block", "-", "us/block", "", "", "< 1000", "not built"});
+}
+
+// Any benchmark that reports a "x_realtime" counter: audio seconds analysed
+// per second of wall time.
+void analysisRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
+    bool any = false;
+    for (const auto& [name, r] : results) {
+        const auto it = r.counters.find("x_realtime");
+        if (it == r.counters.end()) continue;
+        any = true;
+        Row row{"file analysis " + name, fixed(it->second, 0), "x real time", "", "", ">= 200",
+                it->second >= 200 ? "yes" : "NO"};
+        if (!r.error.empty()) row.met = "error: " + r.error;
+        rows.push_back(row);
+    }
+    if (!any) rows.push_back({"file analysis", "-", "x real time", "", "", ">= 200", "not built"});
+}
+
+void print(const std::vector<Row>& rows) {
+    const Row header{"measure", "value", "unit", "floor (copy+sum)", "ratio", "aim", "met"};
+    std::vector<size_t> width(7, 0);
+    auto cells = [](const Row& r) { return std::vector<const std::string*>{&r.measure, &r.value, &r.unit, &r.floor, &r.ratio, &r.aim, &r.met}; };
+    for (const Row* r : {&header}) {
+        const auto c = cells(*r);
+        for (size_t i = 0; i < c.size(); ++i) width[i] = std::max(width[i], c[i]->size());
+    }
+    for (const Row& r : rows) {
+        const auto c = cells(r);
+        for (size_t i = 0; i < c.size(); ++i) width[i] = std::max(width[i], c[i]->size());
+    }
+    auto line = [&](const Row& r) {
+        const auto c = cells(r);
+        std::string out = "|";
+        for (size_t i = 0; i < c.size(); ++i) {
+            const bool right = i == 1 || i == 3 || i == 4;
+            const std::string pad(width[i] - c[i]->size(), ' ');
+            out += " " + (right ? pad + *c[i] : *c[i] + pad) + " |";
+        }
+        std::puts(out.c_str());
+    };
+    line(header);
+    std::string rule = "|";
+    for (size_t w : width) rule += std::string(w + 2, '-') + "|";
+    std::puts(rule.c_str());
+    for (const Row& r : rows) line(r);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<JsonValue> documents;
+    for (int i = 1; i < argc; ++i) {
+        std::ifstream in(argv[i]);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        auto doc = lumo::bench::parseJson(text.str(), &error);
+        if (!doc) {
+            std::fprintf(stderr, "bench_table: %s: %s\n", argv[i], error.c_str());
+            return 1;
+        }
+        documents.push_back(std::move(*doc));
+    }
+    const auto results = collect(documents);
+    std::vector<Row> rows;
+    renderRows(results, rows);
+    panelRows(results, rows);
+    analysisRows(results, rows);
+    print(rows);
+    return 0;
+}
