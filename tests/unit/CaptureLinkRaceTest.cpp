@@ -1,0 +1,71 @@
+// The panel links and unlinks the capture callback on its thread while the
+// host renders on another. Once an unlink returns, no callback may still be
+// running with the old context: the context is retired right after, and a
+// callback that sees a retired context counts a violation. Run under
+// ThreadSanitizer too: the callback's plain writes must happen before the
+// unlinking thread's reads.
+#include "TunerHost.h"
+#include <atomic>
+#include <gtest/gtest.h>
+#include <latch>
+#include <thread>
+
+namespace lumo::test {
+namespace {
+
+struct Context {
+    bool retired = false;  // plain on purpose: ordered only by the unit's handshake
+    UInt64 calls = 0;
+    Float32 lastSample = 0;
+};
+
+std::atomic<UInt64> gViolations{0};  // a lone counter; no ordering needed
+
+void onBlock(void* context, const Float32* samples, UInt32 frames) {
+    auto* c = static_cast<Context*>(context);
+    if (c->retired) gViolations.fetch_add(1, std::memory_order_relaxed);
+    ++c->calls;
+    Float32 sum = 0;
+    for (UInt32 i = 0; i < frames; ++i) sum += samples[i];
+    c->lastSample = sum;
+}
+
+TEST(CaptureLinkRace, UnlinkWaitsForTheCallbackInFlight) {
+    HostedUnit host{tunerComponent(), Entry::Factory};
+    ASSERT_EQ(host.openStatus(), noErr);
+    // 1375 Hz gives 100-frame blocks: one callback per render call of 100.
+    ASSERT_EQ(host.configure(MakeFloat32Format(1375, 2), [](UInt32 c, UInt64 f) { return Float32(f % 50) + c; }),
+              noErr);
+    constexpr int kCycles = 3000;
+    std::vector<Context> contexts(kCycles);
+    std::atomic<bool> stop{false};  // a lone flag; the join orders the rest
+    std::latch start(2);
+    std::atomic<OSStatus> renderStatus{noErr};
+
+    std::thread renderer([&] {
+        start.arrive_and_wait();
+        while (!stop.load(std::memory_order_relaxed))
+            if (OSStatus err = host.render(100)) {
+                renderStatus.store(err, std::memory_order_relaxed);
+                return;
+            }
+    });
+
+    start.arrive_and_wait();
+    UInt64 totalCalls = 0;
+    for (Context& c : contexts) {
+        ASSERT_EQ(setLink(host.unit(), &onBlock, &c), noErr);
+        for (int spin = 0; spin < 50; ++spin) std::this_thread::yield();
+        ASSERT_EQ(setLink(host.unit(), nullptr, nullptr), noErr);
+        c.retired = true;
+        totalCalls += c.calls;
+    }
+    stop.store(true, std::memory_order_relaxed);
+    renderer.join();
+    EXPECT_EQ(renderStatus.load(), noErr);
+    EXPECT_EQ(gViolations.load(), 0u);
+    EXPECT_GT(totalCalls, 0u);
+}
+
+}  // namespace
+}  // namespace lumo::test
