@@ -30,7 +30,8 @@ void printPlayed(const std::vector<PluckedString>& strings) {
         if (s.startCents == s.endCents)
             std::printf(" in tune\n");
         else
-            std::printf(" %+.0f cents, then %s in tune\n", s.startCents, s.repluck ? "plucked again" : "tuned");
+            std::printf(" %+.0f cents, then %s\n", s.startCents,
+                        s.repluck ? "plucked again in tune" : (s.endCents > s.startCents ? "tuned up" : "tuned down"));
     }
     std::printf("\n");
 }

@@ -21,36 +21,70 @@ int centsValue(const std::string& text) {
     return sign * std::atoi(digits);
 }
 
+bool Timeline::agrees(const PanelReading& first, const PanelReading& r) const {
+    return r.shownNote() == first.shownNote() &&
+           std::abs(centsValue(r.cents) - centsValue(first.cents)) <= mRules.centsTolerance;
+}
+
 void Timeline::add(const PanelReading& reading) {
     if (!reading.accepted()) {
-        if (!mRun.blocks.empty() && ++mRun.gap > mRules.allowedGapBlocks) close();
+        if (!mRun.empty() && ++mGap > mRules.allowedGapBlocks) close();
+        mPending.clear();
         return;
     }
-    int cents = centsValue(reading.cents);
-    if (!mRun.blocks.empty()) {
-        bool sameNote = reading.shownNote() == mRun.blocks.front().shownNote();
-        if (!sameNote || std::abs(cents - mRun.startCents) > mRules.centsTolerance) close();
+    if (mRun.empty()) {
+        mRun.push_back(reading);
+        mGap = 0;
+        return;
     }
-    if (mRun.blocks.empty()) mRun.startCents = cents;
-    mRun.gap = 0;
-    mRun.blocks.push_back(reading);
+    if (agrees(mRun.front(), reading)) {
+        mRun.push_back(reading);
+        mPending.clear();
+        mGap = 0;
+        return;
+    }
+    if (!mPending.empty() && !agrees(mPending.front(), reading)) mPending.clear();
+    mPending.push_back(reading);
+    ++mGap;
+    if (int(mPending.size()) >= mRules.minimumBlocks || mGap > mRules.allowedGapBlocks) {
+        std::vector<PanelReading> next = std::move(mPending);
+        close();
+        mRun = std::move(next);
+    }
 }
 
 void Timeline::finish() { close(); }
 
 void Timeline::close() {
-    Run run = std::move(mRun);
-    mRun = Run{};
-    if (int(run.blocks.size()) < mRules.minimumBlocks) return;
+    std::vector<PanelReading> run = std::move(mRun);
+    mRun.clear();
+    mPending.clear();
+    mGap = 0;
+    if (int(run.size()) < mRules.minimumBlocks) return;
+    TimelineEntry e = summarize(run);
+    if (!mEntries.empty()) {
+        TimelineEntry& last = mEntries.back();
+        bool same = last.note == e.note && std::abs(centsValue(last.cents) - centsValue(e.cents)) <= mRules.centsTolerance;
+        if (same && e.start - last.end <= mRules.mergeSeconds) {
+            mLastRun.insert(mLastRun.end(), run.begin(), run.end());
+            last = summarize(mLastRun);
+            return;
+        }
+    }
+    mLastRun = std::move(run);
+    mEntries.push_back(e);
+}
+
+TimelineEntry Timeline::summarize(const std::vector<PanelReading>& run) const {
     TimelineEntry e;
-    e.start = std::max(0.0, run.blocks.front().t - mBlockSeconds);
-    e.end = run.blocks.back().t;
-    e.note = run.blocks.front().shownNote();
-    e.ideal = run.blocks.back().ideal;
-    e.blocks = int(run.blocks.size());
+    e.start = std::max(0.0, run.front().t - mBlockSeconds);
+    e.end = run.back().t;
+    e.note = run.front().shownNote();
+    e.ideal = run.back().ideal;
+    e.blocks = int(run.size());
     std::map<std::string, int> counts;
     std::vector<double> hz;
-    for (const PanelReading& r : run.blocks) {
+    for (const PanelReading& r : run) {
         ++counts[r.cents];
         hz.push_back(r.detected);
     }
@@ -63,7 +97,7 @@ void Timeline::close() {
     std::sort(hz.begin(), hz.end());
     size_t mid = hz.size() / 2;
     e.medianHz = hz.size() % 2 ? hz[mid] : (hz[mid - 1] + hz[mid]) / 2;
-    mEntries.push_back(e);
+    return e;
 }
 
 }  // namespace lumo::host

@@ -1,7 +1,9 @@
 #pragma once
 // Stable readings: runs of capture blocks in which the panel accepted a pitch
-// and showed the same note with nearly the same cents. Short runs (a pluck's
-// attack, a glide) and gaps of silence are left out.
+// and showed the same note with nearly the same cents. A few blocks that read
+// otherwise (the detector wobbles on low strings) do not break a run; a new
+// run starts only when several blocks in a row agree on something else. Short
+// runs (a pluck's attack, a glide) and silences are left out.
 #include "PanelReading.h"
 
 #include <string>
@@ -21,7 +23,8 @@ struct TimelineEntry {
 struct TimelineRules {
     int minimumBlocks = 3;       // ~0.2 s: shorter runs are transients
     int centsTolerance = 3;      // a run ends when the cents move further from its start
-    int allowedGapBlocks = 2;    // blocks without an accepted pitch inside a run
+    int allowedGapBlocks = 5;    // blocks without an accepted pitch, or off the run, inside a run
+    double mergeSeconds = 0.75;  // runs of the same reading this close together are one
 };
 
 class Timeline {
@@ -33,15 +36,15 @@ public:
     const std::vector<TimelineEntry>& entries() const { return mEntries; }
 
 private:
-    struct Run {
-        std::vector<PanelReading> blocks;
-        int startCents = 0;
-        int gap = 0;
-    };
+    bool agrees(const PanelReading& first, const PanelReading& r) const;
     void close();
+    TimelineEntry summarize(const std::vector<PanelReading>& run) const;
     double mBlockSeconds;
     TimelineRules mRules;
-    Run mRun;
+    std::vector<PanelReading> mRun;      // the open run
+    std::vector<PanelReading> mPending;  // consecutive blocks that agree among themselves, not with the run
+    int mGap = 0;                        // blocks since the run's last one
+    std::vector<PanelReading> mLastRun;  // the readings of the last entry, for merging
     std::vector<TimelineEntry> mEntries;
 };
 
