@@ -115,6 +115,9 @@ void NSImage::drawInRect(NSRect rect, NSRect fromRect, NSCompositingOperation op
     cairo_translate(cr, d.origin.x, d.origin.y);
     cairo_scale(cr, sx, sy);
     cairo_set_source_surface(cr, mSurface, -part.origin.x, -srcTopInImage);
+    // Padding: scaled edges take the edge pixels, not a blend with nothing
+    // (the clip keeps the padding itself out).
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     if (sx == 1.0 && sy == 1.0) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     switch (op) {
         case NSCompositeClear:

@@ -26,7 +26,8 @@
 // text that is not a property list, an unknown class, outlet, action or
 // attribute, a bad frame, a duplicate id, a connection to an unknown id or of
 // the wrong kind, or a view whose initWithFrame: yields no object: the load
-// fails, releases what it made and says why in *error.
+// fails, releases what it made and says why in *error. Attributes apply in the
+// order written (a pop-up's items before its selectedIndex).
 #include "appkit/View.h"
 
 inline constexpr const char* kNibFileType = "ui";
