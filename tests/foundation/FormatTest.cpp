@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <cwchar>
 #include <functional>
 
 namespace {
@@ -66,6 +67,8 @@ const FormatCase kConversions[] = {
      "-1 -9000000000 5 7 4464"},
     {"hex", [] { return NSString::stringWithFormat("%x %X %#x %o", 255u, 255u, 16u, 8u); }, "ff FF 0x10 10"},
     {"char", [] { return NSString::stringWithFormat("%c%c", 'o', 'k'); }, "ok"},
+    {"wide char and string", [] { return NSString::stringWithFormat("%lc|%ls", static_cast<wint_t>(0x266D), L"A\u00e9"); },
+     "\xE2\x99\xAD|A\xC3\xA9"},
     {"percent", [] { return NSString::stringWithFormat("100%%"); }, "100%"},
     {"unichar sharp", [] { return NSString::stringWithFormat("F%C4", 0x266F); }, "F\xE2\x99\xAF" "4"},
     {"unichar lone surrogate", [] { return NSString::stringWithFormat("%C", 0xD800); }, "\xEF\xBF\xBD"},

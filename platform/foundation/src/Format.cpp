@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+#include <cwchar>
 
 namespace format {
 
@@ -234,7 +235,8 @@ std::string formatV(const char* fmt, va_list args) {
             break;
         case 'c': {
             std::string ch;
-            utf::append(ch, static_cast<unsigned char>(va_arg(ap, int)));
+            if (s.length == Length::l) utf::append(ch, static_cast<char32_t>(va_arg(ap, wint_t)));
+            else utf::append(ch, static_cast<unsigned char>(va_arg(ap, int)));
             appendPadded(out, s, ch);
             break;
         }
@@ -246,6 +248,14 @@ std::string formatV(const char* fmt, va_list args) {
             break;
         }
         case 's': {
+            if (s.length == Length::l) {
+                const wchar_t* wide = va_arg(ap, const wchar_t*);
+                std::string text;
+                for (const wchar_t* w = wide ? wide : L"(null)"; *w != L'\0'; ++w)
+                    utf::append(text, static_cast<char32_t>(*w));
+                appendPadded(out, s, limitBytes(text, s.precision));
+                break;
+            }
             const char* str = va_arg(ap, const char*);
             appendPadded(out, s, limitBytes(str ? str : "(null)", s.precision));
             break;
