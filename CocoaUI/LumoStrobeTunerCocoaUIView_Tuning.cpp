@@ -6,6 +6,7 @@
 #include <span>
 
 #include "PanelBundle.h"
+#include "PanelTemperaments.h"
 #include "Tavi_StrobeView.h"
 #include "core/Labels.h"
 #include "core/NoteCalculator.h"
@@ -18,44 +19,6 @@ void showText(NSTextField* field, std::string_view text) {
 
 Ref<NSString> stringFrom(std::string text) { return make<NSString>(std::move(text)); }
 
-// The temperament dictionary of the resource, or nullptr when the resource is
-// missing, unreadable, not a property list or not a dictionary.
-Ref<NSDictionary> readTemperamentsResource() {
-    NSBundle* bundle = panelBundle();
-    if (bundle == nullptr) return nullptr;
-    const std::string path = bundle->pathForResource("Temperaments", "txt");
-    if (path.empty()) return nullptr;
-    Ref<NSString> text = NSString::stringWithContentsOfURL(NSURL::fileURLWithPath(path).get(),
-                                                           NSUnicodeStringEncoding, nullptr);
-    if (!text) return nullptr;
-    Ref<NSObject> list = text->propertyList();
-    return Ref<NSDictionary>::retain(as<NSDictionary>(list.get()));
-}
-
-Ref<NSDictionary> builtInTemperaments() {
-    Ref<NSObject> list = make<NSString>(std::string(lumo::core::kBuiltInTemperamentsText))->propertyList();
-    return Ref<NSDictionary>::retain(as<NSDictionary>(list.get()));
-}
-
-// floatValue of an element; elements that are neither strings nor numbers count as 0.
-float elementValue(const NSObject* element) {
-    if (const NSString* s = as<NSString>(element)) return s->floatValue();
-    if (const NSNumber* n = as<NSNumber>(element)) return n->floatValue();
-    return 0.0f;
-}
-
-// An entry whose value is not an array has no elements, and is rejected.
-lumo::core::TemperamentEntry entryFor(const NSString* name, const NSObject* value) {
-    lumo::core::TemperamentEntry entry;
-    entry.name = name->UTF8String();
-    if (const NSArray* elements = as<NSArray>(value)) {
-        entry.elementCount = elements->count();
-        const size_t used = std::min(elements->count(), lumo::core::kTemperamentRowLength);
-        for (size_t j = 0; j < used; ++j) entry.values[j] = elementValue(elements->objectAtIndex(j));
-    }
-    return entry;
-}
-
 }  // namespace
 
 void LumoStrobeTunerCocoaUIView::setupTemperaments() {
@@ -63,20 +26,10 @@ void LumoStrobeTunerCocoaUIView::setupTemperaments() {
     if (mTemperamentsLoaded) return;
     mTemperamentsLoaded = true;
 
-    Ref<NSDictionary> dictionary = readTemperamentsResource();
-    if (!dictionary) dictionary = builtInTemperaments();
-    if (!dictionary) dictionary = NSDictionary::dictionary();
-
-    Ref<NSArray> names = dictionary->allKeys()->sortedArrayUsingCaseInsensitiveCompare();
-    std::vector<lumo::core::TemperamentEntry> entries;
-    entries.reserve(names->count());
-    for (size_t i = 0; i < names->count(); ++i) {
-        const NSString* name = as<NSString>(names->objectAtIndex(i));
-        entries.push_back(entryFor(name, dictionary->objectForKey(name)));
-    }
-
-    const lumo::core::TemperamentSet set = lumo::core::buildTemperaments(entries);
-    for (size_t i = 0; i < set.rejectedCount; ++i) NSLogString(std::string(lumo::core::kInvalidTemperamentMessage));
+    // Text that is missing, does not parse or is no dictionary: the built-in table.
+    Ref<NSDictionary> dictionary = temperamentDictionaryOfBundle(panelBundle());
+    if (!dictionary) dictionary = builtInTemperamentDictionary();
+    const lumo::core::TemperamentSet set = temperamentSetFromDictionary(dictionary.get());
     mTemperamentTables = set.rows;
     mTemperamentCount = set.count;
 
