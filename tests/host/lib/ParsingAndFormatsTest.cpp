@@ -1,0 +1,109 @@
+// Option values, JSON texts and picture names.
+#include "Arguments.h"
+#include "HostError.h"
+#include "JsonLines.h"
+#include "NumberParsing.h"
+#include "Snapshots.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace lumo::host;
+
+namespace {
+
+struct IntegerCase {
+    const char* text;
+    std::optional<int64_t> value;
+};
+
+const IntegerCase kIntegers[] = {{"12", 12}, {"+3", 3}, {"-11", -11}, {"0", 0}, {"", std::nullopt},
+                                 {"1.5", std::nullopt}, {"3x", std::nullopt}, {"++3", std::nullopt},
+                                 {" 3", std::nullopt}, {"-", std::nullopt}};
+
+class Integers : public ::testing::TestWithParam<IntegerCase> {};
+TEST_P(Integers, WholeTextOnly) { EXPECT_EQ(parseInteger(GetParam().text), GetParam().value); }
+INSTANTIATE_TEST_SUITE_P(Table, Integers, ::testing::ValuesIn(kIntegers));
+
+struct RealCase {
+    const char* text;
+    std::optional<double> value;
+};
+
+const RealCase kReals[] = {{"440", 440.0}, {"499.9", 499.9}, {"+415.5", 415.5}, {"-1", -1.0},
+                           {"1e400", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
+                           {"4,5", std::nullopt}, {"", std::nullopt}, {"440Hz", std::nullopt}};
+
+class Reals : public ::testing::TestWithParam<RealCase> {};
+TEST_P(Reals, FiniteWholeTextOnlyWithAPoint) { EXPECT_EQ(parseReal(GetParam().text), GetParam().value); }
+INSTANTIATE_TEST_SUITE_P(Table, Reals, ::testing::ValuesIn(kReals));
+
+struct FrequencyCase {
+    float hz;
+    const char* text;
+};
+
+// Nine significant digits bring every float back exactly.
+const FrequencyCase kFrequencies[] = {
+    {445.019531f, "445.019531"}, {440.0f, "440.000000"}, {0.0f, "0"}, {26.7160015f, "26.7160015"},
+    {4308.66895f, "4308.66895"}, {82.4069f, "82.4068985"}};
+
+class Frequencies : public ::testing::TestWithParam<FrequencyCase> {};
+TEST_P(Frequencies, NineSignificantDigits) {
+    std::string text = jsonFrequency(GetParam().hz);
+    EXPECT_EQ(text, GetParam().text);
+    EXPECT_EQ(std::strtof(text.c_str(), nullptr), GetParam().hz);
+}
+INSTANTIATE_TEST_SUITE_P(Table, Frequencies, ::testing::ValuesIn(kFrequencies));
+
+TEST(JsonString, EscapesQuotesBackslashesAndControlsAndKeepsUtf8) {
+    EXPECT_EQ(jsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
+    EXPECT_EQ(jsonString("F\u266F \u00B10"), "\"F\u266F \u00B10\"");
+    EXPECT_EQ(jsonString(""), "\"\"");
+}
+
+TEST(SnapshotNames, CarryTheTimeSortably) {
+    EXPECT_EQ(snapshotFileName(0), "panel-0000.000s.png");
+    EXPECT_EQ(snapshotFileName(12.3456), "panel-0012.346s.png");
+    EXPECT_EQ(snapshotFileName(1234.5), "panel-1234.500s.png");
+    EXPECT_LT(snapshotFileName(9.5), snapshotFileName(10.0));
+}
+
+struct ArgumentsCase {
+    std::vector<std::string> args;
+    const char* error;  // nullptr: parses
+};
+
+const ArgumentsCase kArguments[] = {
+    {{"--json", "a.wav", "--block", "256"}, nullptr},
+    {{"--block=256", "--", "--json"}, nullptr},
+    {{"--nope"}, "unknown option --nope"},
+    {{"-x"}, "unknown option -x"},
+    {{"--block"}, "--block needs a value"},
+    {{"--json=yes"}, "--json takes no value"},
+};
+
+class ArgumentParsing : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(ArgumentParsing, AcceptsKnownOptionsAndRefusesTheRestAsUsage) {
+    const std::vector<OptionSpec> specs = {{"json", false}, {"block", true}};
+    const ArgumentsCase& c = GetParam();
+    if (!c.error) {
+        Arguments a(c.args, specs);
+        EXPECT_EQ(a.value("block"), std::optional<std::string>("256"));
+        EXPECT_EQ(a.operands().size(), 1u);
+        return;
+    }
+    try {
+        Arguments a(c.args, specs);
+        FAIL() << "parsed";
+    } catch (const HostError& e) {
+        EXPECT_EQ(e.exitCode(), kExitUsage);
+        EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ArgumentParsing, ::testing::ValuesIn(kArguments));
+
+}  // namespace

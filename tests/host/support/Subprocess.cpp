@@ -1,0 +1,55 @@
+#include "Subprocess.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace hosttest {
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+RunResult runTuner(const std::vector<std::string>& args, const std::string& workingFolder) {
+    char outPath[] = "/tmp/lumo-host-test-out-XXXXXX";
+    char errPath[] = "/tmp/lumo-host-test-err-XXXXXX";
+    int outFd = ::mkstemp(outPath), errFd = ::mkstemp(errPath);
+    RunResult result;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        int devNull = ::open("/dev/null", O_RDONLY);
+        ::dup2(devNull, 0);
+        if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
+        std::vector<char*> argv;
+        std::string program = LUMO_TUNER_PATH;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = args;
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ::close(outFd);
+    ::close(errFd);
+    result.out = slurp(outPath);
+    result.err = slurp(errPath);
+    ::unlink(outPath);
+    ::unlink(errPath);
+    return result;
+}
+
+}  // namespace hosttest

@@ -1,0 +1,30 @@
+#pragma once
+// Small audio files made for a test, in a fresh folder removed afterwards.
+#include <string>
+#include <vector>
+
+namespace hosttest {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::string& path() const { return mPath; }
+    std::string file(const std::string& name) const { return mPath + "/" + name; }
+    std::vector<std::string> list() const;  // names in the folder, sorted
+
+private:
+    std::string mPath;
+};
+
+// A sine of `hz` at amplitude 0.5 on every channel, as 32-bit float (or the
+// given libsndfile format).
+void writeSine(const std::string& path, double hz, double sampleRate, int channels, double seconds,
+               int format = 0);
+// Frames as planes, read back with libsndfile; empty when unreadable.
+std::vector<std::vector<float>> readPlanes(const std::string& path, int* format = nullptr, int* rate = nullptr);
+std::vector<std::string> listFolder(const std::string& path);  // sorted names
+void writeText(const std::string& path, const std::string& text);
+bool exists(const std::string& path);
+
+}  // namespace hosttest
