@@ -151,6 +151,17 @@ TEST_F(InterfaceFileTest, ControlsAreSetUpAsThePanelExpects) {
         EXPECT_FALSE(label->isEditable());
 }
 
+TEST_F(InterfaceFileTest, EveryTranspositionTitleFitsBesideThePopUpsArrows) {
+    NSPopUpButton* transpose = panel->mTransposePopUpButton;
+    // The title is drawn from 8 points in and stops 22 points before the right edge.
+    const double room = transpose->frame().size.width - 30;
+    for (NSInteger i = 0; i < transpose->numberOfItems(); ++i) {
+        const std::string title = transpose->itemAtIndex(i)->title()->UTF8String();
+        EXPECT_LE(transpose->font()->widthOfString(title), room) << title;
+        EXPECT_TRUE(transpose->font()->hasGlyphsForString(title)) << title;
+    }
+}
+
 TEST_F(InterfaceFileTest, TheSignsThePanelShowsHaveGlyphsInItsFonts) {
     for (NSTextField* f : {panel->uiAccidentalText, panel->uiCentText, panel->uiDiffPitchText})
         EXPECT_TRUE(f->font()->hasGlyphsForString("\u266F\u266D\u00B1+-0123456789.Hz"));
@@ -255,25 +266,27 @@ TEST_F(InterfaceFileTest, ArtworkGeometryFitsTheViews) {
     EXPECT_NE(background->pixelAt(100, 3), background->pixelAt(100, 4));
 }
 
-// The panel as a person would see it: B-flat 3, 4 cents flat, a strobe pattern
-// drifting, a moderate level with its hold marker.
+// The panel as a person would see it: a B-flat instrument (transposition -2)
+// playing a concert A-flat 3 six cents flat, which it reads as B-flat 3; a
+// strobe pattern, a moderate level with its hold marker.
 void showAPlayedNote(StandInPanel* p, NSBundle* bundle) {
     auto image = [&](const char* n) { return NSImage::initWithContentsOfFile(bundle->pathForResource(n, "tiff")); };
     p->uiNoteText->setStringValue("B");
     p->uiAccidentalText->setStringValue("\u266D");
     p->uiOctaveText->setIntValue(3);
-    p->uiCentText->setStringValue("-4");
-    p->uiActualPitchText->setStringValue("232.5Hz");
-    p->uiIdealPitchText->setStringValue("233.1Hz");
-    p->uiDiffPitchText->setStringValue("-0.6Hz");
-    p->uiTransposeText->setStringValue("");
+    p->uiCentText->setStringValue("-6");
+    p->uiActualPitchText->setStringValue("206.9Hz");
+    p->uiIdealPitchText->setStringValue("207.7Hz");
+    p->uiDiffPitchText->setStringValue("-0.8Hz");
+    p->uiTransposeText->setStringValue("C = A#/Bb (-2)");
+    p->mTransposePopUpButton->selectItemAtIndex(9);
     Ref<NSImage> green = image("green16x16"), gray = image("gray16x16"), yellow = image("yellow16x16");
     for (int i = 0; i < 8; ++i) p->mLevel[i]->setImage(i < 4 ? green.get() : i == 5 ? yellow.get() : gray.get());
-    Ref<NSImage> red24 = image("red24x24"), gray24 = image("gray24x24"), green28 = image("green28x28");
+    Ref<NSImage> red24 = image("red24x24"), gray24 = image("gray24x24"), blue28 = image("blue28x28");
     p->mFlatDot->setImage(red24.get());
     p->mSharpDot->setImage(gray24.get());
-    p->mInTuneDot->setImage(green28.get());
-    as<StandInMeter>(p->mTuningMeterView)->cent = -4;
+    p->mInTuneDot->setImage(blue28.get());
+    as<StandInMeter>(p->mTuningMeterView)->cent = -6;
     auto* strobe = as<StandInStrobe>(p->mStrobeView);
     // Two periods across the view, as the strobe shows them.
     for (int x = 0; x < 688; ++x) strobe->columns.push_back(std::sin(2 * M_PI * (x + 60) / 344.0));
@@ -296,9 +309,9 @@ TEST_F(InterfaceFileTest, WholePanelDrawsAndSavesAsPng) {
     ASSERT_TRUE(window->writePNG(path, &error)) << error;
 
     Ref<NSImage> shot = window->snapshot();
-    // The needle: 4 cents flat stands at 202 - 16 in the meter.
+    // The needle: 6 cents flat stands at 202 - 24 in the meter.
     const NSRect meter = panel->mTuningMeterView->frame();
-    const int needleX = static_cast<int>(meter.origin.x) + 202 - 16;
+    const int needleX = static_cast<int>(meter.origin.x) + 202 - 24;
     const uint32_t onNeedle = shot->pixelAt(needleX, static_cast<int>(meter.origin.y) + 30);
     const uint32_t besideNeedle = shot->pixelAt(needleX + 12, static_cast<int>(meter.origin.y) + 30);
     auto brightness = [](uint32_t p) { return redOf(p) + greenOf(p) + blueOf(p); };

@@ -30,7 +30,8 @@ void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 StderrCapture::StderrCapture() {
-    mPath = scratchDir("stderr") + "/captured.txt";
+    // One file per process: ctest runs the cases side by side.
+    mPath = scratchDir("stderr-" + std::to_string(::getpid())) + "/captured.txt";
     std::fflush(stderr);
     mSaved = ::dup(2);
     mFile = ::open(mPath.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);

@@ -15,7 +15,8 @@ inline int blueOf(uint32_t p) { return static_cast<int>(p & 255); }
 // An image of the size filled with one colour (copy), for compositing tests.
 Ref<NSImage> solidImage(int width, int height, double r, double g, double b, double a);
 
-// A fresh folder under the test output folder, emptied first.
+// A fresh folder under the test output folder, emptied first. Names must be
+// unique per test: ctest runs tests in parallel processes.
 std::string scratchDir(const std::string& name);
 void writeFile(const std::string& path, const std::string& bytes);
 
