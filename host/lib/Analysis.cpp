@@ -89,6 +89,9 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
             frame += piece;
             offset += piece;
             session.pass(piece / rate);
+            // The panel handles a block in the pass after the slice that
+            // completed it; other passes need no look.
+            if (captureFrames == 0 || frame / captureFrames == (frame - piece) / captureFrames) continue;
             int64_t blocks = 0, dropped = 0;
             session.reader().readCounts(blocks, dropped);
             if (blocks > seenBlocks) {
