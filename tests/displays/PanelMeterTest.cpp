@@ -1,0 +1,156 @@
+// The panel's setTuningMeter: and updateCentText:: a deviation in semitones
+// becomes whole cents, the three lights, the cents text and the meter.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DisplayFixture.h"
+#include "LumoStrobeTunerCocoaUIView.h"
+#include "Tavi_TuningMeterView.h"
+
+using namespace displays_test;
+
+namespace {
+
+Ref<NSImage> namedImage(const char* name, uint32_t colour) {
+    Ref<NSImage> image = makeSolidImage(4, 4, colour);
+    image->setName(name);
+    return image;
+}
+
+// A panel with its lights, cents text and meter, as the interface file
+// would connect them, and light images of its own.
+struct PanelRig {
+    PanelRig() {
+        displayResources();
+        panel = NSView::create<LumoStrobeTunerCocoaUIView>(NSMakeRect(0, 0, 640, 320));
+        panel->mGray24x24 = namedImage("gray24x24", 0xFF808080u);
+        panel->mRed24x24 = namedImage("red24x24", 0xFFFF0000u);
+        panel->mGray28x28 = namedImage("gray28x28", 0xFF707070u);
+        panel->mGreen28x28 = namedImage("green28x28", 0xFF00FF00u);
+        panel->mBlue28x28 = namedImage("blue28x28", 0xFF0000FFu);
+        flat = NSView::create<NSImageView>(NSMakeRect(0, 0, 24, 24));
+        inTune = NSView::create<NSImageView>(NSMakeRect(30, 0, 28, 28));
+        sharp = NSView::create<NSImageView>(NSMakeRect(60, 0, 24, 24));
+        centText = NSView::create<NSTextField>(NSMakeRect(0, 40, 60, 20));
+        meter = NSView::create<Tavi_TuningMeterView>(NSMakeRect(0, 80, kMeterWidth, kMeterHeight));
+        panel->mFlatDot = flat.get();
+        panel->mInTuneDot = inTune.get();
+        panel->mSharpDot = sharp.get();
+        panel->uiCentText = centText.get();
+        panel->mTuningMeterView = meter.get();
+    }
+    Ref<LumoStrobeTunerCocoaUIView> panel;
+    Ref<NSImageView> flat, inTune, sharp;
+    Ref<NSTextField> centText;
+    Ref<Tavi_TuningMeterView> meter;
+};
+
+std::string shown(const NSImageView* light) { return light->image() ? light->image()->name() : "(none)"; }
+
+std::string needleOf(const Tavi_TuningMeterView* meter) {
+    return as<NSString>(inspectView(meter)->objectForKey("needle"))->UTF8String();
+}
+
+}  // namespace
+
+struct DeviationCase {
+    const char* name;
+    float semitones;
+    int32_t cents;
+    const char* text;
+    const char* inTune;
+    const char* flat;
+    const char* sharp;
+    const char* needle;
+};
+
+class PanelTuningMeter : public ::testing::TestWithParam<DeviationCase> {};
+
+TEST_P(PanelTuningMeter, ShowsWholeCentsOnLightsTextAndNeedle) {
+    const DeviationCase& c = GetParam();
+    PanelRig rig;
+    rig.panel->setTuningMeter(c.semitones);
+    EXPECT_EQ(rig.panel->mDisplayCent, c.cents);
+    EXPECT_EQ(rig.centText->text(), c.text);
+    EXPECT_EQ(shown(rig.inTune.get()), c.inTune);
+    EXPECT_EQ(shown(rig.flat.get()), c.flat);
+    EXPECT_EQ(shown(rig.sharp.get()), c.sharp);
+    EXPECT_EQ(rig.meter->cent(), static_cast<float>(c.cents));
+    EXPECT_EQ(needleOf(rig.meter.get()), c.needle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deviations, PanelTuningMeter,
+    ::testing::Values(
+        // 0.03 as float is 0.0299999993: 2 cents, not 3.
+        DeviationCase{"twoSharp", 0.03f, 2, "+2", "green28x28", "gray24x24", "red24x24", "intuneneedle"},
+        // The in-tune band includes 3; the in-tune needle does not.
+        DeviationCase{"threeFlat", -0.035f, -3, "-3", "green28x28", "red24x24", "gray24x24", "tuningneedle"},
+        // 0.2899999917 truncates to 28.
+        DeviationCase{"truncated", 0.29f, 28, "+28", "blue28x28", "gray24x24", "red24x24", "tuningneedle"},
+        DeviationCase{"offTheScaleSharp", 0.49f, 49, "+49", "blue28x28", "gray24x24", "red24x24", "outtuneneedle"},
+        DeviationCase{"offTheScaleFlat", -0.5f, -50, "-50", "blue28x28", "red24x24", "gray24x24", "outtuneneedle"},
+        DeviationCase{"scaleEndSharp", 0.485f, 48, "+48", "blue28x28", "gray24x24", "red24x24", "tuningneedle"},
+        DeviationCase{"scaleEndFlat", -0.485f, -48, "-48", "blue28x28", "red24x24", "gray24x24", "tuningneedle"},
+        // Toward zero: -0.9 cents is 0, and 0 leaves both side lights dark.
+        DeviationCase{"almostFlat", -0.009f, 0, "\u00B10", "green28x28", "gray24x24", "gray24x24", "intuneneedle"},
+        DeviationCase{"exact", 0.0f, 0, "\u00B10", "green28x28", "gray24x24", "gray24x24", "intuneneedle"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PanelTuningMeter, SameWholeCentsLeaveTextAndMeterButSetTheLightsAgain) {
+    PanelRig rig;
+    HostWindow host(rig.meter.get());
+    rig.panel->setTuningMeter(0.03f);
+    host.display();
+    rig.centText->setStringValue("untouched");
+    rig.flat->setImage(rig.panel->mBlue28x28);
+    rig.inTune->setImage(nullptr);
+
+    rig.panel->setTuningMeter(0.025f);  // 2.5 cents: still 2
+    EXPECT_EQ(rig.centText->text(), "untouched");
+    EXPECT_FALSE(host.needsDisplay()) << "the meter keeps its value";
+    EXPECT_EQ(shown(rig.flat.get()), "gray24x24");
+    EXPECT_EQ(shown(rig.inTune.get()), "green28x28");
+    EXPECT_EQ(rig.flat->image(), rig.panel->mGray24x24.get()) << "the panel's own image, not a copy";
+
+    rig.panel->setTuningMeter(-0.015f);  // -1.5 cents: -1
+    EXPECT_EQ(rig.centText->text(), "-1");
+    EXPECT_TRUE(host.needsDisplay());
+    EXPECT_EQ(rig.meter->cent(), -1.0f);
+}
+
+TEST(PanelTuningMeter, ANewPanelShowsAnyFirstValueButMinusOneHundred) {
+    PanelRig rig;
+    EXPECT_EQ(rig.panel->mDisplayCent, -100);
+    rig.centText->setStringValue("untouched");
+    rig.panel->updateCentText(-100);
+    EXPECT_EQ(rig.centText->text(), "untouched");
+    EXPECT_EQ(rig.meter->cent(), 0.0f);
+
+    // What binding does first: 0.0 replaces the initial -100.
+    rig.panel->setTuningMeter(0.0f);
+    EXPECT_EQ(rig.centText->text(), "\u00B10");
+    EXPECT_EQ(rig.panel->mDisplayCent, 0);
+    EXPECT_EQ(shown(rig.inTune.get()), "green28x28");
+}
+
+TEST(PanelTuningMeter, UpdateCentTextGivesTheMeterTheCentsAsFloat) {
+    PanelRig rig;
+    rig.panel->updateCentText(-37);
+    EXPECT_EQ(rig.centText->text(), "-37");
+    EXPECT_EQ(rig.meter->cent(), -37.0f);
+    EXPECT_EQ(rig.panel->mDisplayCent, -37);
+    EXPECT_EQ(shown(rig.flat.get()), "(none)") << "updateCentText leaves the lights alone";
+}
+
+TEST(PanelTuningMeter, UnconnectedOutletsAreSkipped) {
+    displayResources();
+    Ref<LumoStrobeTunerCocoaUIView> panel =
+        NSView::create<LumoStrobeTunerCocoaUIView>(NSMakeRect(0, 0, 640, 320));
+    panel->mFlatDot = panel->mInTuneDot = panel->mSharpDot = nullptr;
+    panel->uiCentText = nullptr;
+    panel->mTuningMeterView = nullptr;
+    panel->setTuningMeter(0.2f);
+    EXPECT_EQ(panel->mDisplayCent, 20);
+}
