@@ -1,7 +1,5 @@
 // lumo-tuner: the tuner's host program on the command line.
 #include "Commands.h"
-#include "CommonOptions.h"
-#include "DemoCommand.h"
 #include "HostError.h"
 
 #include <cstdio>
@@ -17,16 +15,9 @@ struct Command {
     const char* (*help)();
 };
 
-// Until the panel loads end to end, `demo` stays the capture demo.
-int runCaptureDemo(const Args& raw) {
-    Arguments args(raw, {{"bundle", true}});
-    return ::runDemo(bundleOption(args));
-}
-
 const Command kCommands[] = {
     {"analyze", runAnalyze, analyzeHelp},
-    {"demo", runCaptureDemo, demoHelp},
-    {"guitar-demo", lumo::host::runDemo, demoHelp},
+    {"demo", runDemo, demoHelp},
     {"temperaments", runTemperaments, temperamentsHelp},
 };
 

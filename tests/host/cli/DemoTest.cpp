@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <sstream>
 
 using namespace hosttest;
 
@@ -25,9 +26,30 @@ TEST(Demo, PrintsTheSixStringsAndLeavesThePictures) {
         ASSERT_NE(found, std::string::npos) << note << "\n" << r.out;
         at = found;
     }
-    // The strings played off pitch show it before they are retuned.
-    EXPECT_NE(r.out.find("A2         -16"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("G3         +11"), std::string::npos) << r.out;
+    // The strings played off pitch read so before they are retuned, and in
+    // tune after: lines are "start - end note cents measured Hz ideal".
+    struct Line {
+        std::string note;
+        int cents;
+    };
+    std::vector<Line> lines;
+    std::istringstream text(r.out.substr(timeline));
+    for (std::string row; std::getline(text, row);) {
+        std::istringstream fields(row);
+        std::string start, dash, end, note, cents;
+        if (!(fields >> start >> dash >> end >> note >> cents) || dash != "-") continue;
+        int value = cents.rfind("\u00B1", 0) == 0 ? 0 : std::stoi(cents);
+        lines.push_back({note, value});
+    }
+    auto has = [&](const char* note, auto test) {
+        return std::any_of(lines.begin(), lines.end(), [&](const Line& l) { return l.note == note && test(l.cents); });
+    };
+    EXPECT_TRUE(has("A2", [](int c) { return c <= -10; })) << r.out;
+    EXPECT_TRUE(has("A2", [](int c) { return c == 0; })) << r.out;
+    EXPECT_TRUE(has("G3", [](int c) { return c >= 8; })) << r.out;
+    EXPECT_TRUE(has("G3", [](int c) { return c == 0; })) << r.out;
+    EXPECT_TRUE(has("B3", [](int c) { return c <= -5; })) << r.out;
+    for (const char* inTune : {"E2", "D3", "E4"}) EXPECT_TRUE(has(inTune, [](int c) { return c == 0; })) << inTune;
 
     std::string demo = folder.file("lumo-demo");
     EXPECT_TRUE(exists(demo + "/sheet.png"));
