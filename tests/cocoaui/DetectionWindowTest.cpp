@@ -14,6 +14,8 @@ struct EdgeCase {
     bool accepted;
 };
 
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.frequencyHz << " Hz"; }
+
 class DetectionWindowEdge : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(DetectionWindowEdge, AcceptsInclusiveDoubleEdges) {

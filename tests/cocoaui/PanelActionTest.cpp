@@ -18,6 +18,8 @@ struct ReferenceEntryCase {
     Float32 stored;  // in the panel, the field, the stepper and the unit
 };
 
+void PrintTo(const ReferenceEntryCase& c, std::ostream* os) { *os << "typed " << c.typed; }
+
 class PanelReferenceEntry : public ::testing::TestWithParam<ReferenceEntryCase> {};
 
 TEST_P(PanelReferenceEntry, ClampsAndBeepsOutsideTheRange) {
@@ -82,6 +84,8 @@ struct PopUpCase {
     AudioUnitParameterID id;
     Float32 sent;
 };
+
+void PrintTo(const PopUpCase& c, std::ostream* os) { *os << c.popUp << " item " << c.index; }
 
 class PanelPopUpAction : public ::testing::TestWithParam<PopUpCase> {};
 

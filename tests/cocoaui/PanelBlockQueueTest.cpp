@@ -31,6 +31,8 @@ struct SizeCase {
     bool fits;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.frames << " frames"; }
+
 class PanelBlockQueueSize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(PanelBlockQueueSize, BlockLongerThanASlotIsDroppedAndCounted) {

@@ -91,6 +91,8 @@ struct ActionCase {
     long line;
 };
 
+void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.selector; }
+
 class PanelActionAssertion : public PanelAssertions, public ::testing::WithParamInterface<ActionCase> {};
 
 TEST_P(PanelActionAssertion, FailedWriteOfAnUnboundPanelIsReported) {

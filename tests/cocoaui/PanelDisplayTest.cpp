@@ -70,6 +70,8 @@ struct LevelCase {
     const char* lights[8];  // mLevel0 (bottom) to mLevel7
 };
 
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << "amplitude " << c.amplitude; }
+
 class PanelLevelColumn : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(PanelLevelColumn, SteadyToneShowsItsLevelWithTheMarkerOnTop) {

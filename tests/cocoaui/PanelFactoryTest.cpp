@@ -45,12 +45,15 @@ struct HostRuleCase {
     bool keptForever;
 };
 
+void PrintTo(const HostRuleCase& c, std::ostream* os) { *os << c.name; }
+
 class PanelHostRule : public ::testing::TestWithParam<HostRuleCase> {};
 
 TEST_P(PanelHostRule, GarageBandOneKeepsEveryPanelAlive) {
     const HostRuleCase& c = GetParam();
     PanelSession session(PanelSession::Options{44100.0, 1, false});
 
+    ASSERT_EQ(session.loadPanelBundle(), "LumoStrobeTunerCocoaUI");
     NSBundle* previous = NSBundle::mainBundle();
     Ref<NSDictionary> info = NSDictionary::dictionary();
     info->setObject(make<NSString>(std::string(c.identifier)).get(), "CFBundleIdentifier");

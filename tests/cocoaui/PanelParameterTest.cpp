@@ -51,6 +51,8 @@ struct NotificationCase {
     NSInteger index;
 };
 
+void PrintTo(const NotificationCase& c, std::ostream* os) { *os << "parameter " << c.id << " = " << c.value; }
+
 class PanelNotification : public ::testing::TestWithParam<NotificationCase> {};
 
 TEST_P(PanelNotification, SelectsThePopUpItemOfTheValue) {

@@ -44,19 +44,24 @@ PanelSession::~PanelSession() {
     AutoreleasePool::drainCurrent();
 }
 
-bool PanelSession::openPanel() {
+std::string PanelSession::loadPanelBundle() {
     AudioUnitCocoaViewInfo info{};
     UInt32 size = sizeof info;
     if (AudioUnitGetProperty(unit(), kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info, &size) != noErr)
-        return false;
+        return "";
     // Both come as new references, released by the host.
     Ref<NSURL> location = Ref<NSURL>::adopt(const_cast<NSURL*>(info.mCocoaAUViewBundleLocation));
     Ref<NSString> className = Ref<NSString>::adopt(const_cast<NSString*>(info.mCocoaAUViewClass[0]));
-    if (!location || !className) return false;
-
+    if (!location || !className) return "";
     NSBundle* bundle = NSBundle::bundleWithPath(location->path());
-    if (bundle == nullptr || !bundle->load()) return false;
-    mFactory = ClassRegistry::createObject(className->view());
+    if (bundle == nullptr || !bundle->load()) return "";
+    return className->UTF8String();
+}
+
+bool PanelSession::openPanel() {
+    const std::string className = loadPanelBundle();
+    if (className.empty()) return false;
+    mFactory = ClassRegistry::createObject(className);
     AUCocoaUIBase* ui = viewFactory();
     if (ui == nullptr) return false;
     {

@@ -59,6 +59,9 @@ public:
     NSView* panel() const { return mPanel.get(); }
     NSObject* factory() const { return mFactory.get(); }
     AUCocoaUIBase* viewFactory() const;
+    // Loads the bundle that property 31 names and answers the factory class
+    // name it gives ("" on failure).
+    std::string loadPanelBundle();
     // Opens the panel through property 31 and the factory; false on failure.
     bool openPanel();
     // The host lets go of the panel (it is freed unless someone keeps it).

@@ -33,6 +33,8 @@ struct TextCase {
     bool isDictionary;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
 class TemperamentText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(TemperamentText, OnlyADictionaryIsTaken) {

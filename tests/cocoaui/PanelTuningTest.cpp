@@ -68,6 +68,8 @@ struct TonicMenuCase {
     bool enabled;
 };
 
+void PrintTo(const TonicMenuCase& c, std::ostream* os) { *os << c.name; }
+
 class PanelTonicMenu : public ::testing::TestWithParam<TonicMenuCase> {};
 
 TEST_P(PanelTonicMenu, TitlesShowOctaveFourFrequencies) {
