@@ -2,6 +2,7 @@
 #include "aukit/AUBase.h"
 #include "aukit/ParameterData.h"
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -21,12 +22,15 @@ bool integerValue(const NSObject* o, int64_t& out) {
         const std::string& t = s->UTF8String();
         size_t i = (!t.empty() && t[0] == '-') ? 1 : 0;
         if (i == t.size() || t.size() > 19) return false;
-        int64_t v = 0;
+        // Nineteen digits fit in 64 unsigned bits; the signed range is checked after.
+        uint64_t v = 0;
         for (; i < t.size(); ++i) {
             if (t[i] < '0' || t[i] > '9') return false;
-            v = v * 10 + (t[i] - '0');
+            v = v * 10 + uint64_t(t[i] - '0');
         }
-        out = t[0] == '-' ? -v : v;
+        const bool negative = t[0] == '-';
+        if (v > uint64_t(INT64_MAX) + (negative ? 1u : 0u)) return false;
+        out = negative ? int64_t(0 - v) : int64_t(v);
         return true;
     }
     return false;
