@@ -6,13 +6,17 @@
 #   LUMO_FUZZ_<name>_LIBS     targets linked
 #   LUMO_FUZZ_<name>_DEPS     targets built first (bundles loaded at run time)
 set(LUMO_FUZZ_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(LUMO_FUZZ_TARGETS plist nib)
+set(LUMO_FUZZ_TARGETS plist nib classinfo)
 
 set(LUMO_FUZZ_plist_SOURCES PropertyListTarget.cpp)
 set(LUMO_FUZZ_plist_LIBS lumo_foundation)
 
 set(LUMO_FUZZ_nib_SOURCES NibTarget.cpp)
 set(LUMO_FUZZ_nib_LIBS lumo_appkit)
+
+set(LUMO_FUZZ_classinfo_SOURCES ClassInfoTarget.cpp)
+set(LUMO_FUZZ_classinfo_LIBS lumo_audiounit lumo_tuner_interface lumo_foundation)
+set(LUMO_FUZZ_classinfo_DEPS lumo_component)
 
 function(lumo_fuzz_target_ready name out)
   set(ready TRUE)
