@@ -42,7 +42,7 @@ void face(cairo_t* cr, int w, int h) {
 }
 
 void scale(cairo_t* cr, int w, int h) {
-    const double foot = h - 58.0;  // device y of the ticks' foot (y-up 58)
+    // Ticks stand on y = 58 (points up from the bottom) and reach 74, 68 or 64.
     for (int c = -50; c <= 50; ++c) {
         const double x = xOfCents(c);
         if (c % 10 == 0) {
@@ -57,7 +57,6 @@ void scale(cairo_t* cr, int w, int h) {
         }
         cairo_fill(cr);
     }
-    (void)foot;
     for (int c = -50; c <= 50; c += 10) {
         char text[16];
         if (c < 0) std::snprintf(text, sizeof text, "\u2212%d", -c);

@@ -48,10 +48,8 @@ Attribute colourAttr(const char* what, F apply) {
     };
 }
 
-Ref<NSFont> resizedFont(const NSFont* f, double size, bool bold) {
-    Ref<NSFont> font = bold ? NSFont::boldSystemFontOfSize(size) : NSFont::systemFontOfSize(size);
-    (void)f;
-    return font;
+Ref<NSFont> systemFont(double size, bool bold) {
+    return bold ? NSFont::boldSystemFontOfSize(size) : NSFont::systemFontOfSize(size);
 }
 
 bool addPopUpItem(NSPopUpButton* p, const NSObject* v, std::string* error) {
@@ -116,7 +114,7 @@ void registerBuiltinClasses() {
             double d = 0;
             if (!numberValue(v, &d) || d <= 0 || d > 400) return fail(error, "fontSize wants a size in points");
             auto* c = as<NSControl>(o);
-            Ref<NSFont> f = resizedFont(c->font(), d, c->font() && c->font()->isBold());
+            Ref<NSFont> f = systemFont(d, c->font() && c->font()->isBold());
             if (!f) return fail(error, "fontSize: DejaVu Sans is not installed");
             c->setFont(f.get());
             return true;
@@ -125,7 +123,7 @@ void registerBuiltinClasses() {
             bool b = false;
             if (!boolValue(v, &b)) return fail(error, "bold wants YES or NO");
             auto* c = as<NSControl>(o);
-            Ref<NSFont> f = resizedFont(c->font(), c->font() ? c->font()->pointSize() : 13, b);
+            Ref<NSFont> f = systemFont(c->font() ? c->font()->pointSize() : 13, b);
             if (!f) return fail(error, "bold: DejaVu Sans is not installed");
             c->setFont(f.get());
             return true;

@@ -24,7 +24,7 @@ struct NSAssertionFailure {
 
 class NSAssertionHandler : public NSObject {
 public:
-    // The handler in force for the process (the standard one unless replaced).
+    // Main thread. The handler in force (the standard one unless replaced).
     static NSAssertionHandler* currentHandler();
     // Retains the handler; nullptr puts the standard one back. Main thread.
     static void setCurrentHandler(NSAssertionHandler* handler);

@@ -1,5 +1,6 @@
 #pragma once
-// Images: premultiplied ARGB32 cairo surfaces at one pixel per point.
+// Images: premultiplied ARGB32 cairo surfaces at one pixel per point. An image
+// may be loaded on any thread; focus and drawing are the main thread's.
 #include "appkit/Graphics.h"
 
 class NSImage : public NSObject {

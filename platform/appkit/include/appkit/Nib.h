@@ -27,7 +27,7 @@
 // attribute, a bad frame, a duplicate id, a connection to an unknown id or of
 // the wrong kind, or a view whose initWithFrame: yields no object: the load
 // fails, releases what it made and says why in *error. Attributes apply in the
-// order written (a pop-up's items before its selectedIndex).
+// order written (a pop-up's items before its selectedIndex). Main thread.
 #include "appkit/View.h"
 
 inline constexpr const char* kNibFileType = "ui";
