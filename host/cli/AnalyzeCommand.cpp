@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 
 namespace lumo::host {
 namespace {
@@ -27,6 +28,14 @@ std::string stem(const std::string& path) {
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     size_t dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The same file under any spelling of its path.
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat sa{}, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 std::string baseName(const std::string& path) {
@@ -45,7 +54,7 @@ int runAnalyze(const Args& raw) {
             throw usageError(std::string("--") + single + " takes one input FILE, not " +
                              std::to_string(files.size()));
     if (auto out = args.value("output"))
-        if (*out == files[0]) throw usageError("--output must not name the input file");
+        if (sameFile(*out, files[0])) throw usageError("--output must not name the input file");
 
     AnalysisOptions options;
     options.bundlePath = bundleOption(args);

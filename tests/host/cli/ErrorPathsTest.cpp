@@ -48,6 +48,7 @@ const ErrorCase kCases[] = {
     {"OptionWithoutValue", {"analyze", "{wav}", "--block"}, 2, "--block needs a value"},
     {"NoFile", {"analyze"}, 2, "needs at least one FILE"},
     {"OutputWithTwoInputs", {"analyze", "{wav}", "{wav}"}, 2, "--output takes one input FILE"},
+    {"OutputOverTheInput", {"analyze", "--output", "{wavAgain}", "{wav}"}, 2, "--output must not name the input"},
 };
 
 class ErrorPaths : public ::testing::TestWithParam<ErrorCase> {};
@@ -68,6 +69,7 @@ TEST_P(ErrorPaths, OneLineAnExitCodeAndNoOutputFile) {
     std::vector<std::string> args;
     for (const std::string& a : c.args) {
         if (a == "{wav}") args.push_back(folder.file("tone.wav"));
+        else if (a == "{wavAgain}") args.push_back(folder.path() + "/./tone.wav");
         else if (a == "{missing}") args.push_back(folder.file("nothing-here.wav"));
         else if (a == "{folder}") args.push_back(folder.file("sub"));
         else if (a == "{text}") args.push_back(folder.file("notes.txt"));

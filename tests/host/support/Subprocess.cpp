@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -20,9 +21,9 @@ std::string slurp(const std::string& path) {
 }  // namespace
 
 RunResult runTuner(const std::vector<std::string>& args, const std::string& workingFolder) {
-    char outPath[] = "/tmp/lumo-host-test-out-XXXXXX";
-    char errPath[] = "/tmp/lumo-host-test-err-XXXXXX";
-    int outFd = ::mkstemp(outPath), errFd = ::mkstemp(errPath);
+    std::string outPath = (std::filesystem::temp_directory_path() / "lumo-host-test-out-XXXXXX").string();
+    std::string errPath = (std::filesystem::temp_directory_path() / "lumo-host-test-err-XXXXXX").string();
+    int outFd = ::mkstemp(outPath.data()), errFd = ::mkstemp(errPath.data());
     RunResult result;
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -47,8 +48,8 @@ RunResult runTuner(const std::vector<std::string>& args, const std::string& work
     ::close(errFd);
     result.out = slurp(outPath);
     result.err = slurp(errPath);
-    ::unlink(outPath);
-    ::unlink(errPath);
+    ::unlink(outPath.c_str());
+    ::unlink(errPath.c_str());
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -13,8 +14,8 @@
 namespace hosttest {
 
 TempFolder::TempFolder() {
-    char pattern[] = "/tmp/lumo-host-test-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumo-host-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
     mPath = pattern;
 }
 
