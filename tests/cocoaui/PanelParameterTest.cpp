@@ -18,7 +18,8 @@ void settle(PanelSession& session) {
 }
 
 NSInteger selectedIndex(const PanelSession& session, std::string_view popUp) {
-    const NSNumber* n = numberForKey(session.state(popUp).get(), "selected");
+    const Ref<NSDictionary> state = session.state(popUp);
+    const NSNumber* n = numberForKey(state.get(), "selected");
     return n ? static_cast<NSInteger>(n->longLongValue()) : -100;
 }
 
@@ -77,7 +78,8 @@ TEST(PanelParameters, ReferencePitchFromTheHostReachesFieldStepperAndDisplay) {
     session.automate(kTunerParam_ReferencePitch, 415.0f);
     settle(session);
     EXPECT_EQ(session.number("referencePitch"), 415.0);
-    const NSNumber* stepper = numberForKey(session.state("uiReferencePitchStepper").get(), "value");
+    const Ref<NSDictionary> stepperState = session.state("uiReferencePitchStepper");
+    const NSNumber* stepper = numberForKey(stepperState.get(), "value");
     ASSERT_NE(stepper, nullptr);
     EXPECT_EQ(stepper->doubleValue(), 415.0);
     EXPECT_EQ(session.control<NSTextField>("uiReferencePitchText")->floatValue(), 415.0f);

@@ -133,17 +133,20 @@ Ref<NSDictionary> PanelSession::panelState() const {
 }
 
 std::string PanelSession::text(std::string_view identifier) const {
-    const NSString* s = stringForKey(state(identifier).get(), "text");
+    const Ref<NSDictionary> viewState = state(identifier);
+    const NSString* s = stringForKey(viewState.get(), "text");
     return s ? s->UTF8String() : "<none>";
 }
 
 std::string PanelSession::image(std::string_view identifier) const {
-    const NSString* s = stringForKey(state(identifier).get(), "image");
+    const Ref<NSDictionary> viewState = state(identifier);
+    const NSString* s = stringForKey(viewState.get(), "image");
     return s ? s->UTF8String() : "<none>";
 }
 
 double PanelSession::number(std::string_view key) const {
-    const NSNumber* n = numberForKey(panelState().get(), key);
+    const Ref<NSDictionary> own = panelState();
+    const NSNumber* n = numberForKey(own.get(), key);
     return n ? n->doubleValue() : -1.0e300;
 }
 
