@@ -65,17 +65,42 @@ double leastSquaresSlope(const std::vector<double>& y) {
     return (n * sxy - sx * sy) / (n * sxx - sx * sx);
 }
 
-// The pattern repeats every ideal period: 400 columns show a 200-sample
-// window, so one period is 400 * P / 200 columns.
-double periodColumns() {
+// The pattern repeats every ideal period: the view shows a 200-sample window
+// across its width.
+double periodColumns(double width) {
     const double period = static_cast<double>(static_cast<float>(kSampleRateHz) / static_cast<float>(kIdealHz));
-    return kStrobeWidth * period / 200.0;
+    return width * period / 200.0;
 }
 
-Drift runTone(double cents, const std::string& pictureName) {
+// The view's artwork: the tests' own, or the panel's as built.
+struct Artwork {
+    NSBundle* bundle;
+    NSSize size;
+};
+
+Artwork fixtureArtwork() {
+    return {displayResources().bundle(), NSMakeSize(kStrobeWidth, kStrobeHeight)};
+}
+
+#ifdef LUMO_PANEL_RESOURCES_DIR
+Artwork panelArtwork() {
+    const std::filesystem::path resources(LUMO_PANEL_RESOURCES_DIR);
+    static NSBundle* bundle =
+        NSBundle::bundleWithInfo(resources.parent_path().parent_path().string(), NSDictionary::dictionary().get());
+    const Ref<NSImage> background = NSImage::initWithContentsOfFile((resources / "strobeviewbackground.tiff").string());
+    EXPECT_TRUE(background) << "the panel's artwork is built before these tests";
+    return {bundle, background ? background->size() : NSZeroSize};
+}
+#endif
+
+Drift runTone(double cents, const std::string& pictureName, const Artwork& artwork) {
     const double frequency = kIdealHz * std::pow(2.0, cents / 1200.0);
     displayResources();
-    Ref<Tavi_StrobeView> view = NSView::create<Tavi_StrobeView>(NSMakeRect(0, 0, kStrobeWidth, kStrobeHeight));
+    Ref<Tavi_StrobeView> view;
+    {
+        MainBundleScope scope(artwork.bundle);
+        view = NSView::create<Tavi_StrobeView>(NSRect{NSZeroPoint, artwork.size});
+    }
     HostWindow host(view.get());
     view->setSampleRate(static_cast<float>(kSampleRateHz));
     view->setFrequency(static_cast<float>(kIdealHz));
@@ -83,11 +108,12 @@ Drift runTone(double cents, const std::string& pictureName) {
     const std::filesystem::path folder = std::filesystem::path(LUMO_STROBE_FRAMES_DIR) / pictureName;
     std::filesystem::create_directories(folder);
     // The pictures stacked top to bottom in draw order, 2 points apart.
-    const int strideY = kStrobeHeight + 2;
-    Ref<NSImage> strip = NSImage::initWithSize(NSMakeSize(kStrobeWidth, kPictures * strideY));
+    const int width = static_cast<int>(artwork.size.width), height = static_cast<int>(artwork.size.height);
+    const int strideY = height + 2;
+    Ref<NSImage> strip = NSImage::initWithSize(NSMakeSize(width, kPictures * strideY));
 
     Drift drift;
-    const double period = periodColumns();
+    const double period = periodColumns(artwork.size.width);
     double previous = std::nan("");
     double position = 0;
     drift.positions.push_back(0.0);
@@ -128,29 +154,32 @@ Drift runTone(double cents, const std::string& pictureName) {
 // One block overruns the ideal periods by (f - f0) * L / rate cycles of the
 // tone; the pattern moves that share of a period per draw, to the right
 // (later columns read earlier samples) when sharp.
-double expectedShift(double cents) {
+double expectedShift(double cents, double width) {
     const double frequency = kIdealHz * std::pow(2.0, cents / 1200.0);
-    return (frequency - kIdealHz) * kBlockLength / kSampleRateHz * periodColumns();
+    return (frequency - kIdealHz) * kBlockLength / kSampleRateHz * periodColumns(width);
 }
 
-// Each draw reads from a whole sample (half a sample of rounding) and an edge
-// falls on a whole column (one column is half a sample): a single step may
-// be off by two samples' worth, never a trend.
-constexpr double kStepJitterColumns = 4.0;
+// Each draw reads from a whole sample (half a sample of rounding either way)
+// and an edge falls on a whole column: a single step may be off by up to two
+// samples' worth, a position by one, never as a trend.
+double columnsPerSample(double width) { return width / 200.0; }
 
 }  // namespace
 
 struct DriftCase {
     const char* name;
     double cents;
+    Artwork (*artwork)();
 };
 
 class StrobeDrift : public ::testing::TestWithParam<DriftCase> {};
 
 TEST_P(StrobeDrift, MovesSteadilyByTheBlocksPhaseOverrun) {
     const DriftCase& c = GetParam();
-    const Drift drift = runTone(c.cents, c.name);
-    const double expected = expectedShift(c.cents);
+    const Artwork artwork = c.artwork();
+    ASSERT_GT(artwork.size.width, 0);
+    const Drift drift = runTone(c.cents, c.name, artwork);
+    const double expected = expectedShift(c.cents, artwork.size.width);
     std::string shifts;
     for (double s : drift.shifts) shifts += std::to_string(s).substr(0, 6) + " ";
     RecordProperty("driftColumnsPerDraw", std::to_string(drift.slope));
@@ -162,7 +191,8 @@ TEST_P(StrobeDrift, MovesSteadilyByTheBlocksPhaseOverrun) {
         // Rounding the read start jitters the pattern by a column either way;
         // it must not add up.
         EXPECT_LT(std::abs(drift.slope), 0.05);
-        EXPECT_LE(drift.largestExcursion, 2.0) << "in tune the pattern stays where it is";
+        EXPECT_LE(drift.largestExcursion, std::ceil(columnsPerSample(artwork.size.width)))
+            << "in tune the pattern stays where it is";
     } else {
         EXPECT_GT(std::abs(expected), 5.0) << "the case should drift visibly";
         EXPECT_NEAR(drift.slope, expected, 0.02 * std::abs(expected));
@@ -170,10 +200,21 @@ TEST_P(StrobeDrift, MovesSteadilyByTheBlocksPhaseOverrun) {
         EXPECT_EQ(drift.slope > 0, c.cents > 0) << "sharp drifts right, flat left";
     }
     for (size_t i = 0; i < drift.shifts.size(); ++i)
-        EXPECT_NEAR(drift.shifts[i], expected, kStepJitterColumns) << "step " << i + 1 << ": " << shifts;
+        EXPECT_NEAR(drift.shifts[i], expected, 2 * columnsPerSample(artwork.size.width))
+            << "step " << i + 1 << ": " << shifts;
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoCents, StrobeDrift,
-                         ::testing::Values(DriftCase{"sharp", 2.0}, DriftCase{"flat", -2.0},
-                                           DriftCase{"inTune", 0.0}),
+                         ::testing::Values(DriftCase{"sharp", 2.0, fixtureArtwork},
+                                           DriftCase{"flat", -2.0, fixtureArtwork},
+                                           DriftCase{"inTune", 0.0, fixtureArtwork}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef LUMO_PANEL_RESOURCES_DIR
+// The same on the panel's own artwork and frame, for the pictures.
+INSTANTIATE_TEST_SUITE_P(PanelArtwork, StrobeDrift,
+                         ::testing::Values(DriftCase{"panelSharp", 2.0, panelArtwork},
+                                           DriftCase{"panelFlat", -2.0, panelArtwork},
+                                           DriftCase{"panelInTune", 0.0, panelArtwork}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
