@@ -51,6 +51,7 @@ struct MappingCase {
     Throw what;
     OSStatus status;
 };
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
 
 const MappingCase kMappings[] = {
     {"CAXException", Throw::CAX, kAudioUnitErr_InvalidElement},

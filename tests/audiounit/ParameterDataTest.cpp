@@ -43,6 +43,7 @@ struct Damage {
     const char* name;
     void (*apply)(std::vector<uint8_t>&);
 };
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
 const Damage kDamages[] = {
     {"Empty", [](std::vector<uint8_t>& b) { b.clear(); }},

@@ -37,6 +37,7 @@ struct LengthCase {
     double rate;
     UInt32 length;
 };
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.rate << " Hz"; }
 
 class CaptureLengthTest : public CaptureTest, public ::testing::WithParamInterface<LengthCase> {};
 
@@ -114,6 +115,7 @@ TEST_F(CaptureTest, SliceSizeChangeKeepsStereoAveragesExact) {
 struct StereoCase {
     Float32 left, right, mean;
 };
+void PrintTo(const StereoCase& c, std::ostream* os) { *os << c.left << " and " << c.right; }
 
 class StereoMeanTest : public CaptureTest, public ::testing::WithParamInterface<std::tuple<StereoCase, bool>> {};
 

@@ -129,6 +129,7 @@ struct Refusal {
     const char* name;
     void (*damage)(NSDictionary& state);
 };
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 const Refusal kRefusals[] = {
     {"Version1", [](NSDictionary& s) { s.setObject(NSNumber::numberWithInt(1).get(), "version"); }},

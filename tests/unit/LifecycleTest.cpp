@@ -18,6 +18,7 @@ struct ChannelCase {
     UInt32 in, out;
     OSStatus status;
 };
+void PrintTo(const ChannelCase& c, std::ostream* os) { *os << c.in << " in, " << c.out << " out"; }
 
 class InitializeChannels : public LifecycleTest, public ::testing::WithParamInterface<ChannelCase> {};
 
@@ -44,6 +45,7 @@ struct FormatCase {
     const char* name;
     AudioStreamBasicDescription format;
 };
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class OtherSampleFormats : public LifecycleTest, public ::testing::WithParamInterface<FormatCase> {};
 

@@ -24,6 +24,7 @@ struct Layout {
     bool interleaved;
     HostedUnit::Output output;
 };
+void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
 
 const Layout kLayouts[] = {
     {"Mono", 1, false, HostedUnit::Output::HostBuffers},

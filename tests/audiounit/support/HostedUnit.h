@@ -6,6 +6,7 @@
 #include "audiounit/Components.h"
 #include "audiounit/StreamFormats.h"
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace lumo::test {
 
 enum class Entry { Factory, Legacy };
 const char* entryName(Entry e);
+inline void PrintTo(Entry e, std::ostream* os) { *os << entryName(e); }
 
 // Registers the bundle (once per path) and finds the first matching component.
 AudioComponent findComponent(const std::string& bundlePath, const AudioComponentDescription& description);
