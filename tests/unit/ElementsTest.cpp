@@ -48,6 +48,10 @@ TEST(Elements, InputCanBePulledFromAConnectedUnit) {
     EXPECT_EQ(AudioUnitSetProperty(sink.unit(), kAudioUnitProperty_MakeConnection, kAudioUnitScope_Input, 0, &wrongBus,
                                    sizeof wrongBus),
               kAudioUnitErr_InvalidPropertyValue);
+    AudioUnitConnection itself{sink.unit(), 0, 0};
+    EXPECT_EQ(AudioUnitSetProperty(sink.unit(), kAudioUnitProperty_MakeConnection, kAudioUnitScope_Input, 0, &itself,
+                                   sizeof itself),
+              kAudioUnitErr_InvalidPropertyValue);
     AudioUnitConnection connection{source.unit(), 0, 0};
     ASSERT_EQ(AudioUnitSetProperty(sink.unit(), kAudioUnitProperty_MakeConnection, kAudioUnitScope_Input, 0,
                                    &connection, sizeof connection),

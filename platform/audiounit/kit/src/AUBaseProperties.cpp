@@ -274,6 +274,8 @@ OSStatus AUBase::KnownSetProperty(AudioUnitPropertyID id, AudioUnitScope scope, 
     case kAudioUnitProperty_MakeConnection: {
         auto c = read<AudioUnitConnection>(data);
         if (c.destInputNumber != element) return kAudioUnitErr_InvalidPropertyValue;
+        // Pulling from itself would recurse on every render until the stack runs out.
+        if (c.sourceAudioUnit == GetComponentInstance()) return kAudioUnitErr_InvalidPropertyValue;
         GetInput(element)->SetConnection(c);
         return noErr;
     }
