@@ -6,9 +6,11 @@
 
 class TunerUnit : public AUEffectBase {
 public:
+    // host thread, under the construction lock
     explicit TunerUnit(AudioComponentInstance instance);
     ~TunerUnit() override;
 
+    // host or main thread, as the kit's dispatch calls them
     OSStatus Version() override { return kTunerUnitVersion; }
     OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, UInt32& size,
                              bool& writable) override;
@@ -21,6 +23,7 @@ public:
     bool SupportsTail() override { return true; }
     AUKernelBase* NewKernel() override { return new TunerKernel(*this); }
 
+    // host thread
     OSStatus Initialize() override;
     bool ValidFormat(AudioUnitScope scope, AudioUnitElement element, const AudioStreamBasicDescription& f) override;
     CFURLRef CopyIconLocation() override;
