@@ -2,6 +2,7 @@
 // becomes whole cents, the three lights, the cents text and the meter.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "DisplayFixture.h"
@@ -64,6 +65,7 @@ struct DeviationCase {
     const char* sharp;
     const char* needle;
 };
+void PrintTo(const DeviationCase& c, std::ostream* os) { *os << c.name; }
 
 class PanelTuningMeter : public ::testing::TestWithParam<DeviationCase> {};
 

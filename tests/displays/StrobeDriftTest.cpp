@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <numbers>
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,7 @@ struct DriftCase {
     double cents;
     Artwork (*artwork)();
 };
+void PrintTo(const DriftCase& c, std::ostream* os) { *os << c.name; }
 
 class StrobeDrift : public ::testing::TestWithParam<DriftCase> {};
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,7 @@ struct PhaseCase {
     float frequencyHz;
     std::vector<double> frameIndexAfterEachDraw;
 };
+void PrintTo(const PhaseCase& c, std::ostream* os) { *os << c.name; }
 
 class StrobePhaseSequence : public ::testing::TestWithParam<PhaseCase> {};
 
@@ -121,6 +123,7 @@ struct OffsetCase {
     uint32_t litSample;  // the only non-negative sample of the block
     std::vector<StrobeSlice> slices;
 };
+void PrintTo(const OffsetCase& c, std::ostream* os) { *os << "lit sample " << c.litSample; }
 
 class StrobeColumnOffsets : public ::testing::TestWithParam<OffsetCase> {};
 
@@ -150,6 +153,7 @@ struct PatternCase {
     std::function<float(int column)> value;
     std::vector<StrobeSlice> slices;
 };
+void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<StrobeSlice> everyOther(int first) {
     std::vector<StrobeSlice> s;
@@ -322,6 +326,7 @@ struct UnusableCase {
     float frequencyHz;
     size_t byteLength;
 };
+void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
 
 class StrobeUnusableInput : public ::testing::TestWithParam<UnusableCase> {};
 
@@ -372,6 +377,7 @@ struct ShortBlockCase {
     float frequencyHz;
     size_t byteLength;
 };
+void PrintTo(const ShortBlockCase& c, std::ostream* os) { *os << c.name; }
 
 class StrobeShortBlocks : public ::testing::TestWithParam<ShortBlockCase> {};
 

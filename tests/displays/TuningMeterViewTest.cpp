@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "DisplayFixture.h"
@@ -40,6 +41,7 @@ struct NeedleCase {
     int width;
     uint32_t colour;
 };
+void PrintTo(const NeedleCase& c, std::ostream* os) { *os << c.cent << " cents"; }
 
 class MeterNeedle : public ::testing::TestWithParam<NeedleCase> {};
 
