@@ -155,12 +155,16 @@ TEST(DisplayCycleTest, AnOnScreenWindowIsDrawnAfterARunLoopPass) {
 }
 
 TEST(DisplayCycleTest, AWindowReleasedWhileOnScreenLeavesTheCycle) {
+    Scene kept;
+    kept.window->orderFront();
     {
-        Scene s;
-        s.window->orderFront();
+        Scene released;
+        released.window->orderFront();
     }
-    NSRunLoop::mainRunLoop()->runOnce();  // must not touch the freed window
-    SUCCEED();
+    kept.left->setNeedsDisplay(true);
+    NSRunLoop::mainRunLoop()->runOnce();  // must not touch the freed window (AddressSanitizer would say)
+    EXPECT_EQ(kept.left->draws, 1) << "the other window is still served";
+    kept.window->orderOut();
 }
 
 TEST(DisplayCycleTest, DamageHandlerHearsOfEveryDrawnArea) {
