@@ -27,11 +27,11 @@ TEST(PanelConcurrent, PanelsComeAndGoWhileAnotherThreadRenders) {
     });
 
     uint64_t blocksSeen = 0;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 60; ++round) {
         ASSERT_TRUE(session.openPanel());
         // Let blocks arrive, then free the panel with blocks in flight.
         const uint64_t start = renders.load(std::memory_order_relaxed);
-        while (renders.load(std::memory_order_relaxed) < start + 40) {
+        while (renders.load(std::memory_order_relaxed) < start + 16) {
             session.runLoopOnce();
             std::this_thread::yield();
         }
