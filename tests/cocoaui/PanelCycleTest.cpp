@@ -92,6 +92,23 @@ TEST(PanelCycle, BusyMainThreadGetsEveryBlockInOrderAfterwards) {
     EXPECT_NEAR(session.number("detected"), kRate / lastPeriod, 0.01);
 }
 
+TEST(PanelCycle, QueuedBlocksAreTimedWhenProcessedNotWhenRendered) {
+    PanelSession session;
+    session.play(sine(441.0, kRate));
+    session.renderBlocks(2);
+    ASSERT_EQ(session.image("mInTuneDot"), "green28x28");
+    // While the main thread is busy: the rest of the tone block being
+    // filled, then 0.6 s of silence (eight silent blocks).
+    session.playFromNextBlock(silence());
+    session.render(static_cast<UInt64>(0.6 * kRate) + kBlock, 512, false);
+    session.runLoopOnce();
+    // All of them carry the same time stamp: the silence lasted no time.
+    EXPECT_EQ(session.image("mInTuneDot"), "green28x28");
+    // Silence processed as it comes darkens the light after 0.2 s.
+    session.renderSeconds(0.3);
+    EXPECT_EQ(session.image("mInTuneDot"), "gray28x28");
+}
+
 TEST(PanelCycle, FullHandOffDropsAndCountsInsteadOfWaiting) {
     PanelSession session;
     session.runLoopOnce();
