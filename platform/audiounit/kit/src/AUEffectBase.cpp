@@ -90,7 +90,7 @@ OSStatus AUEffectBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
         return noErr;
     }
     if (scope == kAudioUnitScope_Global && id == kAudioUnitProperty_InPlaceProcessing) {
-        UInt32 v = mProcessesInPlace ? 1 : 0;
+        UInt32 v = ProcessesInPlace() ? 1 : 0;
         std::memcpy(outData, &v, sizeof v);
         return noErr;
     }
@@ -105,7 +105,7 @@ OSStatus AUEffectBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
         UInt32 v;
         std::memcpy(&v, data, sizeof v);
         if (id == kAudioUnitProperty_BypassEffect) SetBypassEffect(v != 0);
-        else mProcessesInPlace = v != 0;
+        else SetProcessesInPlace(v != 0);
         return noErr;
     }
     return AUBase::SetProperty(id, scope, element, data, size);
@@ -121,8 +121,9 @@ OSStatus AUEffectBase::Render(AudioUnitRenderActionFlags& flags, const AudioTime
     // Output buffers that the kit itself supplied may share the input's memory.
     if (OSStatus err = input.PullInput(flags, timeStamp, 0, frames)) return err;
     const AudioBufferList& in = input.GetBufferList();
+    const bool inPlace = ProcessesInPlace();
     for (UInt32 i = 0; i < ioData.mNumberBuffers; ++i)
-        if (mProcessesInPlace && ioData.mBuffers[i].mData == ownOutput.mBuffers[i].mData)
+        if (inPlace && ioData.mBuffers[i].mData == ownOutput.mBuffers[i].mData)
             ioData.mBuffers[i].mData = in.mBuffers[i].mData;
     if (IsBypassEffect()) {
         UInt32 bytes = frames * output.BytesPerBufferFrame();

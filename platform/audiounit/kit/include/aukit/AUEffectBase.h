@@ -53,8 +53,8 @@ public:
     // One kernel for one output channel; nullptr: the unit has no kernels.
     virtual AUKernelBase* NewKernel() { return nullptr; }
 
-    bool ProcessesInPlace() const { return mProcessesInPlace; }
-    void SetProcessesInPlace(bool inPlace) { mProcessesInPlace = inPlace; }
+    bool ProcessesInPlace() const { return mProcessesInPlace.load(std::memory_order_relaxed); }
+    void SetProcessesInPlace(bool inPlace) { mProcessesInPlace.store(inPlace, std::memory_order_relaxed); }
     bool IsBypassEffect() const { return mBypassEffect; }
     void SetBypassEffect(bool bypass);
 
@@ -73,7 +73,8 @@ private:
                             UInt32 frames);
 
     std::vector<std::unique_ptr<AUKernelBase>> mKernelList;
-    bool mProcessesInPlace;
-    // Host thread writes, render thread reads once per call; a lone flag.
+    // Both: host thread writes, render thread reads once per call; lone flags,
+    // so relaxed is enough.
+    std::atomic<bool> mProcessesInPlace;
     std::atomic<bool> mBypassEffect{false};
 };
