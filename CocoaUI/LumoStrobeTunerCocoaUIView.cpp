@@ -79,6 +79,7 @@ LumoStrobeTunerCocoaUIView::~LumoStrobeTunerCocoaUIView() {
 const char* LumoStrobeTunerCocoaUIView::className() const { return "LumoStrobeTunerCocoaUIView"; }
 
 void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
+    // main thread; "dropped" is the one value the render thread writes
     NSView::inspectState(state);
     auto real = [state](std::string_view key, double value) {
         state->setObject(NSNumber::numberWithDouble(value).get(), key);

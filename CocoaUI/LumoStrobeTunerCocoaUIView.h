@@ -129,6 +129,8 @@ public:
     int32_t mDisplayCent = 0;
 
     // Hand-off from the render thread, and what inspection reports about it.
+    // The render thread reads the queue and the source only while the capture
+    // link is installed: both exist before it is set and after it is cleared.
     std::unique_ptr<PanelBlockQueue> mBlockQueue;
     NSRunLoop::Source* mBlockSource = nullptr;
     PanelListenerTarget* mListenerTarget = nullptr;

@@ -76,6 +76,7 @@ void LumoStrobeTunerCocoaUIView::updateTunerUI() {
 }
 
 Ref<NSString> LumoStrobeTunerCocoaUIView::plusMinusFloatString(float hz) {
+    // main thread
     return stringFrom(lumo::core::plusMinusFloatString(hz));
 }
 
@@ -95,6 +96,7 @@ void LumoStrobeTunerCocoaUIView::updateTransposeText() {
 }
 
 Ref<NSString> LumoStrobeTunerCocoaUIView::plusMinusValueString(int32_t value) {
+    // main thread
     return stringFrom(lumo::core::plusMinusValueString(value));
 }
 
