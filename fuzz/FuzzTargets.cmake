@@ -5,8 +5,9 @@
 #   LUMO_FUZZ_<name>_SOURCES  sources under fuzz/
 #   LUMO_FUZZ_<name>_LIBS     targets linked
 #   LUMO_FUZZ_<name>_DEPS     targets built first (bundles loaded at run time)
+#   LUMO_FUZZ_<name>_INCLUDES extra include folders
 set(LUMO_FUZZ_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(LUMO_FUZZ_TARGETS plist nib classinfo)
+set(LUMO_FUZZ_TARGETS plist nib classinfo temperaments)
 
 set(LUMO_FUZZ_plist_SOURCES PropertyListTarget.cpp)
 set(LUMO_FUZZ_plist_LIBS lumo_foundation)
@@ -17,6 +18,11 @@ set(LUMO_FUZZ_nib_LIBS lumo_appkit)
 set(LUMO_FUZZ_classinfo_SOURCES ClassInfoTarget.cpp)
 set(LUMO_FUZZ_classinfo_LIBS lumo_audiounit lumo_tuner_interface lumo_foundation)
 set(LUMO_FUZZ_classinfo_DEPS lumo_component)
+
+# The panel's own reading of the resource, compiled in from its source.
+set(LUMO_FUZZ_temperaments_SOURCES TemperamentsTarget.cpp ../CocoaUI/PanelTemperaments.cpp)
+set(LUMO_FUZZ_temperaments_LIBS lumo_core lumo_foundation)
+set(LUMO_FUZZ_temperaments_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/../CocoaUI)
 
 function(lumo_fuzz_target_ready name out)
   set(ready TRUE)
@@ -32,7 +38,7 @@ endfunction()
 function(lumo_fuzz_configure exe name)
   list(TRANSFORM LUMO_FUZZ_${name}_SOURCES PREPEND ${LUMO_FUZZ_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
   target_sources(${exe} PRIVATE ${sources})
-  target_include_directories(${exe} PRIVATE ${LUMO_FUZZ_SOURCE_DIR})
+  target_include_directories(${exe} PRIVATE ${LUMO_FUZZ_SOURCE_DIR} ${LUMO_FUZZ_${name}_INCLUDES})
   target_link_libraries(${exe} PRIVATE ${LUMO_FUZZ_${name}_LIBS})
   foreach(d IN LISTS LUMO_FUZZ_${name}_DEPS)
     add_dependencies(${exe} ${d})
