@@ -3,7 +3,6 @@
 #include "PropertyListLimits.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -50,36 +49,14 @@ void writeString(std::string& out, std::string_view s) {
     out += '"';
 }
 
+// Numbers keep their kind through the typed forms; the text inside is the
+// number's own description (the shortest that reads back as the same double).
 void writeNumber(std::string& out, const NSNumber& n) {
     switch (n.kind()) {
-    case NSNumber::Kind::Bool:
-        out += n.boolValue() ? "<*BY>" : "<*BN>";
-        return;
-    case NSNumber::Kind::Integer:
-        out += "<*I" + std::to_string(n.longLongValue()) + ">";
-        return;
-    case NSNumber::Kind::Real: {
-        // Shortest form that reads back as the same double.
-        char buf[64];
-        const auto r = std::to_chars(buf, buf + sizeof buf, n.doubleValue());
-        out += "<*R";
-        out.append(buf, r.ptr);
-        out += '>';
-        return;
+    case NSNumber::Kind::Bool: out += n.boolValue() ? "<*BY>" : "<*BN>"; return;
+    case NSNumber::Kind::Integer: out += "<*I" + n.description() + ">"; return;
+    case NSNumber::Kind::Real: out += "<*R" + n.description() + ">"; return;
     }
-    }
-}
-
-void writeData(std::string& out, const NSData& d) {
-    static const char hex[] = "0123456789abcdef";
-    const auto* p = static_cast<const uint8_t*>(d.bytes());
-    out += '<';
-    for (size_t i = 0; i < d.length(); ++i) {
-        if (i != 0 && i % 4 == 0) out += ' ';
-        out += hex[p[i] >> 4];
-        out += hex[p[i] & 15];
-    }
-    out += '>';
 }
 
 void indent(std::string& out, size_t depth) { out.append(depth * 4, ' '); }
@@ -94,7 +71,7 @@ void writeValue(std::string& out, const NSObject* o, size_t depth) {
     } else if (const auto* n = dynamic_cast<const NSNumber*>(o)) {
         writeNumber(out, *n);
     } else if (const auto* d = dynamic_cast<const NSData*>(o)) {
-        writeData(out, *d);
+        out += d->description();  // <0fbd7788 01>, what the reader takes
     } else if (const auto* a = dynamic_cast<const NSArray*>(o)) {
         if (a->count() == 0) {
             out += "()";
