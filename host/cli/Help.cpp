@@ -81,7 +81,9 @@ const char* temperamentsHelp() {
     return R"(usage: lumo-tuner temperaments [--bundle PATH]
 
 Lists the temperaments the panel loads: their numbers (as --tuning takes them),
-their titles and the cents of each degree as the panel's tool tips give them.
+their titles and, as the panel's tool tips give them, how many cents each note
+from C to B lies from equal temperament, the two agreeing on A (the temperament
+built on C).
 )";
 }
 

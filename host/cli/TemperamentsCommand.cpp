@@ -18,7 +18,9 @@ int runTemperaments(const Args& raw) {
     TunerSession session(config);
     PanelReading menus = session.reader().read(0, true);
     if (menus.tuningMenu.empty()) throw HostError("the panel lists no tuning");
-    std::printf("%3s  %s\n", "N", "temperament (cents of each degree from the tonic)");
+    // Not the distance from the tonic: the tool tips measure each note against
+    // equal temperament, whatever tonic is chosen in the panel.
+    std::printf("%3s  %s\n", "N", "temperament (cents of C to B from equal temperament, A = 0, built on C)");
     for (size_t i = 0; i < menus.tuningMenu.size(); ++i) {
         if (i == 1) continue;  // the separator after equal temperament
         int number = i == 0 ? 0 : int(i) - 1;
