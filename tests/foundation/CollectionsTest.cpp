@@ -74,6 +74,24 @@ TEST(Data, ReadsAFile) {
     EXPECT_FALSE(NSData::dataWithContentsOfFile(dir + "/none"));
 }
 
+TEST(Data, WritesAFileWholeAndLeavesNoTemporaryFile) {
+    const std::string dir = makeTempDir("data-write");
+    const std::string path = dir + "/f.bin";
+    ASSERT_TRUE(writeBytes(path, "old"));
+    const std::string bytes("\0\1\2\3", 4);
+    std::string error;
+    ASSERT_TRUE(NSData::dataWithBytes(bytes.data(), bytes.size())->writeToFile(path, &error)) << error;
+    auto back = NSData::dataWithContentsOfFile(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::string(static_cast<const char*>(back->bytes()), back->length()), bytes);
+    EXPECT_EQ(entriesIn(dir), std::vector<std::string>{"f.bin"});
+
+    EXPECT_FALSE(NSData::dataWithBytes(nullptr, 0)->writeToFile(dir + "/no/such/folder/f.bin", &error));
+    EXPECT_EQ(error.rfind(dir + "/no/such/folder/f.bin: ", 0), 0u) << error;
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    EXPECT_EQ(entriesIn(dir), std::vector<std::string>{"f.bin"});
+}
+
 TEST(Array, RetainsAndChecksBounds) {
     auto a = NSArray::array();
     auto s = make<NSString>("x");

@@ -4,23 +4,12 @@
 #include "TestSupport.h"
 
 #include <cfloat>
-#include <dirent.h>
 #include <cmath>
 #include <limits>
 
 namespace {
 
 Ref<NSString> str(const std::string& s) { return make<NSString>(s); }
-
-std::vector<std::string> entriesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    return names;
-}
 
 // A tree with every kind the writer knows and the values that are hard to keep.
 Ref<NSDictionary> sampleTree() {

@@ -5,10 +5,12 @@
 #include <clocale>
 #include <cstdint>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // Puts the process under a locale whose decimal separator is a comma, for the
 // life of the object; the test is skipped when the machine has no such locale.
@@ -74,6 +76,17 @@ inline bool makeDirs(const std::string& path) {
     }
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The names in a folder, without "." and "..".
+inline std::vector<std::string> entriesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
 }
 
 // Text as UTF-16 bytes, in either order, with or without a byte-order mark.

@@ -1,6 +1,6 @@
 #include "foundation/Collections.h"
 
-#include "TextDecoding.h"
+#include "Files.h"
 
 #include <cstring>
 
@@ -16,8 +16,12 @@ Ref<NSData> NSData::dataWithBytes(const void* bytes, size_t length) {
 
 Ref<NSData> NSData::dataWithContentsOfFile(const std::string& path) {
     std::string bytes;
-    if (!text::readFile(path, bytes, kMaxDataFileBytes)) return nullptr;
+    if (!files::readFile(path, bytes, kMaxDataFileBytes)) return nullptr;
     return dataWithBytes(bytes.data(), bytes.size());
+}
+
+bool NSData::writeToFile(const std::string& path, std::string* error) const {
+    return files::writeAtomically(path, std::string_view(static_cast<const char*>(bytes()), length()), error);
 }
 
 const char* NSData::className() const { return "NSData"; }

@@ -2,6 +2,7 @@
 // every loop advances, so time is linear in the input.
 #include "foundation/PropertyList.h"
 
+#include "Files.h"
 #include "PropertyListLimits.h"
 #include "TextDecoding.h"
 #include "Utf.h"
@@ -406,7 +407,7 @@ Ref<NSObject> parseBytes(const void* bytes, size_t length, PropertyListError* er
 Ref<NSObject> parseFile(const std::string& path, PropertyListError* error) {
     std::string bytes;
     errno = 0;
-    if (!text::readFile(path, bytes, plist::kMaxTextBytes * 2)) {
+    if (!files::readFile(path, bytes, plist::kMaxTextBytes * 2)) {
         const int err = errno;
         setError(error, 0, 0, "cannot read " + path + ": " + (err ? std::strerror(err) : "file too large"));
         return nullptr;

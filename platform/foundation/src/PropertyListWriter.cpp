@@ -1,13 +1,9 @@
 #include "foundation/PropertyList.h"
 
+#include "Files.h"
 #include "PropertyListLimits.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -106,19 +102,6 @@ void writeValue(std::string& out, const NSObject* o, size_t depth) {
     }
 }
 
-bool writeAll(int fd, const std::string& s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 namespace PropertyList {
@@ -138,28 +121,7 @@ bool writeFile(const NSObject* root, const std::string& path, std::string* error
         if (error) *error = e.what();
         return false;
     }
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        if (error) *error = "cannot create a file beside " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    // mkstemp makes the file private; a saved list is as readable as an ordinary
-    // file. (umask cannot be read without changing it for every thread.)
-    ::fchmod(fd, 0644);
-    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
-    const int writeErr = errno;
-    if (::close(fd) != 0 || !written) {
-        if (error) *error = "cannot write " + tmp + ": " + std::strerror(written ? errno : writeErr);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        if (error) *error = "cannot rename " + tmp + " to " + path + ": " + std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return files::writeAtomically(path, text, error);
 }
 
 }  // namespace PropertyList

@@ -4,6 +4,7 @@
 #include "foundation/PropertyList.h"
 
 #include "CaseFold.h"
+#include "Files.h"
 #include "Format.h"
 #include "NumberText.h"
 #include "TextDecoding.h"
@@ -51,7 +52,7 @@ Ref<NSString> NSString::stringWithContentsOfURL(const NSURL* url, NSStringEncodi
 
 Ref<NSString> NSString::stringWithContentsOfFile(const std::string& path, NSStringEncoding encoding, void*) {
     std::string bytes;
-    if (!text::readFile(path, bytes, kMaxTextFileBytes)) return nullptr;
+    if (!files::readFile(path, bytes, kMaxTextFileBytes)) return nullptr;
     return stringWithBytes(bytes.data(), bytes.size(), encoding);
 }
 

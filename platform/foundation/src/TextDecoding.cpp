@@ -2,8 +2,6 @@
 
 #include "Utf.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <vector>
 
 namespace text {
@@ -92,30 +90,6 @@ bool decodeDetected(const void* bytes, size_t length, std::string& out) {
     for (size_t i = 0; i < length; ++i)
         if (p[i] == 0) return decodeUnicode(p, length, out);
     return decodeUtf8(p, length, out);
-}
-
-bool readFile(const std::string& path, std::string& out, size_t maxBytes) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    out.clear();
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-        const size_t got = std::fread(buf, 1, sizeof buf, f);
-        if (got > 0) {
-            if (out.size() + got > maxBytes) {
-                ok = false;
-                break;
-            }
-            out.append(buf, got);
-        }
-        if (got < sizeof buf) {
-            ok = !std::ferror(f);
-            break;
-        }
-    }
-    std::fclose(f);
-    return ok;
 }
 
 }  // namespace text

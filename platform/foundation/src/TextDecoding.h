@@ -21,6 +21,4 @@ bool decode(const void* bytes, size_t length, NSStringEncoding encoding, std::st
 // UTF-16 without one when there are zero bytes, else UTF-8.
 bool decodeDetected(const void* bytes, size_t length, std::string& out);
 
-bool readFile(const std::string& path, std::string& out, size_t maxBytes);
-
 }  // namespace text

@@ -40,6 +40,10 @@ public:
     static Ref<NSData> dataWithContentsOfFile(const std::string& path);  // nullptr when unreadable
     const void* bytes() const { return mBytes.empty() ? nullptr : mBytes.data(); }
     size_t length() const { return mBytes.size(); }
+    // writeToFile:atomically:YES — written beside the target, then renamed over
+    // it, so the file is whole or left as it was. false, with "<path>: cannot
+    // …: <reason>" in *error, on failure.
+    bool writeToFile(const std::string& path, std::string* error = nullptr) const;
 
     const char* className() const override;
     bool isEqual(const NSObject* other) const override;

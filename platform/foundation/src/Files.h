@@ -1,0 +1,16 @@
+#pragma once
+// Whole files in and out, for data, text and property lists.
+#include <string>
+#include <string_view>
+
+namespace files {
+
+// false when the file cannot be read or is larger than maxBytes.
+bool readFile(const std::string& path, std::string& out, size_t maxBytes);
+
+// Written beside the target, then renamed over it: the file is whole or left as
+// it was, never half written. false, with "<path>: cannot …: <reason>" in
+// *error, on failure; no temporary file is left behind.
+bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error);
+
+}  // namespace files
