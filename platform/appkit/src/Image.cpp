@@ -1,6 +1,6 @@
 #include "appkit/Image.h"
 
-#include "AtomicFile.h"
+#include "PngCodec.h"
 #include "TiffCodec.h"
 
 #include <algorithm>
@@ -21,10 +21,6 @@ std::string stemOf(const std::string& path) {
     return file;
 }
 
-cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
 }  // namespace
 
 Ref<NSImage> NSImage::initWithContentsOfFile(const std::string& path) {
@@ -160,22 +156,21 @@ Ref<NSData> NSImage::TIFFRepresentation() const {
 }
 
 bool NSImage::writeTIFF(const std::string& path, std::string* error) const {
-    std::string bytes;
-    if (!appkit_internal::encodeTIFF(mSurface, &bytes)) {
+    Ref<NSData> tiff = TIFFRepresentation();
+    if (!tiff) {
         if (error) *error = path + ": cannot encode the image as TIFF";
         return false;
     }
-    return appkit_internal::writeFileAtomically(path, bytes, error);
+    return tiff->writeToFile(path, error);
 }
 
 bool NSImage::writePNG(const std::string& path, std::string* error) const {
-    std::string bytes;
-    if (!mSurface || pixelsWide() == 0 || pixelsHigh() == 0 ||
-        cairo_surface_write_to_png_stream(mSurface, appendToString, &bytes) != CAIRO_STATUS_SUCCESS) {
+    Ref<NSData> png = appkit_internal::encodePNG(mSurface);
+    if (!png) {
         if (error) *error = path + ": cannot encode the image as PNG";
         return false;
     }
-    return appkit_internal::writeFileAtomically(path, bytes, error);
+    return png->writeToFile(path, error);
 }
 
 const char* NSImage::className() const { return "NSImage"; }

@@ -1,17 +1,12 @@
 #include "appkit/Window.h"
 
-#include "AtomicFile.h"
 #include "DisplayCycle.h"
+#include "PngCodec.h"
 
 #include <algorithm>
 
 namespace {
 constexpr size_t kMaxDirtyRects = 32;  // beyond this, one bounding rectangle is cheaper
-
-cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
 }  // namespace
 
 Ref<NSWindow> NSWindow::windowWithContentSize(NSSize size) {
@@ -179,12 +174,12 @@ Ref<NSImage> NSWindow::snapshot() const {
 }
 
 bool NSWindow::writePNG(const std::string& path, std::string* error) const {
-    std::string bytes;
-    if (cairo_surface_write_to_png_stream(mSurface, appendToString, &bytes) != CAIRO_STATUS_SUCCESS) {
+    Ref<NSData> png = appkit_internal::encodePNG(mSurface);
+    if (!png) {
         if (error) *error = path + ": cannot encode the window as PNG";
         return false;
     }
-    return appkit_internal::writeFileAtomically(path, bytes, error);
+    return png->writeToFile(path, error);
 }
 
 const char* NSWindow::className() const { return "NSWindow"; }
