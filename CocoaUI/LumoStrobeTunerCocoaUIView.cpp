@@ -31,13 +31,7 @@ NSView* LumoStrobeTunerCocoaUIView::initWithFrame(const NSRect& frame) {
 
 Ref<NSImage> LumoStrobeTunerCocoaUIView::bundleImagenamed(std::string_view name) const {
     // main thread. A missing image is no image: the light that uses it shows nothing.
-    NSBundle* bundle = panelBundle();
-    if (bundle == nullptr) return nullptr;
-    const std::string path = bundle->pathForResource(name, "tiff");
-    if (path.empty()) return nullptr;
-    Ref<NSImage> image = NSImage::initWithContentsOfFile(path);
-    if (image) image->setName(std::string(name));
-    return image;
+    return panelImageNamed(name);
 }
 
 LumoStrobeTunerCocoaUIView::~LumoStrobeTunerCocoaUIView() {

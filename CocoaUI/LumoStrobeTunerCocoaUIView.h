@@ -29,7 +29,7 @@ public:
     // Loading the interface file: images, creation defaults, the block queue.
     NSView* initWithFrame(const NSRect& frame) override;
 
-    // Owned image of type "tiff" from the panel bundle, or nullptr.
+    // Owned image of type "tiff" from the panel bundle, or nullptr (panelImageNamed).
     Ref<NSImage> bundleImagenamed(std::string_view name) const;
 
     // Binding to a unit: listener, values, display reset, capture link.

@@ -2,10 +2,9 @@
 
 #include <cstdint>
 
-namespace {
+#include "PanelBundle.h"
 
-// Its address tells which bundle this class's code was loaded from.
-void strobeViewCodeAnchor() {}
+namespace {
 
 const bool registered = [] {
     ClassRegistry::registerClass<Tavi_StrobeView>("Tavi_StrobeView", "NSView");
@@ -34,15 +33,7 @@ Tavi_StrobeView::~Tavi_StrobeView() {
     mData.reset();
 }
 
-Ref<NSImage> Tavi_StrobeView::bundleImagenamed(std::string_view name) const {
-    // A class linked into the program itself belongs to the main bundle.
-    NSBundle* bundle = NSBundle::bundleForAddress(reinterpret_cast<const void*>(&strobeViewCodeAnchor));
-    if (!bundle) bundle = NSBundle::mainBundle();
-    if (!bundle) return nullptr;
-    const std::string path = bundle->pathForResource(name, "tiff");
-    if (path.empty()) return nullptr;
-    return NSImage::initWithContentsOfFile(path);
-}
+Ref<NSImage> Tavi_StrobeView::bundleImagenamed(std::string_view name) const { return panelImageNamed(name); }
 
 void Tavi_StrobeView::setSampleRate(float sampleRateHz) {
     // NaN never compares equal, so it always counts as a change.

@@ -15,9 +15,7 @@ public:
     // image once. main thread (interface file loading)
     NSView* initWithFrame(const NSRect& frame) override;
 
-    // A new image of the "tiff" resource in the bundle holding this class's
-    // code (the main bundle when it is not in one); nullptr when missing.
-    // main thread
+    // A new image of the "tiff" resource (panelImageNamed). main thread
     Ref<NSImage> bundleImagenamed(std::string_view name) const;
 
     // Composes background and bars into the image that has the focus; runs

@@ -1,9 +1,8 @@
 #include "Tavi_TuningMeterView.h"
 
-namespace {
+#include "PanelBundle.h"
 
-// Its address tells which bundle this class's code was loaded from.
-void tuningMeterViewCodeAnchor() {}
+namespace {
 
 const bool registered = [] {
     ClassRegistry::registerClass<Tavi_TuningMeterView>("Tavi_TuningMeterView", "NSView");
@@ -33,15 +32,7 @@ Tavi_TuningMeterView::~Tavi_TuningMeterView() {
     outtuneneedleImage.reset();
 }
 
-Ref<NSImage> Tavi_TuningMeterView::bundleImagenamed(std::string_view name) const {
-    // A class linked into the program itself belongs to the main bundle.
-    NSBundle* bundle = NSBundle::bundleForAddress(reinterpret_cast<const void*>(&tuningMeterViewCodeAnchor));
-    if (!bundle) bundle = NSBundle::mainBundle();
-    if (!bundle) return nullptr;
-    const std::string path = bundle->pathForResource(name, "tiff");
-    if (path.empty()) return nullptr;
-    return NSImage::initWithContentsOfFile(path);
-}
+Ref<NSImage> Tavi_TuningMeterView::bundleImagenamed(std::string_view name) const { return panelImageNamed(name); }
 
 void Tavi_TuningMeterView::setThreshold(int32_t thresholdCents) {
     if (thresholdCents == mThreshold) return;

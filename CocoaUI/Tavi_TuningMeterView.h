@@ -13,9 +13,7 @@ public:
     // file loading)
     NSView* initWithFrame(const NSRect& frame) override;
 
-    // A new image of the "tiff" resource in the bundle holding this class's
-    // code (the main bundle when it is not in one); nullptr when missing.
-    // main thread
+    // A new image of the "tiff" resource (panelImageNamed). main thread
     Ref<NSImage> bundleImagenamed(std::string_view name) const;
 
     // Each asks for a redraw only when the value changes (a NaN cent always
