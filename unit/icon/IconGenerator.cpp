@@ -1,5 +1,7 @@
 // Draws the component's icon with cairo and writes it as an icns container
 // holding one 256x256 PNG ("ic08"). Usage: lumo-icon-generator OUTPUT.icns
+#include "foundation/Collections.h"
+
 #include <cairo.h>
 #include <cmath>
 #include <cstdint>
@@ -84,17 +86,9 @@ int main(int argc, char** argv) {
     putBigEndian(icns, 0x69633038);  // 'ic08': 256x256 PNG
     putBigEndian(icns, uint32_t(8 + png.size()));
     icns.insert(icns.end(), png.begin(), png.end());
-    // Written beside, then renamed: never half a file.
-    std::string temporary = std::string(argv[1]) + ".tmp";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f || std::fwrite(icns.data(), 1, icns.size(), f) != icns.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], temporary.c_str());
-        std::remove(temporary.c_str());
-        return 1;
-    }
-    if (std::rename(temporary.c_str(), argv[1]) != 0) {
-        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
-        std::remove(temporary.c_str());
+    std::string error;
+    if (!NSData::dataWithBytes(icns.data(), icns.size())->writeToFile(argv[1], &error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
     return 0;
