@@ -6,12 +6,6 @@
 namespace lumo::test {
 namespace {
 
-void settle(PanelSession& session) {
-    session.runLoopOnce();
-    session.advanceClock(0.033);
-    session.runLoopOnce();
-}
-
 struct ReferenceEntryCase {
     const char* typed;
     bool beeps;
@@ -25,7 +19,7 @@ class PanelReferenceEntry : public ::testing::TestWithParam<ReferenceEntryCase> 
 TEST_P(PanelReferenceEntry, ClampsAndBeepsOutsideTheRange) {
     const ReferenceEntryCase& c = GetParam();
     PanelSession session;
-    settle(session);
+    session.settle();
     NSTextField* field = session.control<NSTextField>("uiReferencePitchText");
     ASSERT_NE(field, nullptr);
 
@@ -38,7 +32,7 @@ TEST_P(PanelReferenceEntry, ClampsAndBeepsOutsideTheRange) {
     EXPECT_EQ(static_cast<Float32>(session.number("referencePitch")), c.stored);
 
     // The unit's notification comes back and leaves everything as it is.
-    settle(session);
+    session.settle();
     EXPECT_EQ(field->floatValue(), c.stored);
     EXPECT_EQ(Beep::count() - beepsBefore, c.beeps ? 1u : 0u);
 }
@@ -53,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, PanelReferenceEntry,
 
 TEST(PanelActions, TypingTheReferenceAlreadyShownDoesNothing) {
     PanelSession session;
-    settle(session);
+    session.settle();
     // Behind the panel's back, so that a write would show.
     ASSERT_EQ(AudioUnitSetParameter(session.unit(), kTunerParam_ReferencePitch, kAudioUnitScope_Global, 0, 441.0f, 0),
               noErr);
@@ -67,7 +61,7 @@ TEST(PanelActions, TypingTheReferenceAlreadyShownDoesNothing) {
 
 TEST(PanelActions, StepperWritesItsValueUnclamped) {
     PanelSession session;
-    settle(session);
+    session.settle();
     NSStepper* stepper = session.control<NSStepper>("uiReferencePitchStepper");
     ASSERT_NE(stepper, nullptr);
     ASSERT_TRUE(stepper->userIncrement());
@@ -92,18 +86,18 @@ class PanelPopUpAction : public ::testing::TestWithParam<PopUpCase> {};
 TEST_P(PanelPopUpAction, ChoosingAnItemSendsItsValue) {
     const PopUpCase& c = GetParam();
     PanelSession session;
-    settle(session);
+    session.settle();
     NSPopUpButton* popUp = session.control<NSPopUpButton>(c.popUp);
     ASSERT_NE(popUp, nullptr);
     // The tonic pop-up is disabled under equal temperament; a person picks a
     // temperament first.
     if (!popUp->isEnabled()) {
         ASSERT_TRUE(session.control<NSPopUpButton>("uiTuningPopUpButton")->userSelectItemAtIndex(2));
-        settle(session);
+        session.settle();
     }
     ASSERT_TRUE(popUp->userSelectItemAtIndex(c.index));
     EXPECT_EQ(session.parameter(c.id), c.sent);
-    settle(session);
+    session.settle();
     // The notification selects the item of the value that was sent.
     EXPECT_EQ(popUp->indexOfSelectedItem(), c.index);
 }
@@ -120,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Mapping, PanelPopUpAction,
 
 TEST(PanelActions, TuningItemOneIsNoTemperamentAndCannotBeChosen) {
     PanelSession session;
-    settle(session);
+    session.settle();
     NSPopUpButton* tuning = session.control<NSPopUpButton>("uiTuningPopUpButton");
     ASSERT_TRUE(tuning->userSelectItemAtIndex(2));
     EXPECT_FALSE(tuning->userSelectItemAtIndex(1));
@@ -129,7 +123,7 @@ TEST(PanelActions, TuningItemOneIsNoTemperamentAndCannotBeChosen) {
 
 TEST(PanelActions, TranspositionChoiceUpdatesTheLabelAtOnce) {
     PanelSession session;
-    settle(session);
+    session.settle();
     ASSERT_TRUE(session.control<NSPopUpButton>("mTransposePopUpButton")->userSelectItemAtIndex(14));
     EXPECT_EQ(session.text("uiTransposeText"), "C = D#/Eb (+3)");
     EXPECT_EQ(session.number("transpose"), 3.0);

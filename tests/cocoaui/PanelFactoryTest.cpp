@@ -28,11 +28,7 @@ TEST(PanelFactory, EachViewIsBoundToItsOwnUnit) {
     PanelSession first;
     PanelSession second;
     second.automate(kTunerParam_Transpose, 5.0f);
-    for (PanelSession* s : {&first, &second}) {
-        s->runLoopOnce();
-        s->advanceClock(0.033);
-        s->runLoopOnce();
-    }
+    for (PanelSession* s : {&first, &second}) s->settle();
     EXPECT_EQ(first.number("transpose"), 0.0);
     EXPECT_EQ(second.number("transpose"), 5.0);
 }

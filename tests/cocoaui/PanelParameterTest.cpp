@@ -8,15 +8,6 @@
 namespace lumo::test {
 namespace {
 
-// The listener delivers on the main run loop, coalesced over 0.033 s.
-constexpr double kListenerIntervalSeconds = 0.033;
-
-void settle(PanelSession& session) {
-    session.runLoopOnce();
-    session.advanceClock(kListenerIntervalSeconds);
-    session.runLoopOnce();
-}
-
 NSInteger selectedIndex(const PanelSession& session, std::string_view popUp) {
     const Ref<NSDictionary> state = session.state(popUp);
     const NSNumber* n = numberForKey(state.get(), "selected");
@@ -31,9 +22,7 @@ TEST(PanelParameters, HostTranspositionIsShownWithinTheListenerInterval) {
     ASSERT_EQ(session.text("uiAccidentalText"), "\xE2\x99\xAD");
 
     session.automate(kTunerParam_Transpose, -2.0f);
-    session.runLoopOnce();
-    session.advanceClock(kListenerIntervalSeconds);
-    session.runLoopOnce();
+    session.settle();
 
     EXPECT_EQ(session.number("transpose"), -2.0);
     EXPECT_EQ(selectedIndex(session, "mTransposePopUpButton"), 9);
@@ -59,9 +48,9 @@ class PanelNotification : public ::testing::TestWithParam<NotificationCase> {};
 TEST_P(PanelNotification, SelectsThePopUpItemOfTheValue) {
     const NotificationCase& c = GetParam();
     PanelSession session;
-    settle(session);
+    session.settle();
     session.automate(c.id, c.value);
-    settle(session);
+    session.settle();
     EXPECT_EQ(selectedIndex(session, c.popUp), c.index);
 }
 
@@ -74,9 +63,9 @@ INSTANTIATE_TEST_SUITE_P(IndexMapping, PanelNotification,
 
 TEST(PanelParameters, ReferencePitchFromTheHostReachesFieldStepperAndDisplay) {
     PanelSession session;
-    settle(session);
+    session.settle();
     session.automate(kTunerParam_ReferencePitch, 415.0f);
-    settle(session);
+    session.settle();
     EXPECT_EQ(session.number("referencePitch"), 415.0);
     const Ref<NSDictionary> stepperState = session.state("uiReferencePitchStepper");
     const NSNumber* stepper = numberForKey(stepperState.get(), "value");
@@ -105,11 +94,11 @@ TEST(PanelParameters, RestoredClassInfoReachesTheControls) {
     Ref<NSDictionary> state = Ref<NSDictionary>::adopt(const_cast<NSDictionary*>(classInfo));
 
     PanelSession session;
-    settle(session);
+    session.settle();
     ASSERT_EQ(AudioUnitSetProperty(session.unit(), kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0,
                                    &classInfo, sizeof classInfo),
               noErr);
-    settle(session);
+    session.settle();
 
     EXPECT_EQ(session.number("referencePitch"), 442.0);
     EXPECT_EQ(session.number("tuning"), 1.0);

@@ -103,6 +103,13 @@ void PanelSession::runLoopOnce() {
 
 void PanelSession::advanceClock(double seconds) { Clock::advance(seconds); }
 
+void PanelSession::settle() {
+    constexpr double kListenerIntervalSeconds = 0.033;
+    runLoopOnce();
+    advanceClock(kListenerIntervalSeconds);
+    runLoopOnce();
+}
+
 void PanelSession::render(UInt64 frames, UInt32 slice, bool runLoop) {
     while (frames > 0) {
         const UInt32 n = static_cast<UInt32>(frames < slice ? frames : slice);

@@ -54,6 +54,9 @@ public:
     // One pass of the main run loop in the default mode, then drawing.
     void runLoopOnce();
     void advanceClock(double seconds);
+    // A pass, the listener's coalescing interval (0.033 s), another pass: a
+    // parameter change has then reached the panel through its listener.
+    void settle();
 
     // The panel and its factory; nullptr before openPanel / after closePanel.
     NSView* panel() const { return mPanel.get(); }

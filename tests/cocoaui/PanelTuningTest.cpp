@@ -9,12 +9,6 @@
 namespace lumo::test {
 namespace {
 
-void settle(PanelSession& session) {
-    session.runLoopOnce();
-    session.advanceClock(0.033);
-    session.runLoopOnce();
-}
-
 std::vector<std::string> strings(const NSArray* array) {
     std::vector<std::string> out;
     for (size_t i = 0; array != nullptr && i < array->count(); ++i)
@@ -75,7 +69,7 @@ class PanelTonicMenu : public ::testing::TestWithParam<TonicMenuCase> {};
 TEST_P(PanelTonicMenu, TitlesShowOctaveFourFrequencies) {
     const TonicMenuCase& c = GetParam();
     PanelSession session;
-    settle(session);
+    session.settle();
     if (c.reference != nullptr) {
         ASSERT_TRUE(session.control<NSTextField>("uiReferencePitchText")->userSetStringValue(c.reference));
     }
@@ -86,7 +80,7 @@ TEST_P(PanelTonicMenu, TitlesShowOctaveFourFrequencies) {
         ASSERT_TRUE(tuning->userSelectItemAtIndex(item));
         ASSERT_TRUE(session.control<NSPopUpButton>("mTonicPopUpButton")->userSelectItemAtIndex(c.tonic));
     }
-    settle(session);
+    session.settle();
     const NSPopUpButton* tonic = session.control<NSPopUpButton>("mTonicPopUpButton");
     EXPECT_EQ(strings(tonic->itemTitles().get()), c.titles);
     EXPECT_EQ(tonic->indexOfSelectedItem(), c.tonic);
@@ -130,9 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PanelTuning, TuningWithNoLoadedRowShowsAsEqualTemperament) {
     PanelSession session;
-    settle(session);
+    session.settle();
     session.automate(kTunerParam_Tuning, 31.0f + 100.0f);
-    settle(session);
+    session.settle();
     EXPECT_EQ(session.number("tuning"), 131.0);
     const NSPopUpButton* tonic = session.control<NSPopUpButton>("mTonicPopUpButton");
     EXPECT_EQ(tonic->itemAtIndex(0)->title()->UTF8String(), "C (261.6Hz)");
