@@ -1,10 +1,26 @@
 #include "NibValues.h"
 
-#include "NumberText.h"
-
+#include <charconv>
 #include <cmath>
 
 namespace appkit_internal {
+
+namespace {
+// The whole text (blanks around it allowed) as a finite number, read without
+// the process locale.
+bool parseNumber(std::string_view text, double* out) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return false;
+    double v = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+}  // namespace
 
 bool numberValue(const NSObject* v, double* out) {
     if (const NSNumber* n = as<NSNumber>(v)) {

@@ -1,7 +1,6 @@
 #include "appkit/TextField.h"
 
 #include "ControlStyle.h"
-#include "NumberText.h"
 
 #include <climits>
 
@@ -24,8 +23,9 @@ void NSTextField::setStringValue(std::string_view utf8) {
 }
 
 void NSTextField::setDoubleValue(double v) {
-    const std::string text = mFractionDigits >= 0 ? formatFixed(v, mFractionDigits) : formatShortest(v);
-    setText(make<NSString>(text), true, v);
+    Ref<NSString> text = mFractionDigits >= 0 ? NSString::stringWithFormat("%.*f", mFractionDigits, v)
+                                              : NSString::stringWithFormat("%g", v);
+    setText(std::move(text), true, v);
 }
 
 void NSTextField::setFloatValue(float v) { setDoubleValue(static_cast<double>(v)); }
