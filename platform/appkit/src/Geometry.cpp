@@ -1,7 +1,8 @@
 #include "appkit/Geometry.h"
 
+#include "foundation/String.h"
+
 #include <algorithm>
-#include <cstdio>
 
 NSRect NSIntersectionRect(const NSRect& a, const NSRect& b) {
     const CGFloat x0 = std::max(NSMinX(a), NSMinX(b));
@@ -49,7 +50,6 @@ NSRect NSIntegralRect(const NSRect& r) {
 }
 
 std::string NSStringFromRect(const NSRect& r) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "{{%g, %g}, {%g, %g}}", r.origin.x, r.origin.y, r.size.width, r.size.height);
-    return buf;
+    return NSString::stringWithFormat("{{%g, %g}, {%g, %g}}", r.origin.x, r.origin.y, r.size.width, r.size.height)
+        ->UTF8String();
 }
