@@ -4,7 +4,7 @@
 
 namespace appkit_internal::style {
 
-static void rounded(cairo_t* cr, const NSRect& d, double radius) {
+void roundedRectPath(cairo_t* cr, const NSRect& d, double radius) {
     const double r = std::min({radius, d.size.width / 2, d.size.height / 2});
     const double x0 = d.origin.x, y0 = d.origin.y, x1 = x0 + d.size.width, y1 = y0 + d.size.height;
     cairo_new_sub_path(cr);
@@ -22,7 +22,7 @@ void drawBox(const NSRect& r, double radius, Rgba top, Rgba bottom, Rgba border)
     const NSRect d = c->deviceRect(r);
     cairo_save(cr);
     cairo_new_path(cr);
-    rounded(cr, NSInsetRect(d, 0.5, 0.5), radius);
+    roundedRectPath(cr, NSInsetRect(d, 0.5, 0.5), radius);
     cairo_pattern_t* g = cairo_pattern_create_linear(0, d.origin.y, 0, d.origin.y + d.size.height);
     cairo_pattern_add_color_stop_rgba(g, 0, top.r, top.g, top.b, top.a);
     cairo_pattern_add_color_stop_rgba(g, 1, bottom.r, bottom.g, bottom.b, bottom.a);

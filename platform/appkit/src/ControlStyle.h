@@ -15,6 +15,9 @@ inline constexpr Rgba kButtonBorder{0.36, 0.39, 0.44, 1};
 inline constexpr Rgba kGlyph{0.85, 0.88, 0.92, 1};
 inline constexpr double kDisabledAlpha = 0.42;
 
+// Adds a closed rounded rectangle in device coordinates to the path; the radius
+// is kept to half the shorter side.
+void roundedRectPath(cairo_t* cr, const NSRect& device, double radius);
 // A rounded box over the whole of `r` (view coordinates), filled with a
 // vertical gradient from top to bottom and outlined.
 void drawBox(const NSRect& r, double radius, Rgba top, Rgba bottom, Rgba border);

@@ -3,6 +3,8 @@
 #include "appkit/ClassRegistry.h"
 #include "appkit/Window.h"
 
+#include "ControlStyle.h"
+
 #include <algorithm>
 
 NSView* NSView::initWithFrame(const NSRect& frame) {
@@ -114,17 +116,6 @@ void NSView::setCornerRadius(CGFloat radius) {
     setNeedsDisplay(true);
 }
 
-static void roundedRectPath(cairo_t* cr, const NSRect& d, CGFloat radius) {
-    const CGFloat r = std::min({radius, d.size.width / 2, d.size.height / 2});
-    const CGFloat x0 = d.origin.x, y0 = d.origin.y, x1 = x0 + d.size.width, y1 = y0 + d.size.height;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x1 - r, y0 + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x1 - r, y1 - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x0 + r, y1 - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
 void NSView::drawDecoration() const {
     if (!mBackground && !mBorder) return;
     NSGraphicsContext* c = NSGraphicsContext::currentContext();
@@ -134,7 +125,7 @@ void NSView::drawDecoration() const {
     cairo_save(cr);
     cairo_new_path(cr);
     if (mBackground) {
-        if (mCornerRadius > 0) roundedRectPath(cr, d, mCornerRadius);
+        if (mCornerRadius > 0) appkit_internal::style::roundedRectPath(cr, d, mCornerRadius);
         else cairo_rectangle(cr, d.origin.x, d.origin.y, d.size.width, d.size.height);
         cairo_set_source_rgba(cr, mBackground->redComponent(), mBackground->greenComponent(),
                               mBackground->blueComponent(), mBackground->alphaComponent());
@@ -143,7 +134,7 @@ void NSView::drawDecoration() const {
     if (mBorder) {
         // A one-point line centred half a point inside: crisp at 1x.
         const NSRect in = NSInsetRect(d, 0.5, 0.5);
-        if (mCornerRadius > 0) roundedRectPath(cr, in, std::max<CGFloat>(0, mCornerRadius - 0.5));
+        if (mCornerRadius > 0) appkit_internal::style::roundedRectPath(cr, in, std::max<CGFloat>(0, mCornerRadius - 0.5));
         else cairo_rectangle(cr, in.origin.x, in.origin.y, in.size.width, in.size.height);
         cairo_set_line_width(cr, 1.0);
         cairo_set_source_rgba(cr, mBorder->redComponent(), mBorder->greenComponent(), mBorder->blueComponent(),
