@@ -246,6 +246,16 @@ TEST(NibLoaderTest, LoadsByNameFromABundleAndFindsItsImages) {
     EXPECT_EQ(none->image(), nullptr) << "a missing image resource yields no image, and the load goes on";
 }
 
+TEST(NibLoaderTest, AFileMayBeginWithAByteOrderMark) {
+    const std::string path = scratchDir("nib-bom") + "/Marked.ui";
+    writeFile(path, "\xEF\xBB\xBF" + kGood);
+    NibOwner owner;
+    Ref<NSArray> top;
+    std::string error;
+    ASSERT_TRUE(loadNibFile(path, &owner, nullptr, &top, &error)) << error;
+    EXPECT_NE(owner.panel, nullptr);
+}
+
 TEST(NibLoaderTest, FileThatIsNotUtf8Fails) {
     const std::string path = scratchDir("nib-binary") + "/Bad.ui";
     writeFile(path, std::string("\xff\xfe\x00{\x80\x81", 6));

@@ -259,14 +259,13 @@ bool loadNibFile(const std::string& path, NSObject* owner, NSBundle* resourceBun
         if (error) *error = path + ": too large for an interface file";
         return false;
     }
+    // Decoding drops a byte-order mark.
     Ref<NSString> text = NSString::stringWithBytes(data->bytes(), data->length(), NSUTF8StringEncoding);
     if (!text) {
         if (error) *error = path + ": not UTF-8 text";
         return false;
     }
-    std::string_view body = text->view();
-    if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
-    return Loader(owner, resourceBundle, path).load(body, topLevelObjects, error);
+    return Loader(owner, resourceBundle, path).load(text->view(), topLevelObjects, error);
 }
 
 bool loadNibNamed(NSBundle* bundle, std::string_view name, NSObject* owner, Ref<NSArray>* topLevelObjects,
