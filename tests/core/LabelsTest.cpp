@@ -1,5 +1,6 @@
 #include "core/Labels.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct MenuCase {
     Titles titles;
     bool enabled;
 };
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 class TonicMenuTitles : public ::testing::TestWithParam<MenuCase> {};
 
 TEST_P(TonicMenuTitles, WorkedTable) {
@@ -120,6 +122,7 @@ struct LabelCase {
     int32_t transpose;
     const char* label;
 };
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << "transpose " << c.transpose; }
 class TransposeLabel : public ::testing::TestWithParam<LabelCase> {};
 
 TEST_P(TransposeLabel, Text) { EXPECT_EQ(transposeLabel(GetParam().transpose), GetParam().label); }
@@ -140,6 +143,7 @@ struct ValueCase {
     int32_t value;
     const char* text;
 };
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.value; }
 class PlusMinusValue : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(PlusMinusValue, Text) { EXPECT_EQ(plusMinusValueString(GetParam().value), GetParam().text); }

@@ -1,6 +1,7 @@
 #include "core/LevelMeter.h"
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ struct LevelCase {
     float peak;
     int32_t level;
 };
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << "peak " << std::setprecision(9) << c.peak; }
 class LevelFormula : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(LevelFormula, WorkedExamples) { EXPECT_EQ(levelNumber(GetParam().peak), GetParam().level); }
@@ -103,6 +105,7 @@ struct LightsCase {
     int32_t hold;
     LevelLights lights;
 };
+void PrintTo(const LightsCase& c, std::ostream* os) { *os << c.name; }
 class LevelLightCases : public ::testing::TestWithParam<LightsCase> {};
 
 TEST_P(LevelLightCases, Images) {

@@ -1,6 +1,7 @@
 #include "core/NeedleGeometry.h"
 
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ struct MeterCase {
     NeedleImage needle;
     float standsAt;  // x + w/2
 };
+void PrintTo(const MeterCase& c, std::ostream* os) { *os << c.name; }
 class NeedleCases : public ::testing::TestWithParam<MeterCase> {};
 
 TEST_P(NeedleCases, WorkedFigures) {

@@ -1,6 +1,7 @@
 #include "core/NoteCalculator.h"
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct EqualCase {
     const char* difference;
     const char* ideal;
 };
+void PrintTo(const EqualCase& c, std::ostream* os) { *os << std::setprecision(9) << c.frequency << " Hz"; }
 class NoteEqual : public ::testing::TestWithParam<EqualCase> {};
 
 TEST_P(NoteEqual, WorkedTable) {
@@ -126,6 +128,7 @@ struct TemperedCase {
     double meterTolerance;
     const char* difference;
 };
+void PrintTo(const TemperedCase& c, std::ostream* os) { *os << std::setprecision(9) << c.frequency << " Hz on tonic " << c.tonic; }
 class NotePythagorean : public ::testing::TestWithParam<TemperedCase> {};
 
 TEST_P(NotePythagorean, WorkedTable) {
@@ -211,6 +214,7 @@ struct TransposeCase {
     const char* octave;
     const char* idealText;
 };
+void PrintTo(const TransposeCase& c, std::ostream* os) { *os << std::setprecision(9) << c.frequency << " Hz transposed " << c.transpose; }
 class NoteTranspose : public ::testing::TestWithParam<TransposeCase> {};
 
 TEST_P(NoteTranspose, ChangesOnlyTheWrittenNote) {
@@ -255,6 +259,7 @@ struct SignedHzCase {
     float hz;
     const char* text;
 };
+void PrintTo(const SignedHzCase& c, std::ostream* os) { *os << std::setprecision(9) << c.hz << " Hz"; }
 class PlusMinusFloat : public ::testing::TestWithParam<SignedHzCase> {};
 
 TEST_P(PlusMinusFloat, Text) { EXPECT_EQ(plusMinusFloatString(GetParam().hz), GetParam().text); }

@@ -1,6 +1,7 @@
 #include "core/PitchDetector.h"
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -57,6 +58,7 @@ struct GateCase {
     float amplitude;
     bool passes;
 };
+void PrintTo(const GateCase& c, std::ostream* os) { *os << "amplitude " << std::setprecision(9) << c.amplitude; }
 class PitchGate : public ::testing::TestWithParam<GateCase> {};
 
 TEST_P(PitchGate, AmplitudeMustExceedOneHundredth) {
@@ -103,6 +105,7 @@ struct SineCase {
     uint32_t count;
     float expectedHz;
 };
+void PrintTo(const SineCase& c, std::ostream* os) { *os << c.frequencyHz << " Hz"; }
 class PitchSine : public ::testing::TestWithParam<SineCase> {};
 
 TEST_P(PitchSine, ReproducesTheWorkedList) {
@@ -204,6 +207,7 @@ struct ReductionCase {
     uint32_t length;
     float mean;
 };
+void PrintTo(const ReductionCase& c, std::ostream* os) { *os << c.name; }
 class PitchReduction : public ::testing::TestWithParam<ReductionCase> {};
 
 TEST_P(PitchReduction, MeanDistance) {

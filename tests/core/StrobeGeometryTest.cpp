@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,7 @@ struct UnusableCase {
     float frequency;
     uint32_t length;
 };
+void PrintTo(const UnusableCase& c, std::ostream* os) { *os << "rate " << c.rate << " frequency " << c.frequency << " length " << c.length; }
 class StrobeUnusable : public ::testing::TestWithParam<UnusableCase> {};
 
 TEST_P(StrobeUnusable, DrawsNothingAndKeepsThePhase) {

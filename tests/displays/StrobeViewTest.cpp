@@ -242,6 +242,8 @@ TEST(StrobeView, NoneLitShowsTheBackgroundAlone) {
 }
 
 enum class Setter { SampleRate, Frequency };
+const char* nameOf(Setter s) { return s == Setter::SampleRate ? "sampleRate" : "frequency"; }
+void PrintTo(Setter s, std::ostream* os) { *os << nameOf(s); }
 
 class StrobeSetterRule : public ::testing::TestWithParam<Setter> {
 protected:
@@ -278,9 +280,7 @@ TEST_P(StrobeSetterRule, SameValueKeepsThePhaseNewValueRestartsItNeitherRedraws)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSetters, StrobeSetterRule, ::testing::Values(Setter::SampleRate, Setter::Frequency),
-                         [](const auto& info) {
-                             return std::string(info.param == Setter::SampleRate ? "sampleRate" : "frequency");
-                         });
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 TEST(StrobeView, SetDataComparesByIdentityAndRedrawsOnlyOnChange) {
     Ref<Tavi_StrobeView> view = makeStrobe();

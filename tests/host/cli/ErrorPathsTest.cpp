@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ struct ErrorCase {
     int exitCode;
     const char* says;  // part of the one line on stderr
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 const ErrorCase kCases[] = {
     {"MissingFile", {"analyze", "{missing}"}, 1, "No such file"},

@@ -4,6 +4,8 @@
 #include "Subprocess.h"
 #include "TestFiles.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 using namespace hosttest;
@@ -22,6 +24,7 @@ struct OptionCase {
     std::vector<std::string> args;
     std::vector<Expect> expects;
 };
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 const OptionCase kCases[] = {
     {"Reference415",

@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <cstring>
+#include <ostream>
 
 using namespace hosttest;
 
@@ -42,6 +43,7 @@ struct OutputCase {
     int format;
     const char* outName;
 };
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
 
 const OutputCase kOutputs[] = {
     {"MonoFloatWav", 1, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, "out.wav"},

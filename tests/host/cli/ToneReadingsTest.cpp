@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 
 using namespace hosttest;
 
@@ -23,6 +24,7 @@ struct Tone {
     const char* cents;
     const char* ideal;
 };
+void PrintTo(const Tone& c, std::ostream* os) { *os << c.name; }
 
 // Tones whose period is a whole number of samples are measured exactly; the
 // cents are the deviation from the equal-tempered note, truncated.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 
 using namespace lumo::host;
 
@@ -17,6 +18,7 @@ struct IntegerCase {
     const char* text;
     std::optional<int64_t> value;
 };
+void PrintTo(const IntegerCase& c, std::ostream* os) { *os << "text '" << c.text << "'"; }
 
 const IntegerCase kIntegers[] = {{"12", 12}, {"+3", 3}, {"-11", -11}, {"0", 0}, {"", std::nullopt},
                                  {"1.5", std::nullopt}, {"3x", std::nullopt}, {"++3", std::nullopt},
@@ -30,6 +32,7 @@ struct RealCase {
     const char* text;
     std::optional<double> value;
 };
+void PrintTo(const RealCase& c, std::ostream* os) { *os << "text '" << c.text << "'"; }
 
 const RealCase kReals[] = {{"440", 440.0}, {"499.9", 499.9}, {"+415.5", 415.5}, {"-1", -1.0},
                            {"1e400", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
@@ -43,6 +46,7 @@ struct FrequencyCase {
     float hz;
     const char* text;
 };
+void PrintTo(const FrequencyCase& c, std::ostream* os) { *os << std::setprecision(9) << c.hz << " Hz"; }
 
 // Nine significant digits bring every float back exactly.
 const FrequencyCase kFrequencies[] = {
@@ -74,6 +78,7 @@ struct ArgumentsCase {
     std::vector<std::string> args;
     const char* error;  // nullptr: parses
 };
+void PrintTo(const ArgumentsCase& c, std::ostream* os) { for (const std::string& a : c.args) *os << a << ' '; }
 
 const ArgumentsCase kArguments[] = {
     {{"--json", "a.wav", "--block", "256"}, nullptr},

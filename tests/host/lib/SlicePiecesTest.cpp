@@ -2,6 +2,8 @@
 #include "Analysis.h"
 #include "TunerSession.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 using namespace lumo::host;
@@ -14,6 +16,7 @@ struct SliceCase {
     uint32_t blockFrames;
     std::vector<uint32_t> pieces;
 };
+void PrintTo(const SliceCase& c, std::ostream* os) { *os << c.frames << " frames from " << c.frame << ", blocks of " << c.blockFrames; }
 
 const SliceCase kSlices[] = {
     {0, 512, 3207, {512}},                // no completion
@@ -45,6 +48,7 @@ struct RateCase {
     double rate;
     uint32_t frames;
 };
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.rate << " Hz"; }
 
 // The unit's block lengths at the rates it lists.
 const RateCase kRates[] = {{44100, 3207}, {48000, 3490}, {13750, 1000}, {192000, 13963}, {8000, 581}, {0, 0}};

@@ -1,6 +1,8 @@
 // Stable readings from block readings.
 #include "Timeline.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 using namespace lumo::host;
@@ -108,6 +110,7 @@ struct CentsCase {
     const char* text;
     int value;
 };
+void PrintTo(const CentsCase& c, std::ostream* os) { *os << "text '" << c.text << "'"; }
 
 const CentsCase kCents[] = {{"+19", 19}, {"\u00B10", 0}, {"-7", -7}, {"-50", -50}, {"", 0}, {"+5", 5}};
 
