@@ -52,25 +52,25 @@ Ref<NSObject> ClassDescription::instantiate(const NSRect& frame) const { return 
 // Chains are short; a bound keeps a superclass cycle from looping.
 constexpr int kMaxDepth = 64;
 
-const ClassDescription::Outlet* ClassDescription::outlet(std::string_view name) const {
+template <class Table>
+const typename Table::mapped_type* ClassDescription::findInChain(Table ClassDescription::*table,
+                                                                 std::string_view key) const {
     const ClassDescription* c = this;
     for (int i = 0; c && i < kMaxDepth; ++i, c = c->superclass())
-        if (auto it = c->mOutlets.find(name); it != c->mOutlets.end()) return &it->second;
+        if (auto it = (c->*table).find(key); it != (c->*table).end()) return &it->second;
     return nullptr;
+}
+
+const ClassDescription::Outlet* ClassDescription::outlet(std::string_view name) const {
+    return findInChain(&ClassDescription::mOutlets, name);
 }
 
 const ClassDescription::Action* ClassDescription::action(std::string_view selector) const {
-    const ClassDescription* c = this;
-    for (int i = 0; c && i < kMaxDepth; ++i, c = c->superclass())
-        if (auto it = c->mActions.find(selector); it != c->mActions.end()) return &it->second;
-    return nullptr;
+    return findInChain(&ClassDescription::mActions, selector);
 }
 
 const ClassDescription::Attribute* ClassDescription::attribute(std::string_view name) const {
-    const ClassDescription* c = this;
-    for (int i = 0; c && i < kMaxDepth; ++i, c = c->superclass())
-        if (auto it = c->mAttributes.find(name); it != c->mAttributes.end()) return &it->second;
-    return nullptr;
+    return findInChain(&ClassDescription::mAttributes, name);
 }
 
 bool ClassDescription::isSubclassOf(std::string_view other) const {
@@ -127,6 +127,12 @@ const ClassDescription* classOf(const NSObject* object) {
         if (it != r.byType.end()) return it->second;
     }
     return classNamed(object->className());
+}
+
+std::string classNameOf(const NSObject* object) {
+    if (!object) return "(null)";
+    const ClassDescription* c = classOf(object);
+    return c ? c->name() : object->className();
 }
 
 Ref<NSObject> createObject(std::string_view name) {

@@ -20,12 +20,6 @@ NSAssertionHandler* standardHandler() {
     static NSAssertionHandler* h = make<NSAssertionHandler>().leak();  // lives for the process
     return h;
 }
-
-std::string classNameOf(const NSObject* o) {
-    if (!o) return "(null)";
-    const ClassDescription* c = ClassRegistry::classOf(o);
-    return c ? c->name() : o->className();
-}
 }  // namespace
 
 void NSBeep() {
@@ -65,7 +59,7 @@ void NSAssertionHandler::setCurrentHandler(NSAssertionHandler* handler) {
 void NSAssertionHandler::handleFailureInMethod(std::string_view selector, const NSObject* object,
                                                std::string_view fileName, long line, std::string_view description) {
     NSAssertionFailure f;
-    f.object = classNameOf(object);
+    f.object = ClassRegistry::classNameOf(object);
     f.method = "-[" + f.object + " " + std::string(selector) + "]";
     f.file = std::string(fileName);
     f.line = line;

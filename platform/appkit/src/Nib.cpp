@@ -198,11 +198,9 @@ private:
             if (!fromClass) return fail(where + ": the class of '" + fromId->UTF8String() + "' is not registered");
             const ClassDescription::Outlet* outlet = fromClass->outlet(name);
             if (!outlet) return fail(where + ": class '" + fromClass->name() + "' has no outlet '" + name + "'");
-            if (!outlet->accepts(from, to)) {
-                const ClassDescription* toClass = ClassRegistry::classOf(to);
+            if (!outlet->accepts(from, to))
                 return fail(where + ": outlet '" + name + "' of '" + fromClass->name() + "' cannot hold a '" +
-                            (toClass ? toClass->name() : std::string(to->className())) + "'");
-            }
+                            ClassRegistry::classNameOf(to) + "'");
             if (!mOutletKeys.insert({from, name}).second)
                 return fail(where + ": outlet '" + name + "' of '" + fromId->UTF8String() + "' is connected twice");
             mOutlets.push_back({outlet, from, to});

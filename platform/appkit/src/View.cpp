@@ -170,9 +170,7 @@ NSView* NSView::hitTest(NSPoint pointInSuperview) {
 }
 
 void NSView::inspectState(NSDictionary* state) const {
-    const ClassDescription* cls = ClassRegistry::classOf(this);
-    auto name = NSString::stringWithUTF8String(cls ? cls->name().c_str() : className());
-    state->setObject(name.get(), "class");
+    state->setObject(make<NSString>(ClassRegistry::classNameOf(this)).get(), "class");
     auto frame = NSArray::array();
     for (CGFloat v : {mFrame.origin.x, mFrame.origin.y, mFrame.size.width, mFrame.size.height})
         frame->addObject(NSNumber::numberWithDouble(v).get());

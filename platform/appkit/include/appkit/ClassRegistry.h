@@ -74,6 +74,11 @@ public:
     const std::type_info& type() const { return *mType; }
 
 private:
+    // The entry for `key` in the table of this class or the nearest superclass
+    // that has one.
+    template <class Table>
+    const typename Table::mapped_type* findInChain(Table ClassDescription::*table, std::string_view key) const;
+
     std::string mName, mSuperclassName;
     bool mIsView;
     Factory mFactory;
@@ -157,14 +162,7 @@ ClassBuilder<T> registerClass(std::string name, std::string superclassName) {
     ClassDescription::Factory factory;
     constexpr bool isView = std::is_base_of_v<NSView, T>;
     if constexpr (isView) {
-        factory = [](const NSRect& frame) -> Ref<NSObject> {
-            T* object = new T();
-            if (!object->initWithFrame(frame)) {
-                object->release();
-                return nullptr;
-            }
-            return Ref<NSObject>::adopt(object);
-        };
+        factory = [](const NSRect& frame) -> Ref<NSObject> { return T::template create<T>(frame); };
     } else {
         factory = [](const NSRect&) -> Ref<NSObject> { return Ref<NSObject>::adopt(new T()); };
     }
@@ -178,6 +176,8 @@ bool unregisterClass(std::string_view name);
 const ClassDescription* classNamed(std::string_view name);
 // The registered class of an object: by its dynamic type, else by className().
 const ClassDescription* classOf(const NSObject* object);
+// The name of that class, else className(); "(null)" for no object.
+std::string classNameOf(const NSObject* object);
 // NSClassFromString + alloc/init. nullptr for an unknown name or a failed init.
 Ref<NSObject> createObject(std::string_view name);
 Ref<NSView> createView(std::string_view name, const NSRect& frame);
