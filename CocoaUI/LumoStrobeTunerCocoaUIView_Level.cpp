@@ -14,6 +14,19 @@ uint32_t sampleCount(const NSData* block) {
 
 const float* samplesOf(const NSData* block) { return static_cast<const float*>(block->bytes()); }
 
+// The panel's level fields, which the core's meter reads and writes as one.
+lumo::core::LevelMeterState levelStateOf(const LumoStrobeTunerCocoaUIView& panel) {
+    return {panel.mPeak, panel.mDisplayPeak, panel.mPeakHold, panel.mDisplayPeakHold, panel.mNextPeakHoldTime};
+}
+
+void storeLevelState(LumoStrobeTunerCocoaUIView& panel, const lumo::core::LevelMeterState& state) {
+    panel.mPeak = state.mPeak;
+    panel.mDisplayPeak = state.mDisplayPeak;
+    panel.mPeakHold = state.mPeakHold;
+    panel.mDisplayPeakHold = state.mDisplayPeakHold;
+    panel.mNextPeakHoldTime = state.mNextPeakHoldTime;
+}
+
 }  // namespace
 
 float LumoStrobeTunerCocoaUIView::detectPitch(NSData* block) {
@@ -25,7 +38,6 @@ float LumoStrobeTunerCocoaUIView::detectPitch(NSData* block) {
 
 float LumoStrobeTunerCocoaUIView::averageDiffs(uint32_t* intervals, uint32_t count, uint32_t length) {
     // main thread
-    if (intervals == nullptr) return 0.0f;
     return lumo::core::averageDiffs(intervals, count, length);
 }
 
@@ -38,21 +50,17 @@ float LumoStrobeTunerCocoaUIView::peakWithData(NSData* block) {
 
 void LumoStrobeTunerCocoaUIView::setLevelMeter() {
     // main thread
-    lumo::core::LevelMeterState state{mPeak, mDisplayPeak, mPeakHold, mDisplayPeakHold, mNextPeakHoldTime};
+    lumo::core::LevelMeterState state = levelStateOf(*this);
     const lumo::core::LevelLights lights = state.show();
-    mDisplayPeak = state.mDisplayPeak;
-    mDisplayPeakHold = state.mDisplayPeakHold;
+    storeLevelState(*this, state);
     _showLevelLights(lights);
 }
 
 void LumoStrobeTunerCocoaUIView::_levelHoldStep(double t) {
     // main thread; the hold step of the update cycle, after mPeak was set
-    lumo::core::LevelMeterState state{mPeak, mDisplayPeak, mPeakHold, mDisplayPeakHold, mNextPeakHoldTime};
+    lumo::core::LevelMeterState state = levelStateOf(*this);
     const std::optional<lumo::core::LevelLights> redraw = state.step(t);
-    mPeakHold = state.mPeakHold;
-    mDisplayPeak = state.mDisplayPeak;
-    mDisplayPeakHold = state.mDisplayPeakHold;
-    mNextPeakHoldTime = state.mNextPeakHoldTime;
+    storeLevelState(*this, state);
     if (redraw) _showLevelLights(*redraw);
 }
 
