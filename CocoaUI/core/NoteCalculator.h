@@ -10,14 +10,15 @@
 #include <string>
 
 #include "core/Temperaments.h"
+#include "core/TextFormat.h"
 
 namespace lumo::core {
 
 // Indexed by pitch class: C C♯ D E♭ E F F♯ G G♯ A B♭ B.
 inline constexpr std::array<char, 12> gNoteLetterTable = {'C', 'C', 'D', 'E', 'E', 'F',
                                                           'F', 'G', 'G', 'A', 'B', 'B'};
-inline constexpr std::array<char16_t, 12> gAccidentalTable = {0, u'\u266F', 0, u'\u266D', 0, 0,
-                                                              u'\u266F', 0, u'\u266F', 0, u'\u266D', 0};
+inline constexpr std::array<char16_t, 12> gAccidentalTable = {
+    0, kMusicSharpSign, 0, kMusicFlatSign, 0, 0, kMusicSharpSign, 0, kMusicSharpSign, 0, kMusicFlatSign, 0};
 
 inline constexpr int32_t kLowestNoteNumber = 9;    // A0
 inline constexpr int32_t kHighestNoteNumber = 96;  // C8
