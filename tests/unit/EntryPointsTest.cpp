@@ -1,6 +1,7 @@
 // Both ways of creating the unit, side by side, and the legacy dispatcher.
 #include "TunerHost.h"
 #include <gtest/gtest.h>
+#include <set>
 #include <thread>
 
 namespace lumo::test {
@@ -65,6 +66,19 @@ TEST(LegacyEntry, AnswersCanDoVersionAndUnknownSelectors) {
     EXPECT_EQ(legacyCall(host.unit(), kComponentCanDoSelect, {uintptr_t(99)}), 0);
     EXPECT_EQ(legacyCall(host.unit(), kComponentVersionSelect, {}), 0x00020200);
     EXPECT_EQ(legacyCall(host.unit(), 99, {}), kAudio_UnimplementedError);
+}
+
+TEST(LegacyEntry, CanDoAnswersYesForExactlyTheSelectorsItServes) {
+    HostedUnit host{tunerComponent(), Entry::Legacy};
+    ASSERT_EQ(host.openStatus(), noErr);
+    const std::set<SInt16> served = {
+        kComponentOpenSelect, kComponentCloseSelect, kComponentCanDoSelect, kComponentVersionSelect,
+        kAudioUnitInitializeSelect, kAudioUnitUninitializeSelect, kAudioUnitGetPropertyInfoSelect,
+        kAudioUnitGetPropertySelect, kAudioUnitSetPropertySelect, kAudioUnitGetParameterSelect,
+        kAudioUnitSetParameterSelect, kAudioUnitResetSelect, kAudioUnitAddPropertyListenerSelect,
+        kAudioUnitRemovePropertyListenerSelect, kAudioUnitRenderSelect, kAudioUnitRemovePropertyListenerWithUserDataSelect};
+    for (SInt16 s = -8; s <= 24; ++s)
+        EXPECT_EQ(legacyCall(host.unit(), kComponentCanDoSelect, {uintptr_t(SInt32(s))}), served.count(s) ? 1 : 0) << s;
 }
 
 TEST(FactoryEntry, DisposedInstancesAreNotCalledAgain) {

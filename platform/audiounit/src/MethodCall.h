@@ -3,17 +3,8 @@
 // legacy instance, through its entry function with a parameter block.
 #include "Records.h"
 #include "audiounit/AudioUnit.h"
-#include <bit>
-#include <type_traits>
 
 namespace lumo::au {
-
-template <class T>
-uintptr_t toWord(T value) {
-    if constexpr (std::is_pointer_v<T>) return reinterpret_cast<uintptr_t>(value);
-    else if constexpr (std::is_same_v<T, Float32>) return std::bit_cast<UInt32>(value);
-    else return static_cast<uintptr_t>(value);
-}
 
 // render thread too: a switch in the unit and one indirect call; no locks
 template <class Proc, class... Args>
@@ -30,7 +21,7 @@ OSStatus callMethod(AudioUnit unit, SInt16 selector, Args... args) {
         block.what = selector;
         block.paramSize = UInt8(sizeof...(Args) * sizeof(uintptr_t));
         size_t i = 0;
-        ((block.params[i++] = toWord(args)), ...);
+        ((block.params[i++] = ComponentParameterWord(args)), ...);
         return unit->entry(&block, unit->storage);
     }
     return kAudio_ParamError;

@@ -3,6 +3,8 @@
 // entry function, which every call reaches with a parameter block and the
 // instance's storage. The host calls of AudioUnit.h work on such instances too.
 #include "audiounit/AudioComponent.h"
+#include <bit>
+#include <type_traits>
 
 typedef AudioComponent Component;
 typedef AudioComponentInstance ComponentInstance;
@@ -26,6 +28,21 @@ struct ComponentParameters {
 };
 
 typedef ComponentResult (*ComponentRoutineProcPtr)(ComponentParameters* params, void* storage);
+
+// One argument as a word of the block, and back again: the host side packs
+// with the first, the component's dispatcher unpacks with the second.
+template <class T>
+constexpr uintptr_t ComponentParameterWord(T value) {
+    if constexpr (std::is_pointer_v<T>) return reinterpret_cast<uintptr_t>(value);
+    else if constexpr (std::is_same_v<T, Float32>) return std::bit_cast<UInt32>(value);
+    else return static_cast<uintptr_t>(value);
+}
+template <class T>
+constexpr T ComponentParameterValue(uintptr_t word) {
+    if constexpr (std::is_pointer_v<T>) return reinterpret_cast<T>(word);
+    else if constexpr (std::is_same_v<T, Float32>) return std::bit_cast<Float32>(UInt32(word));
+    else return static_cast<T>(word);
+}
 
 extern "C" {
 

@@ -1,6 +1,7 @@
 // The unit methods behind the selectors, and the legacy dispatcher.
 #include "aukit/AUMethods.h"
-#include <bit>
+#include <algorithm>
+#include <iterator>
 
 namespace aukit {
 
@@ -88,11 +89,19 @@ OSStatus CallRender(AUBase* unit, AudioUnitRenderActionFlags* ioActionFlags, con
 namespace {
 template <class T>
 T arg(const ComponentParameters* p, size_t i) {
-    uintptr_t w = p->params[i];
-    if constexpr (std::is_pointer_v<T>) return reinterpret_cast<T>(w);
-    else if constexpr (std::is_same_v<T, Float32>) return std::bit_cast<Float32>(UInt32(w));
-    else return static_cast<T>(w);
+    return ComponentParameterValue<T>(p->params[i]);
 }
+
+// Open (which the component's entry handles before it has a unit) and the
+// selectors the switch below answers.
+constexpr SInt16 kHandledSelectors[] = {
+    kComponentOpenSelect, kComponentCloseSelect, kComponentCanDoSelect, kComponentVersionSelect,
+    kAudioUnitInitializeSelect, kAudioUnitUninitializeSelect, kAudioUnitGetPropertyInfoSelect,
+    kAudioUnitGetPropertySelect, kAudioUnitSetPropertySelect, kAudioUnitGetParameterSelect,
+    kAudioUnitSetParameterSelect, kAudioUnitResetSelect, kAudioUnitAddPropertyListenerSelect,
+    kAudioUnitRemovePropertyListenerSelect, kAudioUnitRemovePropertyListenerWithUserDataSelect,
+    kAudioUnitRenderSelect,
+};
 }  // namespace
 
 ComponentResult DispatchComponentCall(ComponentParameters* p, AUBase* unit) {
@@ -109,10 +118,8 @@ ComponentResult DispatchComponentCall(ComponentParameters* p, AUBase* unit) {
     case kComponentVersionSelect:
         return guarded(unit, [&] { return unit->Version(); });
     case kComponentCanDoSelect: {
-        SInt16 s = SInt16(arg<SInt32>(p, 0));
-        return (s >= kComponentVersionSelect && s <= kComponentOpenSelect) ||
-               (s >= kAudioUnitInitializeSelect && s <= kAudioUnitRemovePropertyListenerWithUserDataSelect &&
-                s != 8 && s != 12 && s != 13 && s != 15 && s != 16 && s != 17);
+        const SInt16 s = SInt16(arg<SInt32>(p, 0));
+        return std::find(std::begin(kHandledSelectors), std::end(kHandledSelectors), s) != std::end(kHandledSelectors);
     }
     case kAudioUnitInitializeSelect: return CallInitialize(unit);
     case kAudioUnitUninitializeSelect: return CallUninitialize(unit);
