@@ -2,6 +2,7 @@
 #include "aukit/AUBase.h"
 #include "audiounit/AUListener.h"
 #include <algorithm>
+#include <cmath>
 
 AUBase::AUBase(AudioComponentInstance instance, UInt32 inputs, UInt32 outputs) : ComponentBase(instance) {
     mGlobalScope.Initialize(*this, kAudioUnitScope_Global, 1);
@@ -104,6 +105,9 @@ OSStatus AUBase::DispatchSetParameter(AudioUnitParameterID id, AudioUnitScope sc
     if (!e) return kAudioUnitErr_InvalidElement;
     // Hosts change values; only the unit's construction creates parameters.
     if (!e->HasParameter(id)) return kAudioUnitErr_InvalidParameter;
+    // Numbers are stored as they come, however far out of range; NaN and the
+    // infinities are not numbers a saved state could carry back.
+    if (!std::isfinite(value)) return kAudioUnitErr_InvalidParameter;
     e->SetParameter(id, value);
     return noErr;
 }
