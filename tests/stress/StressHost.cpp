@@ -1,0 +1,30 @@
+#include "StressHost.h"
+
+namespace lumo::stress {
+
+AudioComponent tunerComponent() {
+    return test::findComponent(LUMO_COMPONENT_PATH, AudioComponentDescription{kTunerUnitType, kTunerUnitSubType,
+                                                                              kTunerUnitManufacturer, 0, 0});
+}
+
+OSStatus link(AudioUnit unit, CaptureCallback callback, void* context) {
+    if (OSStatus err = AudioUnitSetProperty(unit, kTunerUnitProperty_CaptureCallback, kAudioUnitScope_Global, 0,
+                                            &callback, 8))
+        return err;
+    return AudioUnitSetProperty(unit, kTunerUnitProperty_CaptureContext, kAudioUnitScope_Global, 0, &context, 8);
+}
+
+void appendMonoMix(const test::HostedUnit& hosted, const AudioStreamBasicDescription& format, UInt32 frames,
+                   std::vector<Float32>& mix) {
+    const UInt32 channels = format.mChannelsPerFrame;
+    const bool interleaved = !(format.mFormatFlags & kAudioFormatFlagIsNonInterleaved);
+    const auto* input = reinterpret_cast<const Float32*>(hosted.input().data());
+    for (UInt32 i = 0; i < frames; ++i) {
+        Float32 sum = 0.0f;
+        for (UInt32 c = 0; c < channels; ++c)
+            sum = (interleaved ? input[size_t(i) * channels + c] : input[size_t(c) * frames + i]) + sum;
+        mix.push_back(sum / Float32(channels));
+    }
+}
+
+}  // namespace lumo::stress
