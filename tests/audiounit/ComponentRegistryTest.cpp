@@ -46,9 +46,7 @@ protected:
     static void TearDownTestSuite() { fs::remove_all(scratch()); }
 
     static AudioComponent find(const char* subtype) {
-        AudioComponentDescription d{kAudioUnitType_Effect, FourCC("Tst0"), FourCC("Lmtt"), 0, 0};
-        d.componentSubType = (OSType(UInt8(subtype[0])) << 24) | (OSType(UInt8(subtype[1])) << 16) |
-                             (OSType(UInt8(subtype[2])) << 8) | UInt8(subtype[3]);
+        AudioComponentDescription d{kAudioUnitType_Effect, FourCC(std::string_view(subtype)), FourCC("Lmtt"), 0, 0};
         return AudioComponentFindNext(nullptr, &d);
     }
 };

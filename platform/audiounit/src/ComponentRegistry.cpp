@@ -4,6 +4,7 @@
 #include "audiounit/AudioUnitProperties.h"
 #include <dlfcn.h>
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -19,9 +20,8 @@ std::vector<std::unique_ptr<OpaqueAudioComponent>>& registry() {
 // A four-character code written as text ("aufx") or as a number.
 bool readCode(const NSDictionary* d, std::string_view key, OSType& out) {
     if (NSString* s = stringForKey(d, key)) {
-        const std::string& t = s->UTF8String();
-        if (t.size() != 4) return false;
-        out = (OSType(UInt8(t[0])) << 24) | (OSType(UInt8(t[1])) << 16) | (OSType(UInt8(t[2])) << 8) | UInt8(t[3]);
+        if (s->view().size() != 4) return false;
+        out = FourCC(s->view());
         return true;
     }
     if (NSNumber* n = numberForKey(d, key)) {
@@ -42,23 +42,18 @@ bool readUInt32(const NSDictionary* d, std::string_view key, UInt32& out) {
         return true;
     }
     NSString* s = stringForKey(d, key);
-    if (!s || s->UTF8String().empty()) return false;
-    const std::string& t = s->UTF8String();
+    if (!s) return false;
+    std::string_view t = s->view();
     int base = 10;
-    size_t start = 0;
-    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) { base = 16; start = 2; }
-    uint64_t v = 0;
-    for (size_t i = start; i < t.size(); ++i) {
-        int digit;
-        char c = t[i];
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return false;
-        v = v * base + digit;
-        if (v > 0xFFFFFFFFull) return false;
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        base = 16;
+        t.remove_prefix(2);
     }
-    out = UInt32(v);
+    // Digits only: from_chars takes no sign for an unsigned type, and refuses what does not fit.
+    UInt32 v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v, base);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+    out = v;
     return true;
 }
 

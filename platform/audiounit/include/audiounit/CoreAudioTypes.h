@@ -3,6 +3,7 @@
 // formats, buffer lists and time stamps. Layouts are the platform's.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 typedef int32_t OSStatus;
 typedef int16_t OSErr;
@@ -20,11 +21,13 @@ typedef UInt32 AudioFormatID;
 typedef UInt32 AudioFormatFlags;
 typedef UInt32 OSType;
 
-// Builds a four-character code the way the platform writes them: 'aufx'.
-constexpr OSType FourCC(const char (&s)[5]) {
+// Builds a four-character code the way the platform writes them: 'aufx'. The
+// text must have four characters.
+constexpr OSType FourCC(std::string_view s) {
     return (OSType(UInt8(s[0])) << 24) | (OSType(UInt8(s[1])) << 16) | (OSType(UInt8(s[2])) << 8) |
            OSType(UInt8(s[3]));
 }
+constexpr OSType FourCC(const char (&s)[5]) { return FourCC(std::string_view(s, 4)); }
 
 enum : OSStatus {
     noErr = 0,
