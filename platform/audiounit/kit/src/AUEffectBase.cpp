@@ -101,7 +101,6 @@ OSStatus AUEffectBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
                                    const void* data, UInt32 size) {
     if (scope == kAudioUnitScope_Global && (id == kAudioUnitProperty_BypassEffect ||
                                             id == kAudioUnitProperty_InPlaceProcessing)) {
-        if (size != sizeof(UInt32)) return kAudioUnitErr_InvalidPropertyValue;
         UInt32 v;
         std::memcpy(&v, data, sizeof v);
         if (id == kAudioUnitProperty_BypassEffect) SetBypassEffect(v != 0);

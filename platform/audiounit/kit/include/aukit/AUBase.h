@@ -46,6 +46,8 @@ public:
     virtual OSStatus Render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 frames,
                             AudioBufferList& ioData) = 0;
     // Properties the kit does not know; answer -10879 for what you do not know.
+    // SetProperty is reached only for a property GetPropertyInfo calls writable,
+    // with data of exactly the size it answered.
     virtual OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                                      UInt32& size, bool& writable);
     virtual OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
