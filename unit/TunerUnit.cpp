@@ -88,7 +88,6 @@ OSStatus TunerUnit::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Au
 OSStatus TunerUnit::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                                 const void* data, UInt32 size) {
     if (scope == kAudioUnitScope_Global && isLinkProperty(id)) {
-        if (size != 8) return kAudioUnitErr_InvalidPropertyValue;
         if (id == kTunerUnitProperty_CaptureCallback) {
             CaptureCallback callback;
             std::memcpy(&callback, data, 8);
