@@ -52,10 +52,10 @@ NeedlePlacement placeNeedle(float cent, int32_t threshold, double needleWidth) {
         needle.cents = cent;
     } else {
         needle.image = NeedleImage::OutOfTune;
-        needle.cents = cent < 0.0f ? -49.0f : 49.0f;
+        needle.cents = cent < 0.0f ? -kNeedlePinnedCents : kNeedlePinnedCents;
     }
-    float onScale = needle.cents * 4.0f;
-    onScale = onScale + 202.0f;
+    float onScale = needle.cents * kNeedlePointsPerCent;
+    onScale = onScale + kNeedleZeroX;
     const double centred = static_cast<double>(onScale) - 0.5 * needleWidth;
     needle.x = toFloat(centred);
     needle.y = kNeedleBaselineY;

@@ -11,6 +11,9 @@ namespace lumo::core {
 inline constexpr int32_t kInTuneBandCents = 3;         // the in-tune light: |cents| <= 3
 inline constexpr int32_t kDefaultNeedleThreshold = 3;  // in-tune needle: |cents| < threshold
 inline constexpr int32_t kNeedleScaleEndCents = 48;    // beyond: the pinned needle
+inline constexpr float kNeedlePinnedCents = 49.0f;     // where the pinned needle stands
+inline constexpr float kNeedleZeroX = 202.0f;          // the scale's 0 cents, in the meter view
+inline constexpr float kNeedlePointsPerCent = 4.0f;
 inline constexpr float kNeedleBaselineY = 3.0f;
 
 // setTuningMeter: — semitones widened to double, times 100, truncated toward

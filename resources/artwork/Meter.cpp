@@ -30,11 +30,12 @@ void face(cairo_t* cr, int w, int h) {
     cairo_rectangle(cr, xOfCents(-50), bandY, xOfCents(50) - xOfCents(-50), 3);
     cairo_fill(cr);
     setColour(cr, palette::green, 0.9);
-    cairo_rectangle(cr, xOfCents(-3), bandY, xOfCents(3) - xOfCents(-3), 3);
+    cairo_rectangle(cr, xOfCents(-kInTuneBandCents), bandY,
+                    xOfCents(kInTuneBandCents) - xOfCents(-kInTuneBandCents), 3);
     cairo_fill(cr);
     setColour(cr, palette::red, 0.8);
-    cairo_rectangle(cr, xOfCents(-50), bandY, xOfCents(-49) - xOfCents(-50) + 2, 3);
-    cairo_rectangle(cr, xOfCents(49) - 2, bandY, xOfCents(50) - xOfCents(49) + 2, 3);
+    cairo_rectangle(cr, xOfCents(-50), bandY, xOfCents(-kPinnedCents) - xOfCents(-50) + 2, 3);
+    cairo_rectangle(cr, xOfCents(kPinnedCents) - 2, bandY, xOfCents(50) - xOfCents(kPinnedCents) + 2, 3);
     cairo_fill(cr);
 
     drawLabel(cr, "\u266D", 22, h - 18.0, 20, true, palette::tickDim);
