@@ -34,14 +34,16 @@ SampleKind AUIOElement::Kind() const {
     return mStreamFormat.mBitsPerChannel == 16 ? SampleKind::Int16 : SampleKind::Fixed824;
 }
 
+// Each buffer starts on a 16-byte boundary.
+size_t AUIOElement::BufferStride() const {
+    return (size_t(mAllocatedFrames) * BytesPerBufferFrame() + 15) & ~size_t(15);
+}
+
 void AUIOElement::AllocateBuffer(UInt32 maxFrames) {
-    UInt32 buffers = NumberBuffers();
-    size_t bytesPerBuffer = size_t(maxFrames) * BytesPerBufferFrame();
-    // Each buffer starts on a 16-byte boundary.
-    size_t stride = (bytesPerBuffer + 15) & ~size_t(15);
-    mStorage.assign(stride * buffers + 16, std::byte{0});
-    mBufferListBytes.assign(AudioBufferListSize(buffers), std::byte{0});
+    const UInt32 buffers = NumberBuffers();
     mAllocatedFrames = maxFrames;
+    mStorage.assign(BufferStride() * buffers + 16, std::byte{0});  // + 16: room to align the first
+    mBufferListBytes.assign(AudioBufferListSize(buffers), std::byte{0});
     PrepareBuffer(maxFrames);
 }
 
@@ -53,9 +55,8 @@ void AUIOElement::DeallocateBuffer() {
 
 AudioBufferList& AUIOElement::PrepareBuffer(UInt32 frames) {
     AudioBufferList& list = GetBufferList();
-    UInt32 buffers = NumberBuffers();
-    size_t bytesPerBuffer = size_t(mAllocatedFrames) * BytesPerBufferFrame();
-    size_t stride = (bytesPerBuffer + 15) & ~size_t(15);
+    const UInt32 buffers = NumberBuffers();
+    const size_t stride = BufferStride();
     auto base = reinterpret_cast<uintptr_t>(mStorage.data());
     base = (base + 15) & ~uintptr_t(15);
     list.mNumberBuffers = buffers;

@@ -57,6 +57,8 @@ public:
     AudioBufferList& GetBufferList() { return *reinterpret_cast<AudioBufferList*>(mBufferListBytes.data()); }
 
 private:
+    size_t BufferStride() const;
+
     AudioStreamBasicDescription mStreamFormat;
     std::vector<std::byte> mBufferListBytes;
     std::vector<std::byte> mStorage;
