@@ -72,23 +72,27 @@ OSStatus AUBase::SetStreamFormat(AudioUnitScope scope, AudioUnitElement element,
 
 // Global scope: every input and output element, all or none.
 OSStatus AUBase::SetSampleRate(AudioUnitScope scope, AudioUnitElement element, Float64 rate) {
-    std::vector<std::pair<AudioUnitScope, AudioUnitElement>> targets;
+    struct Change {
+        AudioUnitScope scope;
+        AudioUnitElement element;
+        AudioStreamBasicDescription format;
+    };
+    std::vector<Change> changes;
+    auto add = [&](AudioUnitScope s, AudioUnitElement e) {
+        AudioStreamBasicDescription f = static_cast<AUIOElement*>(GetElement(s, e))->GetStreamFormat();
+        f.mSampleRate = rate;
+        changes.push_back({s, e, f});
+    };
     if (scope == kAudioUnitScope_Global) {
-        for (UInt32 i = 0; i < mInputs.GetNumberOfElements(); ++i) targets.push_back({kAudioUnitScope_Input, i});
-        for (UInt32 i = 0; i < mOutputs.GetNumberOfElements(); ++i) targets.push_back({kAudioUnitScope_Output, i});
+        for (UInt32 i = 0; i < mInputs.GetNumberOfElements(); ++i) add(kAudioUnitScope_Input, i);
+        for (UInt32 i = 0; i < mOutputs.GetNumberOfElements(); ++i) add(kAudioUnitScope_Output, i);
     } else {
-        targets.push_back({scope, element});
+        add(scope, element);
     }
-    for (auto [s, e] : targets) {
-        AudioStreamBasicDescription f = static_cast<AUIOElement*>(GetElement(s, e))->GetStreamFormat();
-        f.mSampleRate = rate;
-        if (!ValidFormat(s, e, f)) return kAudioUnitErr_FormatNotSupported;
-    }
-    for (auto [s, e] : targets) {
-        AudioStreamBasicDescription f = static_cast<AUIOElement*>(GetElement(s, e))->GetStreamFormat();
-        f.mSampleRate = rate;
-        if (OSStatus err = SetStreamFormat(s, e, f)) return err;
-    }
+    for (const Change& c : changes)
+        if (!ValidFormat(c.scope, c.element, c.format)) return kAudioUnitErr_FormatNotSupported;
+    for (const Change& c : changes)
+        if (OSStatus err = SetStreamFormat(c.scope, c.element, c.format)) return err;
     return noErr;
 }
 
