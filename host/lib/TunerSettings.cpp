@@ -3,6 +3,7 @@
 #include "HostError.h"
 #include "NumberParsing.h"
 #include "TunerSession.h"
+#include "TunerUnitProperties.h"
 
 #include <algorithm>
 #include <cctype>
@@ -84,10 +85,10 @@ ResolvedSettings resolveSettings(const TunerSettings& settings, const PanelReadi
 }
 
 void applySettings(TunerSession& session, const ResolvedSettings& s) {
-    if (s.reference) session.unit().setParameter(kParamReferencePitch, *s.reference);
-    if (s.tuning) session.unit().setParameter(kParamTuning, *s.tuning);
-    if (s.tonic) session.unit().setParameter(kParamTonic, *s.tonic);
-    if (s.transpose) session.unit().setParameter(kParamTranspose, *s.transpose);
+    if (s.reference) session.unit().setParameter(kTunerParam_ReferencePitch, *s.reference);
+    if (s.tuning) session.unit().setParameter(kTunerParam_Tuning, *s.tuning);
+    if (s.tonic) session.unit().setParameter(kTunerParam_Tonic, *s.tonic);
+    if (s.transpose) session.unit().setParameter(kTunerParam_Transpose, *s.transpose);
     session.settle();
 }
 

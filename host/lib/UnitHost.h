@@ -11,14 +11,6 @@
 
 namespace lumo::host {
 
-// The tuner's parameters (global scope, element 0).
-enum TunerParameter : AudioUnitParameterID {
-    kParamReferencePitch = 0,
-    kParamTuning = 1,
-    kParamTonic = 2,
-    kParamTranspose = 3,
-};
-
 // Registers the bundle (once per process and path) and answers its first
 // component. Throws HostError (exit 1) when the bundle is missing or offers none.
 AudioComponent findTunerComponent(const std::string& bundlePath);
