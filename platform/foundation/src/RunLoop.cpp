@@ -317,19 +317,13 @@ void NSRunLoop::Impl::waitForWork(const std::string& mode, double date) {
     std::vector<pollfd> pfds{pollfd{wakeFd, POLLIN, 0}};
     for (const auto& w : fds)
         if (inMode(w->modes, mode)) pfds.push_back(pollfd{w->fd, POLLIN, 0});
+    // At most a day at a time (the deadline may be infinite): waking early only
+    // means one more look.
+    const double seconds = std::min(wait, 86400.0);
     timespec ts{};
-    timespec* timeout = nullptr;
-    // Beyond a day we simply wake and look again.
-    if (wait < 86400.0) {
-        ts.tv_sec = static_cast<time_t>(wait);
-        ts.tv_nsec = static_cast<long>((wait - static_cast<double>(ts.tv_sec)) * 1e9);
-        if (ts.tv_nsec >= 1000000000L) ts.tv_nsec = 999999999L;
-        timeout = &ts;
-    } else {
-        ts.tv_sec = 86400;
-        timeout = &ts;
-    }
-    ::ppoll(pfds.data(), pfds.size(), timeout, nullptr);
+    ts.tv_sec = static_cast<time_t>(seconds);
+    ts.tv_nsec = std::min(static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9), 999999999L);
+    ::ppoll(pfds.data(), pfds.size(), &ts, nullptr);
     sleeping.store(false, std::memory_order_seq_cst);
     drainWake();
 }
