@@ -7,7 +7,7 @@
 #   LUMO_FUZZ_<name>_DEPS     targets built first (bundles loaded at run time)
 #   LUMO_FUZZ_<name>_INCLUDES extra include folders
 set(LUMO_FUZZ_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(LUMO_FUZZ_TARGETS plist nib classinfo temperaments)
+set(LUMO_FUZZ_TARGETS plist nib classinfo temperaments audiofile)
 
 set(LUMO_FUZZ_plist_SOURCES PropertyListTarget.cpp)
 set(LUMO_FUZZ_plist_LIBS lumo_foundation)
@@ -23,6 +23,9 @@ set(LUMO_FUZZ_classinfo_DEPS lumo_component)
 set(LUMO_FUZZ_temperaments_SOURCES TemperamentsTarget.cpp ../CocoaUI/PanelTemperaments.cpp)
 set(LUMO_FUZZ_temperaments_LIBS lumo_core lumo_foundation)
 set(LUMO_FUZZ_temperaments_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/../CocoaUI)
+
+set(LUMO_FUZZ_audiofile_SOURCES AudioFileTarget.cpp)
+set(LUMO_FUZZ_audiofile_LIBS lumo_host)
 
 function(lumo_fuzz_target_ready name out)
   set(ready TRUE)
