@@ -1,14 +1,12 @@
 #include "ContactSheet.h"
 
 #include "HostError.h"
+#include "appkit/AppKit.h"
 
 #include <cairo.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 namespace lumo::host {
 namespace {
@@ -54,8 +52,9 @@ void writeContactSheet(const std::string& path, const std::string& title, const 
     int width = kMargin * 2 + columns * tileW + (columns - 1) * kGap;
     int height = kMargin + kTitleHeight + rows * (tileH + kCaptionHeight) + (rows - 1) * kGap + kMargin;
 
-    cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(sheet);
+    Ref<NSImage> sheet = NSImage::initWithSize(NSMakeSize(width, height));
+    if (!sheet) throw HostError(path + ": the sheet would be too large");
+    cairo_t* cr = cairo_create(sheet->surface());
     cairo_set_source_rgb(cr, 0.09, 0.09, 0.10);
     cairo_paint(cr);
 
@@ -98,18 +97,8 @@ void writeContactSheet(const std::string& path, const std::string& title, const 
     }
     cairo_destroy(cr);
 
-    std::string temp = path + ".partial-" + std::to_string(::getpid());
-    cairo_status_t status = cairo_surface_write_to_png(sheet, temp.c_str());
-    cairo_surface_destroy(sheet);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        ::unlink(temp.c_str());
-        throw HostError(path + ": cannot write the sheet (" + cairo_status_to_string(status) + ")");
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(temp.c_str());
-        throw HostError(path + ": cannot put the sheet in place (" + std::strerror(e) + ")");
-    }
+    std::string error;  // names the path
+    if (!sheet->writePNG(path, &error)) throw HostError(error);
 }
 
 }  // namespace lumo::host

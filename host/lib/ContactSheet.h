@@ -8,7 +8,7 @@
 
 namespace lumo::host {
 
-// Written atomically as PNG. Throws HostError.
+// Written atomically as PNG (through NSImage). Throws HostError.
 void writeContactSheet(const std::string& path, const std::string& title, const std::vector<Snapshot>& snapshots);
 
 }  // namespace lumo::host

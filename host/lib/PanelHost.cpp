@@ -73,8 +73,8 @@ NSView* PanelHost::viewNamed(std::string_view identifier) const {
 }
 
 void PanelHost::writePNG(const std::string& path) const {
-    std::string error;
-    if (!mWindow->writePNG(path, &error)) throw HostError(path + ": cannot write the picture (" + error + ")");
+    std::string error;  // names the path
+    if (!mWindow->writePNG(path, &error)) throw HostError(error);
 }
 
 }  // namespace lumo::host
