@@ -18,7 +18,7 @@ struct AudioComponentDescription {
 };
 
 // A unit method, found through Lookup. Each selector has its own exact
-// signature (AudioUnitMethods.h); callers cast to it before calling.
+// signature (the Audio*Proc types of AudioUnit.h); callers cast to it before calling.
 typedef OSStatus (*AudioComponentMethod)(void* self, ...);
 
 // What a factory returns: the first words of the component's instance record.

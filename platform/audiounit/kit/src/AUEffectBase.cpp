@@ -116,10 +116,10 @@ OSStatus AUEffectBase::Render(AudioUnitRenderActionFlags& flags, const AudioTime
     AUInputElement& input = *GetInput(0);
     AUOutputElement& output = *GetOutput(0);
     if (!input.HasSource()) return kAudioUnitErr_NoConnection;
-    AudioBufferList& ownOutput = output.GetBufferList();
-    // Output buffers that the kit itself supplied may share the input's memory.
     if (OSStatus err = input.PullInput(flags, timeStamp, 0, frames)) return err;
     const AudioBufferList& in = input.GetBufferList();
+    // Output buffers that the kit itself supplied may share the input's memory.
+    const AudioBufferList& ownOutput = output.GetBufferList();
     const bool inPlace = ProcessesInPlace();
     for (UInt32 i = 0; i < ioData.mNumberBuffers; ++i)
         if (inPlace && ioData.mBuffers[i].mData == ownOutput.mBuffers[i].mData)

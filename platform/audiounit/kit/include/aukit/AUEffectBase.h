@@ -55,7 +55,7 @@ public:
 
     bool ProcessesInPlace() const { return mProcessesInPlace.load(std::memory_order_relaxed); }
     void SetProcessesInPlace(bool inPlace) { mProcessesInPlace.store(inPlace, std::memory_order_relaxed); }
-    bool IsBypassEffect() const { return mBypassEffect; }
+    bool IsBypassEffect() const { return mBypassEffect.load(std::memory_order_relaxed); }
     void SetBypassEffect(bool bypass);
 
     // Construction: parameters of the global scope, element 0, created as set.
