@@ -18,15 +18,15 @@ size_t skipBlanks(std::string_view s) {
     return i;
 }
 
-// from_chars answers out of range without telling which way; the exponent's
-// sign says it, since the mantissa has at least one digit.
+// from_chars answers out of range without telling which way: the decimal
+// magnitude of the number (its exponent plus the digits before the point, less
+// leading zeros after it) decides between overflow and underflow.
 template <class T>
 T parseMatched(std::string_view t) {
     T value{};
     const auto r = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
     if (r.ec == std::errc()) return value;
-    // Out of range: decide between overflow and underflow by the magnitude of
-    // the decimal exponent. A mantissa of zeros never overflows.
+    // A mantissa of zeros never overflows.
     const bool negative = !t.empty() && t[0] == '-';
     bool mantissaZero = true;
     long long exp10 = 0;

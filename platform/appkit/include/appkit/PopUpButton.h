@@ -23,7 +23,8 @@ public:
     void setTag(NSInteger tag) { mTag = tag; }
 
     // instancesRespondToSelector: for the item class: "setToolTip:", "toolTip",
-    // "setTitle:", "title", "setEnabled:", "isEnabled", "setTag:", "tag".
+    // "setTitle:", "title", "setEnabled:", "isEnabled", "setTag:", "tag",
+    // "isSeparatorItem".
     static bool instancesRespondToSelector(std::string_view selector);
 
     const char* className() const override;
