@@ -72,11 +72,6 @@ std::string majorName(int format) {
 
 }  // namespace
 
-bool AudioFormat::isFloat() const {
-    int sub = sndfileFormat & SF_FORMAT_SUBMASK;
-    return sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
-}
-
 std::string AudioFormat::describe() const {
     char text[160];
     std::snprintf(text, sizeof text, "%s, %.0f Hz, %u channel%s", majorName(sndfileFormat).c_str(), sampleRate,

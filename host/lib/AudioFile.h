@@ -15,7 +15,6 @@ struct AudioFormat {
     uint32_t channels = 0;
     int64_t frames = 0;  // may be unknown (-1) for streams
     int sndfileFormat = 0;  // libsndfile's major | subtype
-    bool isFloat() const;
     std::string describe() const;  // "WAV float, 44100 Hz, 2 channels"
 };
 

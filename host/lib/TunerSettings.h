@@ -15,7 +15,6 @@ struct TunerSettings {
     std::optional<std::string> tuning;     // a title of the tuning menu, or its number
     std::optional<std::string> tonic;      // a pitch name ("C#", "Db", "C#/Db"), or 0..11
     std::optional<std::string> transpose;  // -11..11
-    bool empty() const { return !reference && !tuning && !tonic && !transpose; }
 };
 
 struct ResolvedSettings {
