@@ -23,13 +23,6 @@ const std::vector<OptionSpec> kAnalyzeOptions = {
     {"state", true},      {"save-state", true}, {"block", true},    {"bundle", true},
 };
 
-std::string stem(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 // The same file under any spelling of its path.
 bool sameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;
@@ -41,6 +34,13 @@ bool sameFile(const std::string& a, const std::string& b) {
 std::string baseName(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file name without its extension; a leading dot starts a name, not one.
+std::string stem(const std::string& path) {
+    std::string name = baseName(path);
+    size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 }  // namespace

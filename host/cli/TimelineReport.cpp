@@ -2,6 +2,8 @@
 
 #include "TunerSession.h"
 
+#include <algorithm>
+
 namespace lumo::host {
 namespace {
 
@@ -12,9 +14,12 @@ int columns(const std::string& s) {
     return n;
 }
 
-std::string padded(const std::string& s, int width) {
-    return s + std::string(size_t(std::max(0, width - columns(s))), ' ');
+// What fills s up to `width` columns.
+std::string spaces(const std::string& s, int width) {
+    return std::string(size_t(std::max(0, width - columns(s))), ' ');
 }
+std::string padded(const std::string& s, int width) { return s + spaces(s, width); }
+std::string rightAligned(const std::string& s, int width) { return spaces(s, width) + s; }
 
 }  // namespace
 
@@ -37,10 +42,9 @@ void printTimeline(std::FILE* out, const std::string& title, const Timeline& tim
         for (const TimelineEntry& e : entries) {
             char span[40];
             std::snprintf(span, sizeof span, "%7.2f - %7.2f", e.start, e.end);
-            std::string cents = e.cents;
+            // printf pads by bytes; the accidentals and "±" take more than one.
             std::fprintf(out, "  %-17s %s %s %8.2f Hz  %s\n", span, padded(e.note, 6).c_str(),
-                         (std::string(size_t(std::max(0, 6 - columns(cents))), ' ') + cents).c_str(), e.medianHz,
-                         e.ideal.c_str());
+                         rightAligned(e.cents, 6).c_str(), e.medianHz, e.ideal.c_str());
         }
     }
     std::fprintf(out, "  %zu stable reading%s, %lld blocks (%lld dropped), %.2f s of audio\n", entries.size(),
