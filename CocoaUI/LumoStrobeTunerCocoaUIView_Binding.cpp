@@ -26,8 +26,10 @@ constexpr Float32 kListenerIntervalSeconds = 0.033f;
 // Blocks in flight between the render and the main thread: 32 blocks are
 // about 2.3 s of audio at any rate, room for a main thread that stalls.
 constexpr uint32_t kBlockQueueSlots = 32;
-// Slots hold a block of the highest common rate (192 kHz) at least.
-constexpr double kLargestCommonSampleRate = 192000.0;
+// Slots hold a block of the highest rate hosts offer (768 kHz) at least: a
+// host may switch to it after the panel is open, and a block longer than a
+// slot is dropped, every one of them. 32 such slots take about 7 MB.
+constexpr double kLargestCommonSampleRate = 768000.0;
 // Beyond this a rate is not believable; its blocks are dropped and counted.
 constexpr uint32_t kLargestSlotFrames = 1u << 20;
 
