@@ -75,6 +75,10 @@ struct ResourceCase {
     const char* expected;  // relative to Contents/Resources; nullptr: not found
 };
 
+void PrintTo(const ResourceCase& c, std::ostream* os) {
+    *os << printable(c.name) << " type " << printable(c.type) << " in " << printable(c.subdirectory);
+}
+
 const ResourceCase kResources[] = {
     {"Temperaments", "txt", "", "Temperaments.txt"},
     {"Temperaments", ".txt", "", "Temperaments.txt"},

@@ -16,6 +16,8 @@ struct NumberCase {
     double doubleValue;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<NumberCase> numberCases() {
     return {
         {"bool_yes", NSNumber::numberWithBool(true), NSNumber::Kind::Bool, 1, 1, 1.0},

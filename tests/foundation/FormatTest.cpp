@@ -13,6 +13,8 @@ struct FormatCase {
     const char* expected;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
 std::string text(const Ref<NSString>& s) { return s ? s->UTF8String() : "<null>"; }
 
 // The texts the tuner shows, with the formats it uses.

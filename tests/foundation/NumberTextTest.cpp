@@ -12,6 +12,8 @@ struct FloatCase {
     float expected;
 };
 
+void PrintTo(const FloatCase& c, std::ostream* os) { *os << printable(c.text); }
+
 // floatValue as the temperament reader needs it. Literals are rounded by the
 // compiler, once, to the nearest float: the oracle.
 const FloatCase kFloatCases[] = {
@@ -83,6 +85,8 @@ struct DoubleCase {
     double expected;
 };
 
+void PrintTo(const DoubleCase& c, std::ostream* os) { *os << printable(c.text); }
+
 const DoubleCase kDoubleCases[] = {
     {"0.1", 0.1}, {" -2.5e2xyz", -250.0}, {"1.7976931348623157e308", 1.7976931348623157e308},
     {"1e309", std::numeric_limits<double>::infinity()}, {"junk", 0.0}, {"4.9e-324", 4.9e-324},
@@ -101,6 +105,8 @@ struct IntCase {
     const char* text;
     int32_t expected;
 };
+
+void PrintTo(const IntCase& c, std::ostream* os) { *os << printable(c.text); }
 
 const IntCase kIntCases[] = {
     {"42", 42}, {"  -7", -7}, {"+8", 8}, {"3.7", 3}, {"-3.7", -3}, {"x", 0}, {"", 0},

@@ -85,6 +85,8 @@ struct BrokenCase {
     const char* messagePart;
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<BrokenCase> brokenCases() {
     return {
         {"empty", "", 1, 1, "no property list"},
@@ -209,6 +211,8 @@ struct EncodedCase {
     const char* name;
     std::string bytes;
 };
+
+void PrintTo(const EncodedCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kEncodedText = "{ \"Werckmeister III\" = (0, -10); note = \"F\xE2\x99\xAF\"; }";
 

@@ -47,6 +47,8 @@ struct CompareCase {
     NSComparisonResult expected;
 };
 
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << printable(c.a) << " with " << printable(c.b); }
+
 const CompareCase kCaseInsensitive[] = {
     {"abc", "ABC", NSOrderedDescending},  // equal but for case: code points decide ('a' > 'A')
     {"ABC", "abc", NSOrderedAscending},
@@ -136,6 +138,8 @@ struct DecodeCase {
     NSStringEncoding encoding;
     const char* expected;  // nullptr: refused
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kSample = "{A = (1, 2);} \xC3\xA9";
 

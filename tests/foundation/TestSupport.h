@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -87,6 +88,23 @@ inline std::vector<std::string> entriesIn(const std::string& dir) {
         ::closedir(d);
     }
     return names;
+}
+
+// Text for a test's name: printable ASCII as it is, every other byte as \xNN.
+inline std::string printable(std::string_view text) {
+    if (text.empty()) return "(empty)";
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+            out += static_cast<char>(c);
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
 }
 
 // Text as UTF-16 bytes, in either order, with or without a byte-order mark.
