@@ -25,6 +25,8 @@ struct BlendCase {
     int a, r, g, b;      // premultiplied result, 0..255
 };
 
+void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.name; }
+
 class BlendTest : public ::testing::TestWithParam<BlendCase> {};
 
 TEST_P(BlendTest, GreenOntoOpaqueRed) {
@@ -117,6 +119,8 @@ TEST(CompositingTest, AnImageDrawnAtAPointPutsItsBottomLeftCornerThere) {
 struct SliceCase {
     int runStart, run;
 };
+
+void PrintTo(const SliceCase& c, std::ostream* os) { *os << c.run << " from column " << c.runStart; }
 
 class SliceTest : public ::testing::TestWithParam<SliceCase> {};
 

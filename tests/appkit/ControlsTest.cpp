@@ -69,6 +69,8 @@ struct FormatCase {
     const char* text;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.value << " with " << c.fractionDigits << " digits"; }
+
 class TextFieldFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(TextFieldFormatTest, ShowsNumbersWithThePointWhateverTheLocale) {

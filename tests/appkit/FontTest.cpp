@@ -9,9 +9,11 @@ using namespace appkit_test;
 namespace {
 
 struct GlyphCase {
+    const char* name;
     const char* text;
     bool has;
 };
+void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.name; }
 
 class GlyphTest : public ::testing::TestWithParam<std::tuple<bool, GlyphCase>> {};
 
@@ -27,14 +29,16 @@ TEST_P(GlyphTest, PanelSignsHaveGlyphs) {
 INSTANTIATE_TEST_SUITE_P(
     Signs, GlyphTest,
     ::testing::Combine(::testing::Bool(),
-                       ::testing::Values(GlyphCase{"\u266F", true},   // music sharp sign
-                                         GlyphCase{"\u266D", true},   // music flat sign
-                                         GlyphCase{"\u00B1", true},   // plus-minus
-                                         GlyphCase{"\u2212", true},   // minus, on the meter scale
-                                         GlyphCase{"C = A#/Bb (-2) 440.0Hz", true},
-                                         GlyphCase{"\u2014", true},   // the divider item
-                                         GlyphCase{"\U0001F3B5", false}  // musical note emoji: not in DejaVu
-                                         )));
+                       ::testing::Values(GlyphCase{"MusicSharp", "\u266F", true},
+                                         GlyphCase{"MusicFlat", "\u266D", true},
+                                         GlyphCase{"PlusMinus", "\u00B1", true},
+                                         GlyphCase{"MinusOnTheMeterScale", "\u2212", true},
+                                         GlyphCase{"TransposeTitle", "C = A#/Bb (-2) 440.0Hz", true},
+                                         GlyphCase{"DividerItem", "\u2014", true},
+                                         GlyphCase{"MusicalNoteEmojiIsNotInDejaVu", "\U0001F3B5", false})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) ? "Bold_" : "Regular_") + std::get<1>(info.param).name;
+    });
 
 TEST(FontTest, AnUnknownFamilyGivesNoFontRatherThanASubstitute) {
     EXPECT_FALSE(NSFont::fontWithName("No Such Family Anywhere", 12));

@@ -172,6 +172,8 @@ struct ArtworkCase {
     int width, height;
 };
 
+void PrintTo(const ArtworkCase& c, std::ostream* os) { *os << c.name; }
+
 class ArtworkTest : public ::testing::TestWithParam<ArtworkCase> {};
 
 TEST_P(ArtworkTest, EveryImageIsInTheBundleWithItsSize) {
@@ -204,6 +206,8 @@ struct LightCase {
     const char* name;
     int dominant;  // 0 red, 1 green, 2 blue, 3 red and green (yellow), -1 none (gray)
 };
+
+void PrintTo(const LightCase& c, std::ostream* os) { *os << c.name; }
 
 class LightColourTest : public ::testing::TestWithParam<LightCase> {};
 

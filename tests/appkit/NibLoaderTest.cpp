@@ -126,6 +126,8 @@ struct BrokenCase {
     const char* reason;  // part of the error message
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
 class BrokenNibTest : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenNibTest, FailsWholeAndLeavesNothing) {

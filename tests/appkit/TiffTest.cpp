@@ -69,6 +69,8 @@ struct BrokenCase {
     bool create;
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
 class BrokenTiffTest : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenTiffTest, GivesNoImageAndPrintsNothing) {
