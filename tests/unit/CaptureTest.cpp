@@ -68,9 +68,9 @@ TEST_F(CaptureTest, FirstBlockCompletesAtFrame135OfTheSeventhSlice) {
     for (int call = 0; call < 7; ++call) ASSERT_EQ(renderCall(512), noErr);
     ASSERT_EQ(recorder.blocks.size(), 1u);
     EXPECT_EQ(recorder.renderCallOfBlock[0], 7u);
-    // Its last sample is frame 3206: the 135th frame of the 7th call.
-    EXPECT_EQ(3206 - 6 * 512, 134);
     expectBlockStartsAt(0, 0);
+    // Its last sample is the 135th frame of the 7th call.
+    EXPECT_TRUE(sameBits(recorder.blocks[0].back(), ramp(0, 6 * 512 + 134)));
     // The other 377 frames of that call began the second block.
     ASSERT_EQ(host.renderFrames(3207 - 377 - 1, 512), noErr);
     EXPECT_EQ(recorder.blocks.size(), 1u);

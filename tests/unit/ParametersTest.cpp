@@ -62,9 +62,7 @@ TEST_P(ParametersTest, UnknownIdsAndPlacesAreRefused) {
               kAudioUnitErr_InvalidParameter);
     EXPECT_EQ(AudioUnitGetParameter(host.unit(), 0, kAudioUnitScope_Input, 0, &v), kAudioUnitErr_InvalidParameter);
     EXPECT_EQ(AudioUnitGetParameter(host.unit(), 0, kAudioUnitScope_Global, 1, &v), kAudioUnitErr_InvalidElement);
-    EXPECT_EQ(AudioUnitSetParameter(host.unit(), 4, kAudioUnitScope_Global, 0, 1.0f, 0),
-              kAudioUnitErr_InvalidParameter);
-    // A refused write created nothing.
+    // The refused write created nothing.
     EXPECT_EQ(AudioUnitGetParameter(host.unit(), 4, kAudioUnitScope_Global, 0, &v), kAudioUnitErr_InvalidParameter);
 }
 
