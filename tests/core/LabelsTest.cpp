@@ -11,11 +11,6 @@
 namespace lumo::core {
 namespace {
 
-std::vector<TemperamentTable> builtInRows() {
-    const auto raw = test::parseDictionaryOfArrays(kBuiltInTemperamentsText);
-    return buildTemperaments(test::entriesFrom(*raw)).rows;
-}
-
 using Titles = std::array<std::string, 12>;
 
 const Titles kPythagoreanOnC = {"C (260.7Hz)",     "C#/Db (278.4Hz)", "D (293.3Hz)", "D#/Eb (309.0Hz)",
@@ -40,7 +35,7 @@ class TonicMenuTitles : public ::testing::TestWithParam<MenuCase> {};
 
 TEST_P(TonicMenuTitles, WorkedTable) {
     const MenuCase& c = GetParam();
-    const auto rows = builtInRows();
+    const auto rows = test::builtInRows();
     TunerSettings s;
     s.referencePitchHz = c.reference;
     s.tuning = c.tuning;
@@ -79,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TonicMenuTitles, TonicItemReadsReferenceOverRatioUpToA) {
-    const auto rows = builtInRows();
+    const auto rows = test::builtInRows();
     for (int32_t tonic = 0; tonic < 12; ++tonic) {
         TunerSettings s;
         s.tuning = 1;
@@ -93,7 +88,7 @@ TEST(TonicMenuTitles, TonicItemReadsReferenceOverRatioUpToA) {
 }
 
 TEST(TonicMenuTitles, TuningWithoutARowListsEqualTemperamentDisabled) {
-    const auto rows = builtInRows();
+    const auto rows = test::builtInRows();
     TunerSettings equal;
     const TonicMenu reference = tonicMenu(equal, rows);
     for (int32_t tuning : {2, 31, -5, INT32_MAX}) {
@@ -108,7 +103,7 @@ TEST(TonicMenuTitles, TuningWithoutARowListsEqualTemperamentDisabled) {
 }
 
 TEST(TonicMenuTitles, TonicOutsideTheOctaveSelectsItsPitchClass) {
-    const auto rows = builtInRows();
+    const auto rows = test::builtInRows();
     TunerSettings s;
     s.tuning = 1;
     s.tonic = 14;

@@ -19,11 +19,6 @@ using test::sameBits;
 const std::string kSharp = "\u266F";
 const std::string kFlat = "\u266D";
 
-std::vector<TemperamentTable> builtInRows() {
-    const auto raw = test::parseDictionaryOfArrays(kBuiltInTemperamentsText);
-    return buildTemperaments(test::entriesFrom(*raw)).rows;
-}
-
 struct EqualCase {
     float frequency;
     float a;
@@ -133,7 +128,7 @@ class NotePythagorean : public ::testing::TestWithParam<TemperedCase> {};
 
 TEST_P(NotePythagorean, WorkedTable) {
     const TemperedCase& c = GetParam();
-    const auto rows = builtInRows();
+    const auto rows = test::builtInRows();
     TunerSettings s;
     s.tuning = 1;
     s.tonic = c.tonic;
@@ -158,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TemperedCase{10, 233.1f, "B", kFlat, "3", 231.76955f, "231.8Hz", 0.099096, 5e-7, "+1.3Hz"}));
 
 TEST(NotePythagorean, TuningWithoutARowIsEqualTemperament) {
-    const auto rows = builtInRows();
+    const auto rows = test::builtInRows();
     const NoteDisplay equal = computeNoteDisplay(261.6f, TunerSettings{}, rows);
     for (int32_t tuning : {2, 31, 1000, -1, INT32_MAX, INT32_MIN}) {
         TunerSettings s;
@@ -175,7 +170,7 @@ TEST(NotePythagorean, TuningWithoutARowIsEqualTemperament) {
 }
 
 TEST(NotePythagorean, TonicOutsideTheOctaveIsTakenModuloTwelve) {
-    const auto rows = builtInRows();
+    const auto rows = test::builtInRows();
     for (int32_t tonic : {12, -2, 22, INT32_MIN, INT32_MAX}) {
         TunerSettings s;
         s.tuning = 1;

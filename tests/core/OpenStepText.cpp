@@ -154,4 +154,9 @@ std::optional<std::string> readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+std::vector<TemperamentTable> builtInRows() {
+    const auto raw = parseDictionaryOfArrays(kBuiltInTemperamentsText);
+    return buildTemperaments(entriesFrom(*raw)).rows;
+}
+
 }  // namespace lumo::core::test

@@ -29,6 +29,9 @@ float floatValueOf(std::string_view text);
 // Entries for the core builder, sorted case-insensitively.
 std::vector<TemperamentEntry> entriesFrom(const std::vector<RawEntry>& raw);
 
+// The rows of the built-in Pythagorean text (one row).
+std::vector<TemperamentTable> builtInRows();
+
 std::optional<std::string> readFile(const std::string& path);
 
 }  // namespace lumo::core::test
