@@ -361,21 +361,11 @@ Ref<NSObject> parse(std::string_view utf8, PropertyListError* error) {
         setError(error, 0, 0, "property list larger than " + std::to_string(plist::kMaxTextBytes >> 20) + " MiB");
         return nullptr;
     }
-    size_t i = 0;
-    bool ok = true;
-    while (i < utf8.size()) {
-        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const size_t at = i;
-        utf::next(utf8, i, ok);
-        if (!ok) {
-            PropertyListError e;
-            locate(utf8, at, e);
-            setError(error, e.line, e.column, "invalid UTF-8");
-            return nullptr;
-        }
+    if (const size_t at = utf::firstInvalid(utf8); at != utf8.size()) {
+        PropertyListError e;
+        locate(utf8, at, e);
+        setError(error, e.line, e.column, "invalid UTF-8");
+        return nullptr;
     }
     try {
         Parser parser(utf8);

@@ -29,19 +29,11 @@ Ref<NSString> NSString::stringWithUTF8String(const char* utf8) {
 }
 
 Ref<NSString> NSString::stringWithCharacters(const unichar* chars, size_t length) {
-    std::string out;
     if (length != 0 && chars == nullptr) return nullptr;
     // A lone surrogate becomes U+FFFD rather than failing: the caller has no
     // way to learn of a failure here.
-    out.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
-        char32_t u = chars[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < length && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF) {
-            u = 0x10000 + ((u - 0xD800) << 10) + (chars[i + 1] - 0xDC00);
-            ++i;
-        }
-        utf::append(out, u);
-    }
+    std::string out;
+    utf::fromUtf16(chars, length, out, true);
     return make<NSString>(std::move(out));
 }
 

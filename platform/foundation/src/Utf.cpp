@@ -46,7 +46,7 @@ char32_t next(std::string_view s, size_t& i, bool& ok) {
     return cp;
 }
 
-bool valid(std::string_view s) {
+size_t firstInvalid(std::string_view s) {
     size_t i = 0;
     bool ok = true;
     while (i < s.size()) {
@@ -55,11 +55,14 @@ bool valid(std::string_view s) {
             ++i;
             continue;
         }
+        const size_t at = i;
         next(s, i, ok);
-        if (!ok) return false;
+        if (!ok) return at;
     }
-    return true;
+    return s.size();
 }
+
+bool valid(std::string_view s) { return firstInvalid(s) == s.size(); }
 
 void append(std::string& out, char32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
@@ -106,16 +109,16 @@ size_t codePointCount(std::string_view s) {
     return n;
 }
 
-bool fromUtf16(const uint16_t* units, size_t count, std::string& out) {
+bool fromUtf16(const uint16_t* units, size_t count, std::string& out, bool replaceUnpaired) {
     out.reserve(out.size() + count);
     for (size_t i = 0; i < count; ++i) {
         char32_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 1 >= count || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return false;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
             u = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00);
             ++i;
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            return false;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            if (!replaceUnpaired) return false;
+            u = kReplacement;
         }
         append(out, u);
     }
