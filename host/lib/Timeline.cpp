@@ -21,9 +21,13 @@ int centsValue(const std::string& text) {
     return sign * std::atoi(digits);
 }
 
+bool Timeline::sameReading(const std::string& noteA, const std::string& centsA, const std::string& noteB,
+                           const std::string& centsB) const {
+    return noteA == noteB && std::abs(centsValue(centsA) - centsValue(centsB)) <= mRules.centsTolerance;
+}
+
 bool Timeline::agrees(const PanelReading& first, const PanelReading& r) const {
-    return r.shownNote() == first.shownNote() &&
-           std::abs(centsValue(r.cents) - centsValue(first.cents)) <= mRules.centsTolerance;
+    return sameReading(first.shownNote(), first.cents, r.shownNote(), r.cents);
 }
 
 void Timeline::add(const PanelReading& reading) {
@@ -64,8 +68,7 @@ void Timeline::close() {
     TimelineEntry e = summarize(run);
     if (!mEntries.empty()) {
         TimelineEntry& last = mEntries.back();
-        bool same = last.note == e.note && std::abs(centsValue(last.cents) - centsValue(e.cents)) <= mRules.centsTolerance;
-        if (same && e.start - last.end <= mRules.mergeSeconds) {
+        if (sameReading(last.note, last.cents, e.note, e.cents) && e.start - last.end <= mRules.mergeSeconds) {
             mLastRun.insert(mLastRun.end(), run.begin(), run.end());
             last = summarize(mLastRun);
             return;

@@ -36,6 +36,9 @@ public:
     const std::vector<TimelineEntry>& entries() const { return mEntries; }
 
 private:
+    // The same note, cents within the tolerance.
+    bool sameReading(const std::string& noteA, const std::string& centsA, const std::string& noteB,
+                     const std::string& centsB) const;
     bool agrees(const PanelReading& first, const PanelReading& r) const;
     void close();
     TimelineEntry summarize(const std::vector<PanelReading>& run) const;
