@@ -22,8 +22,8 @@ using RawEntry = std::pair<std::string, std::vector<std::string>>;
 // Nothing when the text is not such a dictionary. Entries in text order.
 std::optional<std::vector<RawEntry>> parseDictionaryOfArrays(std::string_view text);
 
-// floatValue as the description gives it: leading blanks skipped, a leading
-// number read, anything else 0.
+// An element's floatValue, independent of the platform's: leading blanks
+// skipped, a leading number read, anything else 0.
 float floatValueOf(std::string_view text);
 
 // Entries for the core builder, sorted case-insensitively.
