@@ -208,6 +208,36 @@ INSTANTIATE_TEST_SUITE_P(Damages, RefusedRestore,
                                     entryName(std::get<1>(info.param));
                          });
 
+// A text property list keeps numbers as strings: decimal text stands for them.
+TEST_P(ClassInfoTest, NumbersMayComeAsDecimalText) {
+    struct Case {
+        std::string version;
+        OSStatus status;
+    };
+    const Case cases[] = {{"0", noErr},
+                          {"-0", noErr},
+                          {"00", noErr},
+                          {"1", kAudioUnitErr_InvalidPropertyValue},
+                          {"+0", kAudioUnitErr_InvalidPropertyValue},
+                          {" 0", kAudioUnitErr_InvalidPropertyValue},
+                          {"0 ", kAudioUnitErr_InvalidPropertyValue},
+                          {"", kAudioUnitErr_InvalidPropertyValue},
+                          {"-", kAudioUnitErr_InvalidPropertyValue},
+                          {"0x0", kAudioUnitErr_InvalidPropertyValue},
+                          {"9223372036854775808", kAudioUnitErr_InvalidPropertyValue},
+                          {"18446744073709551616", kAudioUnitErr_InvalidPropertyValue}};
+    setAll(host.unit(), kSaved);
+    Ref<NSDictionary> state = save(host.unit());
+    state->setObject(make<NSString>(std::to_string(int32_t(kTunerUnitSubType))).get(), "subtype");
+    state->setObject(make<NSString>(std::to_string(UInt32(kTunerUnitManufacturer))).get(), "manufacturer");
+    for (const Case& c : cases) {
+        setAll(host.unit(), kCurrent);
+        state->setObject(make<NSString>(c.version).get(), "version");
+        EXPECT_EQ(restore(host.unit(), state.get()), c.status) << "version \"" << c.version << '"';
+        expectAll(host.unit(), c.status == noErr ? kSaved : kCurrent);
+    }
+}
+
 TEST_P(ClassInfoTest, StatesThatAreNotDictionariesAreRefused) {
     setAll(host.unit(), kCurrent);
     EXPECT_EQ(restore(host.unit(), NSArray::array().get()), kAudioUnitErr_InvalidPropertyValue);
