@@ -1,6 +1,7 @@
 // AUBase: the ClassInfo state, saved as a dictionary and restored all or nothing.
 #include "aukit/AUBase.h"
 #include "aukit/ParameterData.h"
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -19,18 +20,12 @@ bool integerValue(const NSObject* o, int64_t& out) {
         return false;
     }
     if (auto* s = as<NSString>(o)) {
-        const std::string& t = s->UTF8String();
-        size_t i = (!t.empty() && t[0] == '-') ? 1 : 0;
-        if (i == t.size() || t.size() > 19) return false;
-        // Nineteen digits fit in 64 unsigned bits; the signed range is checked after.
-        uint64_t v = 0;
-        for (; i < t.size(); ++i) {
-            if (t[i] < '0' || t[i] > '9') return false;
-            v = v * 10 + uint64_t(t[i] - '0');
-        }
-        const bool negative = t[0] == '-';
-        if (v > uint64_t(INT64_MAX) + (negative ? 1u : 0u)) return false;
-        out = negative ? int64_t(0 - v) : int64_t(v);
+        // Digits after an optional '-', nothing else; from_chars refuses what int64 cannot hold.
+        const std::string_view t = s->view();
+        int64_t v = 0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+        out = v;
         return true;
     }
     return false;
