@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
 #include "DetectionWindow.h"
@@ -14,7 +15,7 @@ struct EdgeCase {
     bool accepted;
 };
 
-void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.frequencyHz << " Hz"; }
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << std::setprecision(9) << c.frequencyHz << " Hz"; }
 
 class DetectionWindowEdge : public ::testing::TestWithParam<EdgeCase> {};
 
@@ -22,20 +23,19 @@ TEST_P(DetectionWindowEdge, AcceptsInclusiveDoubleEdges) {
     EXPECT_EQ(isInDetectionWindow(GetParam().frequencyHz), GetParam().accepted) << GetParam().frequencyHz;
 }
 
+// The float nearest to 26.716 (26.7159996) lies below it and is outside; the
+// one nearest to 4308.669 (4308.6689453) lies below it and is inside. Each
+// edge is tested with its neighbour on the other side (26.7160015, 4308.6694336).
+const float kNearestLow = static_cast<float>(26.716);
+const float kNearestHigh = static_cast<float>(4308.669);
+
 INSTANTIATE_TEST_SUITE_P(
     Edges, DetectionWindowEdge,
-    ::testing::Values(EdgeCase{26.7160015f, true}, EdgeCase{26.7159996f, false}, EdgeCase{4308.6689453f, true},
-                      EdgeCase{4308.6694336f, false}, EdgeCase{440.0f, true}, EdgeCase{0.0f, false},
+    ::testing::Values(EdgeCase{std::nextafter(kNearestLow, 100.0f), true}, EdgeCase{kNearestLow, false},
+                      EdgeCase{kNearestHigh, true}, EdgeCase{std::nextafter(kNearestHigh, 5000.0f), false},
+                      EdgeCase{440.0f, true}, EdgeCase{0.0f, false},
                       EdgeCase{20.0f, false}, EdgeCase{4400.0f, false}, EdgeCase{-440.0f, false},
                       EdgeCase{std::numeric_limits<float>::quiet_NaN(), false},
                       EdgeCase{std::numeric_limits<float>::infinity(), false}));
-
-TEST(DetectionWindow, EdgeFloatsAreTheOnesNextToTheDecimalEdges) {
-    // The float nearest to 26.716 lies below it; the one nearest 4308.669 above.
-    EXPECT_EQ(26.7159996f, static_cast<float>(26.716));
-    EXPECT_EQ(std::nextafter(26.7159996f, 100.0f), 26.7160015f);
-    EXPECT_EQ(4308.6689453f, static_cast<float>(4308.669));
-    EXPECT_EQ(std::nextafter(4308.6689453f, 5000.0f), 4308.6694336f);
-}
 
 }  // namespace
