@@ -289,6 +289,18 @@ private:
         }
     }
 
+    // The whole body as a number, an optional '+' first.
+    template <class T>
+    T typedNumber(std::string_view body, size_t bodyPos, const std::string& kind, char type) {
+        if (!body.empty() && body[0] == '+') body.remove_prefix(1);
+        T v{};
+        const auto r = std::from_chars(body.data(), body.data() + body.size(), v);
+        if (body.empty() || r.ec != std::errc() || r.ptr != body.data() + body.size())
+            fail(bodyPos, (r.ec == std::errc::result_out_of_range ? kind + " out of range" : "malformed " + kind) +
+                              " in <*" + type + "...>");
+        return v;
+    }
+
     Ref<NSObject> parseTyped(size_t open) {
         ++mPos;  // '*'
         if (atEnd()) fail(open, "typed value not closed with '>'");
@@ -299,24 +311,8 @@ private:
         const size_t bodyPos = mPos;
         mPos = close + 1;
         switch (type) {
-        case 'I': {
-            if (!body.empty() && body[0] == '+') body.remove_prefix(1);
-            int64_t v = 0;
-            const auto r = std::from_chars(body.data(), body.data() + body.size(), v);
-            if (body.empty() || r.ec != std::errc() || r.ptr != body.data() + body.size())
-                fail(bodyPos, r.ec == std::errc::result_out_of_range ? "integer out of range in <*I...>"
-                                                                     : "malformed integer in <*I...>");
-            return NSNumber::numberWithInt(v);
-        }
-        case 'R': {
-            if (!body.empty() && body[0] == '+') body.remove_prefix(1);
-            double v = 0;
-            const auto r = std::from_chars(body.data(), body.data() + body.size(), v);
-            if (body.empty() || r.ec != std::errc() || r.ptr != body.data() + body.size())
-                fail(bodyPos, r.ec == std::errc::result_out_of_range ? "real out of range in <*R...>"
-                                                                     : "malformed real in <*R...>");
-            return NSNumber::numberWithDouble(v);
-        }
+        case 'I': return NSNumber::numberWithInt(typedNumber<int64_t>(body, bodyPos, "integer", type));
+        case 'R': return NSNumber::numberWithDouble(typedNumber<double>(body, bodyPos, "real", type));
         case 'B':
             if (body == "Y") return NSNumber::numberWithBool(true);
             if (body == "N") return NSNumber::numberWithBool(false);
