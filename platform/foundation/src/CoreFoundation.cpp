@@ -76,29 +76,23 @@ void CFDictionarySetValue(CFMutableDictionaryRef d, const void* key, const void*
 
 CFIndex CFDictionaryGetCount(CFDictionaryRef d) { return d ? static_cast<CFIndex>(d->count()) : 0; }
 
+namespace {
+// The caller's value may be unaligned.
+template <class T>
+T loaded(const void* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+}  // namespace
+
 CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType type, const void* valuePtr) {
     if (valuePtr == nullptr) return nullptr;
     switch (type) {
-    case kCFNumberSInt32Type: {
-        int32_t v;
-        std::memcpy(&v, valuePtr, sizeof v);
-        return NSNumber::numberWithInt(v).leak();
-    }
-    case kCFNumberSInt64Type: {
-        int64_t v;
-        std::memcpy(&v, valuePtr, sizeof v);
-        return NSNumber::numberWithInt(v).leak();
-    }
-    case kCFNumberFloat32Type: {
-        float v;
-        std::memcpy(&v, valuePtr, sizeof v);
-        return NSNumber::numberWithFloat(v).leak();
-    }
-    case kCFNumberFloat64Type: {
-        double v;
-        std::memcpy(&v, valuePtr, sizeof v);
-        return NSNumber::numberWithDouble(v).leak();
-    }
+    case kCFNumberSInt32Type: return NSNumber::numberWithInt(loaded<int32_t>(valuePtr)).leak();
+    case kCFNumberSInt64Type: return NSNumber::numberWithInt(loaded<int64_t>(valuePtr)).leak();
+    case kCFNumberFloat32Type: return NSNumber::numberWithFloat(loaded<float>(valuePtr)).leak();
+    case kCFNumberFloat64Type: return NSNumber::numberWithDouble(loaded<double>(valuePtr)).leak();
     }
     return nullptr;
 }
