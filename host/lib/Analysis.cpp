@@ -20,14 +20,18 @@ Ref<NSDictionary> readStateFile(const std::string& path) {
     return state;
 }
 
+// One slice of planar audio. The plane pointers are set in place rather than
+// handed out in a new array for every piece rendered.
 struct PlanarBuffer {
-    PlanarBuffer(uint32_t channels, uint32_t frames) : storage(channels, std::vector<float>(frames)) {}
-    std::vector<std::vector<float>> storage;
-    std::vector<float*> at(size_t offset) {
-        std::vector<float*> p;
-        for (auto& plane : storage) p.push_back(plane.data() + offset);
-        return p;
+    PlanarBuffer(uint32_t channels, uint32_t frames)
+        : storage(channels, std::vector<float>(frames)), planes(channels) {}
+    // Valid until the next call.
+    float* const* at(size_t offset) {
+        for (size_t c = 0; c < storage.size(); ++c) planes[c] = storage[c].data() + offset;
+        return planes.data();
     }
+    std::vector<std::vector<float>> storage;
+    std::vector<float*> planes;
 };
 
 }  // namespace
@@ -76,16 +80,14 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     const double rate = format.sampleRate;
     const uint32_t captureFrames = captureBlockFrames(rate);
     PlanarBuffer input(format.channels, options.blockFrames), output(format.channels, options.blockFrames);
-    std::vector<float*> inputPlanes = input.at(0);
     uint64_t frame = 0;
     int64_t seenBlocks = panel.blocks;
     for (;;) {
-        size_t got = source.read(inputPlanes.data(), options.blockFrames);
+        size_t got = source.read(input.at(0), options.blockFrames);
         if (got == 0) break;
         size_t offset = 0;
         for (uint32_t piece : slicePieces(frame, uint32_t(got), captureFrames)) {
-            std::vector<float*> in = input.at(offset), out = output.at(offset);
-            session.unit().render(in.data(), out.data(), piece);
+            session.unit().render(input.at(offset), output.at(offset), piece);
             frame += piece;
             offset += piece;
             session.pass(piece / rate);
@@ -101,10 +103,7 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
                 for (AnalysisObserver* o : observers) o->block(reading, session);
             }
         }
-        if (writer) {
-            std::vector<float*> out = output.at(0);
-            writer->write(out.data(), got);
-        }
+        if (writer) writer->write(output.at(0), got);
         for (AnalysisObserver* o : observers) o->progress(frame, format.frames);
     }
 
