@@ -46,9 +46,10 @@ test: build
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-tsan
 
-# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (with
+# float-to-integer overflow, which GCC's "undefined" leaves out).
 test-asan: | deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja $(SAN_CMAKE) -DLUMO_SANITIZE=address,undefined $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -G Ninja $(SAN_CMAKE) -DLUMO_SANITIZE=address,undefined,float-cast-overflow $(CMAKE_FLAGS)
 	$(SAN_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
 

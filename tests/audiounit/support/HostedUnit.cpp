@@ -1,4 +1,5 @@
 #include "HostedUnit.h"
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -83,8 +84,9 @@ void HostedUnit::writeSignal(std::byte* memory, UInt32 buffer, UInt32 frames) co
             Float32 v = mSignal ? mSignal(channel, mFrame + i) : 0.0f;
             std::byte* at = memory + (size_t(i) * channels + c) * bytes;
             if (mFormat.mFormatFlags & kAudioFormatFlagIsFloat) std::memcpy(at, &v, 4);
-            else if (bytes == 2) { SInt16 s = SInt16(v * 32767.0f); std::memcpy(at, &s, 2); }
-            else { SInt32 s = SInt32(v * 16777216.0f); std::memcpy(at, &s, 4); }
+            // Integer samples saturate: converting a float out of range is undefined.
+            else if (bytes == 2) { SInt16 s = SInt16(std::clamp(v * 32767.0f, -32768.0f, 32767.0f)); std::memcpy(at, &s, 2); }
+            else { SInt32 s = SInt32(std::clamp(v * 16777216.0f, -2147483648.0f, 2147483520.0f)); std::memcpy(at, &s, 4); }
         }
 }
 
