@@ -25,8 +25,7 @@ std::string plusMinusFloatString(float hz) {
     }
     std::string text;
     appendCodeUnit(text, gPlusMinusSignTable[sign]);
-    appendFixed(text, static_cast<double>(magnitude), 1);
-    text += "Hz";
+    text += formatHz(static_cast<double>(magnitude));
     return text;
 }
 

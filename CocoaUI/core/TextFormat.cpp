@@ -25,12 +25,6 @@ void appendFixed(std::string& out, double value, int decimals) {
     out.append(buffer, result.ptr);
 }
 
-std::string formatFixed(double value, int decimals) {
-    std::string out;
-    appendFixed(out, value, decimals);
-    return out;
-}
-
 void appendInt(std::string& out, int64_t value) {
     char buffer[24];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

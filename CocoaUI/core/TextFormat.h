@@ -22,7 +22,6 @@ inline constexpr char16_t kMusicFlatSign = u'\u266D';
 // Appends value with `decimals` digits after the point, rounded exactly as
 // printf("%.*f") rounds; "inf", "-inf", "nan" for the non-finite values.
 void appendFixed(std::string& out, double value, int decimals);
-std::string formatFixed(double value, int decimals);
 
 void appendInt(std::string& out, int64_t value);
 
