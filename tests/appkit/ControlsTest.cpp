@@ -1,10 +1,9 @@
 // Controls: values set from code never send the action; what a person does
 // (the user* methods) sends it once, with the control as sender.
+#include "CommaLocale.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <clocale>
 
 using namespace appkit_test;
 
@@ -75,16 +74,12 @@ class TextFieldFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(TextFieldFormatTest, ShowsNumbersWithThePointWhateverTheLocale) {
     const FormatCase& c = GetParam();
-    // A locale with a decimal comma, where the machine has one.
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = previous ? previous : "C";
-    const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    CommaLocale locale;  // where the machine has one
     auto field = NSView::create<NSTextField>(NSMakeRect(0, 0, 80, 20));
     field->setFractionDigits(c.fractionDigits);
     field->setFloatValue(c.value);
-    EXPECT_EQ(field->text(), c.text) << (german ? "under de_DE" : "under C");
+    EXPECT_EQ(field->text(), c.text) << (locale.active() ? "under de_DE" : "under C");
     EXPECT_EQ(field->floatValue(), c.value) << "read back as set";
-    std::setlocale(LC_ALL, saved.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, TextFieldFormatTest,

@@ -15,6 +15,13 @@ struct FormatCase {
 
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
+std::string caseName(const ::testing::TestParamInfo<FormatCase>& info) {
+    std::string n = info.param.name;
+    for (char& c : n)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+}
+
 std::string text(const Ref<NSString>& s) { return s ? s->UTF8String() : "<null>"; }
 
 // The texts the tuner shows, with the formats it uses.
@@ -50,12 +57,7 @@ TEST_P(TunerTextFormat, UsesThePointUnderACommaLocale) {
 TEST_P(TunerTextFormat, UsesThePointUnderTheCLocale) { EXPECT_EQ(text(GetParam().format()), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TunerTextFormat, ::testing::ValuesIn(kTunerTexts),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         caseName);
 
 const FormatCase kConversions[] = {
     {"exponent", [] { return NSString::stringWithFormat("%e", 1234.5); }, "1.234500e+03"},
@@ -95,12 +97,7 @@ TEST_P(Conversion, WritesTheExpectedText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Conversion, ::testing::ValuesIn(kConversions),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         caseName);
 
 TEST(Format, LeavesTheThreadLocaleAsItWas) {
     REQUIRE_COMMA_LOCALE(locale);

@@ -1,8 +1,9 @@
 #pragma once
 // Helpers shared by the foundation tests.
+#include "CommaLocale.h"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
@@ -12,33 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-// Puts the process under a locale whose decimal separator is a comma, for the
-// life of the object; the test is skipped when the machine has no such locale.
-class CommaLocale {
-public:
-    CommaLocale() {
-        const char* old = std::setlocale(LC_ALL, nullptr);
-        mOld = old ? old : "C";
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
-            if (std::setlocale(LC_ALL, name) != nullptr && std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
-                mActive = true;
-                return;
-            }
-        }
-        std::setlocale(LC_ALL, mOld.c_str());
-    }
-    ~CommaLocale() { std::setlocale(LC_ALL, mOld.c_str()); }
-    bool active() const { return mActive; }
-
-private:
-    std::string mOld;
-    bool mActive = false;
-};
-
-#define REQUIRE_COMMA_LOCALE(scope)                                                        \
-    CommaLocale scope;                                                                     \
-    if (!scope.active()) GTEST_SKIP() << "no de_DE locale on this machine (see install-deps)"
 
 inline uint32_t floatBits(float f) {
     uint32_t b;
