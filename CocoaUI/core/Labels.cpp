@@ -1,8 +1,5 @@
 #include "core/Labels.h"
 
-#include <cmath>
-
-#include "core/NumericCast.h"
 #include "core/TextFormat.h"
 
 namespace lumo::core {
@@ -15,8 +12,7 @@ TonicMenu tonicMenu(const TunerSettings& settings, std::span<const TemperamentTa
     for (int32_t j = 0; j < 12; ++j) {
         float f;
         if (row == nullptr) {
-            const double exponent = static_cast<double>(j - 9) / 12.0;
-            f = toFloat(std::pow(2.0, exponent) * static_cast<double>(ref));
+            f = equalTemperamentHz(j - 9, ref);  // pitch class j of octave 4
         } else {
             // Same ideal as the note calculator gives for octave 4, in another
             // order of operations: the last bit may differ from it.

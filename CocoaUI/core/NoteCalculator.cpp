@@ -12,6 +12,11 @@ int32_t normalizedTonic(int32_t tonic) {
     return r < 0 ? r + 12 : r;
 }
 
+float equalTemperamentHz(int32_t semitones, float referencePitchHz) {
+    const double exponent = static_cast<double>(semitones) / 12.0;
+    return toFloat(std::pow(2.0, exponent) * static_cast<double>(referencePitchHz));
+}
+
 std::string plusMinusFloatString(float hz) {
     int sign = kSignPositive;
     float magnitude = hz;
@@ -85,8 +90,7 @@ NoteDisplay computeNoteDisplay(float frequencyHz, const TunerSettings& settings,
     const TemperamentTable* row = rowForTuning(settings.tuning, rows);
     if (row == nullptr) {
         d.deviationSemitones = static_cast<float>(phi - 0.5);
-        const double exponent = static_cast<double>(d.noteNumber - kReferenceNoteNumber) / 12.0;
-        d.idealHz = toFloat(std::pow(2.0, exponent) * static_cast<double>(ref));
+        d.idealHz = equalTemperamentHz(d.noteNumber - kReferenceNoteNumber, ref);
     } else {
         const TemperamentTable& t = *row;
         const int32_t c = normalizedTonic(settings.tonic);

@@ -70,4 +70,8 @@ std::string plusMinusFloatString(float hz);
 // Tonic as a pitch class 0 to 11, whatever integer it arrives as.
 int32_t normalizedTonic(int32_t tonic);
 
+// The equal-tempered note `semitones` above (below) the reference A:
+// 2^(semitones / 12) times the reference, in double, stored as float.
+float equalTemperamentHz(int32_t semitones, float referencePitchHz);
+
 }  // namespace lumo::core
