@@ -165,12 +165,7 @@ bool NSImage::writeTIFF(const std::string& path, std::string* error) const {
 }
 
 bool NSImage::writePNG(const std::string& path, std::string* error) const {
-    Ref<NSData> png = appkit_internal::encodePNG(mSurface);
-    if (!png) {
-        if (error) *error = path + ": cannot encode the image as PNG";
-        return false;
-    }
-    return png->writeToFile(path, error);
+    return appkit_internal::writePNG(mSurface, path, error);
 }
 
 const char* NSImage::className() const { return "NSImage"; }

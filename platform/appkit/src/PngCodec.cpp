@@ -1,6 +1,6 @@
 #include "PngCodec.h"
 
-#include <string>
+#include "foundation/Collections.h"
 
 namespace appkit_internal {
 namespace {
@@ -10,12 +10,14 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
 }
 }  // namespace
 
-Ref<NSData> encodePNG(cairo_surface_t* surface) {
-    if (!surface || cairo_image_surface_get_width(surface) <= 0 || cairo_image_surface_get_height(surface) <= 0)
-        return nullptr;
+bool writePNG(cairo_surface_t* surface, const std::string& path, std::string* error) {
     std::string bytes;
-    if (cairo_surface_write_to_png_stream(surface, appendToString, &bytes) != CAIRO_STATUS_SUCCESS) return nullptr;
-    return NSData::dataWithBytes(bytes.data(), bytes.size());
+    if (!surface || cairo_image_surface_get_width(surface) <= 0 || cairo_image_surface_get_height(surface) <= 0 ||
+        cairo_surface_write_to_png_stream(surface, appendToString, &bytes) != CAIRO_STATUS_SUCCESS) {
+        if (error) *error = path + ": cannot encode the picture as PNG";
+        return false;
+    }
+    return NSData::dataWithBytes(bytes.data(), bytes.size())->writeToFile(path, error);
 }
 
 }  // namespace appkit_internal

@@ -1,10 +1,10 @@
 #pragma once
-// PNG bytes of a cairo image surface.
-#include "foundation/Collections.h"
-
+// Saving a cairo image surface as a PNG file.
 #include <cairo.h>
+#include <string>
 
 namespace appkit_internal {
-// nullptr when the surface is empty or cairo cannot encode it.
-Ref<NSData> encodePNG(cairo_surface_t* surface);
+// Written atomically (NSData::writeToFile). false, with a reason, when the
+// surface is empty, cannot be encoded or cannot be written.
+bool writePNG(cairo_surface_t* surface, const std::string& path, std::string* error);
 }  // namespace appkit_internal

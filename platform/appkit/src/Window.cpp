@@ -174,12 +174,7 @@ Ref<NSImage> NSWindow::snapshot() const {
 }
 
 bool NSWindow::writePNG(const std::string& path, std::string* error) const {
-    Ref<NSData> png = appkit_internal::encodePNG(mSurface);
-    if (!png) {
-        if (error) *error = path + ": cannot encode the window as PNG";
-        return false;
-    }
-    return png->writeToFile(path, error);
+    return appkit_internal::writePNG(mSurface, path, error);
 }
 
 const char* NSWindow::className() const { return "NSWindow"; }
