@@ -49,6 +49,15 @@ std::vector<PanelListenerTarget*>& orphanedListenerTargets() {
     return *targets;
 }
 
+// Callback before context, when setting and when clearing: the unit calls
+// only while both are set. main thread
+void writeCaptureLink(AudioUnit unit, CaptureCallback callback, void* context) {
+    (void)AudioUnitSetProperty(unit, kTunerUnitProperty_CaptureCallback, kAudioUnitScope_Global, 0, &callback,
+                               sizeof(callback));
+    (void)AudioUnitSetProperty(unit, kTunerUnitProperty_CaptureContext, kAudioUnitScope_Global, 0, &context,
+                               sizeof(context));
+}
+
 // The listener's plain function: forwards its three arguments unchanged.
 void PanelParameterListener(void* userData, void* object, const AudioUnitParameter* parameter,
                             AudioUnitParameterValue value) {
@@ -102,25 +111,14 @@ void LumoStrobeTunerCocoaUIView::_installCaptureLink() {
         mBlockSource = NSRunLoop::mainRunLoop()->addSource([this] { _drainBlocks(); }, modes);
     }
 
-    // Callback before context, at both ends: the unit calls only while both are set.
-    const CaptureCallback callback = &PanelCaptureCallback;
-    void* context = this;
-    (void)AudioUnitSetProperty(mAU, kTunerUnitProperty_CaptureCallback, kAudioUnitScope_Global, 0, &callback,
-                               sizeof(callback));
-    (void)AudioUnitSetProperty(mAU, kTunerUnitProperty_CaptureContext, kAudioUnitScope_Global, 0, &context,
-                               sizeof(context));
+    writeCaptureLink(mAU, &PanelCaptureCallback, this);
 }
 
 void LumoStrobeTunerCocoaUIView::_clearCaptureLink() {
     // main thread. The unit returns from the clearing write only when no call
     // with the old context is still running.
     if (mAU == nullptr) return;
-    const CaptureCallback noCallback = nullptr;
-    void* noContext = nullptr;
-    (void)AudioUnitSetProperty(mAU, kTunerUnitProperty_CaptureCallback, kAudioUnitScope_Global, 0, &noCallback,
-                               sizeof(noCallback));
-    (void)AudioUnitSetProperty(mAU, kTunerUnitProperty_CaptureContext, kAudioUnitScope_Global, 0, &noContext,
-                               sizeof(noContext));
+    writeCaptureLink(mAU, nullptr, nullptr);
 }
 
 void LumoStrobeTunerCocoaUIView::_addListeners() {
