@@ -71,8 +71,8 @@ TEST(DiagnosticsTest, TheHandlerCanBeReplacedAndRestored) {
 
 TEST(DiagnosticsTest, BeepsAreCountedFromAnyThreadAndReachTheHook) {
     const uint64_t before = Beep::count();
-    std::atomic<int> heard{0};
-    Beep::Hook previous = Beep::setHook([&] { heard.fetch_add(1); });
+    std::atomic<int> heard{0};  // relaxed: a tally read after the join
+    Beep::Hook previous = Beep::setHook([&] { heard.fetch_add(1, std::memory_order_relaxed); });
     NSBeep();
     std::thread other([] { NSBeep(); NSBeep(); });
     other.join();

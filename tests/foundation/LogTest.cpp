@@ -63,7 +63,7 @@ TEST(Log, DefaultSinkWritesOneLineWithTheProgramName) {
 }
 
 TEST(Log, SettingTheSinkWhileOthersLogIsSafe) {
-    std::atomic<int> count{0};
+    std::atomic<int> count{0};  // relaxed: a tally read after the join
     Log::Sink old = Log::setSink([&](const std::string&) { count.fetch_add(1, std::memory_order_relaxed); });
     std::thread logger([] {
         for (int i = 0; i < 2000; ++i) NSLogString("x");

@@ -259,7 +259,7 @@ TEST_F(RunLoopTest, SignalRaceKeepsItsPromises) {
                 acknowledged.store(payload, std::memory_order_release);
             },
             {});
-        std::atomic<int> busyRuns{0};
+        std::atomic<int> busyRuns{0};  // relaxed: a tally read on this thread after the joins
         NSRunLoop::Source* busy = loop->addSource([&] { busyRuns.fetch_add(1, std::memory_order_relaxed); }, {});
         std::atomic<int> finished{0};
 

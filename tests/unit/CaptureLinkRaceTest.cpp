@@ -40,7 +40,7 @@ TEST(CaptureLinkRace, UnlinkWaitsForTheCallbackInFlight) {
     std::vector<Context> contexts(kCycles);
     std::atomic<bool> stop{false};  // a lone flag; the join orders the rest
     std::latch start(2);
-    std::atomic<OSStatus> renderStatus{noErr};
+    std::atomic<OSStatus> renderStatus{noErr};  // a lone status read after the join
 
     std::thread renderer([&] {
         start.arrive_and_wait();
