@@ -1,6 +1,7 @@
 #pragma once
 // The commands of lumo-tuner. Each takes the arguments after its name and
 // answers the exit code; failures are thrown as HostError.
+// Main thread.
 #include <string>
 #include <vector>
 
