@@ -29,6 +29,14 @@ std::string baseName(const std::string& p) {
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
+// X.ext for an executable at X.ext/Contents/Linux/<file>; "" for code laid out otherwise.
+std::string bundleFolderOf(const std::string& executable) {
+    const std::string linuxDir = parentOf(executable);
+    const std::string contents = parentOf(linuxDir);
+    if (baseName(linuxDir) != "Linux" || baseName(contents) != "Contents") return {};
+    return parentOf(contents);
+}
+
 bool exists(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0;
@@ -112,11 +120,8 @@ NSBundle* NSBundle::bundleForAddress(const void* address) {
     Dl_info info{};
     if (address == nullptr || ::dladdr(address, &info) == 0 || info.dli_fname == nullptr) return nullptr;
     const std::string object = realPath(info.dli_fname);
-    if (object.empty()) return nullptr;
-    const std::string linuxDir = parentOf(object);
-    const std::string contents = parentOf(linuxDir);
-    if (baseName(linuxDir) != "Linux" || baseName(contents) != "Contents") return nullptr;
-    return bundleWithPath(parentOf(contents));
+    const std::string folder = object.empty() ? std::string() : bundleFolderOf(object);
+    return folder.empty() ? nullptr : bundleWithPath(folder);
 }
 
 NSBundle* NSBundle::mainBundle() {
@@ -128,8 +133,8 @@ NSBundle* NSBundle::mainBundle() {
     const std::string exe = realPath("/proc/self/exe");
     NSBundle* found = nullptr;
     // An executable laid out as a bundle is its own main bundle.
-    if (!exe.empty() && baseName(parentOf(exe)) == "Linux" && baseName(parentOf(parentOf(exe))) == "Contents")
-        found = bundleWithPath(parentOf(parentOf(parentOf(exe))));
+    if (const std::string folder = exe.empty() ? std::string() : bundleFolderOf(exe); !folder.empty())
+        found = bundleWithPath(folder);
     if (found == nullptr) {
         auto info = NSDictionary::dictionary();
         info->setObject(const_cast<NSString*>(NSSTR("org.lumo.host")), "CFBundleIdentifier");
