@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <dirent.h>
 #include <fstream>
 #include <string>
@@ -26,10 +28,21 @@ inline uint64_t doubleBits(double d) {
     return b;
 }
 
-// A fresh folder under the test temporary folder.
+// A fresh folder under the test temporary folder, removed when the test
+// program ends (bundles loaded from it stay mapped until then).
 inline std::string makeTempDir(const std::string& stem) {
+    static std::vector<std::string> made;
+    static const bool cleanup = [] {
+        std::atexit([] {
+            std::error_code ignored;
+            for (const auto& dir : made) std::filesystem::remove_all(dir, ignored);
+        });
+        return true;
+    }();
+    (void)cleanup;
     std::string tmpl = ::testing::TempDir() + stem + "-XXXXXX";
     if (::mkdtemp(tmpl.data()) == nullptr) return {};
+    made.push_back(tmpl);
     return tmpl;
 }
 
