@@ -17,24 +17,15 @@ void CFRelease(CFTypeRef obj) {
 CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cstr, CFStringEncoding enc) {
     if (cstr == nullptr) return nullptr;
     const std::string_view v(cstr);
-    if (enc == kCFStringEncodingASCII) {
-        for (char c : v)
-            if (static_cast<unsigned char>(c) >= 0x80) return nullptr;
-    } else if (enc != kCFStringEncodingUTF8 || !utf::valid(v)) {
+    if (enc == kCFStringEncodingASCII ? !utf::isAscii(v) : (enc != kCFStringEncodingUTF8 || !utf::valid(v)))
         return nullptr;
-    }
     return new NSString(std::string(v));
 }
 
 Boolean CFStringGetCString(CFStringRef s, char* buf, CFIndex bufferSize, CFStringEncoding enc) {
     if (s == nullptr || buf == nullptr || bufferSize <= 0) return false;
     const std::string& text = s->UTF8String();
-    if (enc == kCFStringEncodingASCII) {
-        for (char c : text)
-            if (static_cast<unsigned char>(c) >= 0x80) return false;
-    } else if (enc != kCFStringEncodingUTF8) {
-        return false;
-    }
+    if (enc == kCFStringEncodingASCII ? !utf::isAscii(text) : enc != kCFStringEncodingUTF8) return false;
     if (text.size() + 1 > static_cast<size_t>(bufferSize)) return false;
     std::memcpy(buf, text.c_str(), text.size() + 1);
     return true;

@@ -61,10 +61,8 @@ bool decode(const void* bytes, size_t length, NSStringEncoding encoding, std::st
     }
     switch (encoding) {
     case NSASCIIStringEncoding:
-        for (size_t i = 0; i < length; ++i)
-            if (p[i] >= 0x80) return false;
         out.assign(reinterpret_cast<const char*>(p), length);
-        return true;
+        return utf::isAscii(out);
     case NSUTF8StringEncoding:
         return decodeUtf8(p, length, out);
     case NSUnicodeStringEncoding:

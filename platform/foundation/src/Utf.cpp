@@ -64,6 +64,12 @@ size_t firstInvalid(std::string_view s) {
 
 bool valid(std::string_view s) { return firstInvalid(s) == s.size(); }
 
+bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 void append(std::string& out, char32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
     if (cp < 0x80) {

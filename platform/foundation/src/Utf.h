@@ -17,6 +17,7 @@ char32_t next(std::string_view s, size_t& i, bool& ok);
 // Where the first malformed sequence begins; s.size() when there is none.
 size_t firstInvalid(std::string_view s);
 bool valid(std::string_view s);
+bool isAscii(std::string_view s);
 void append(std::string& out, char32_t cp);
 // UTF-16 code units the text takes (a malformed byte counts as one unit).
 size_t utf16Length(std::string_view s);
