@@ -33,8 +33,6 @@ bool readFile(const std::string& path, std::string& out, size_t maxBytes) {
     return ok;
 }
 
-namespace {
-
 bool writeAll(int fd, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -47,8 +45,6 @@ bool writeAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-}  // namespace
 
 bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error) {
     auto fail = [&](const char* what, int err) {

@@ -1,8 +1,8 @@
 #include "foundation/Log.h"
 
+#include "Files.h"
 #include "Format.h"
 
-#include <cerrno>
 #include <mutex>
 #include <unistd.h>
 
@@ -23,13 +23,7 @@ void writeToStderr(const std::string& message) {
     line += message;
     line += '\n';
     // One write, so lines from several threads or processes do not interleave.
-    size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
+    files::writeAll(STDERR_FILENO, line);
 }
 
 }  // namespace
