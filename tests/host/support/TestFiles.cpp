@@ -20,8 +20,8 @@ TempFolder::TempFolder() {
 }
 
 TempFolder::~TempFolder() {
-    std::string command = "rm -rf '" + mPath + "'";
-    [[maybe_unused]] int rc = std::system(command.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(mPath, ignored);
 }
 
 std::vector<std::string> TempFolder::list() const { return listFolder(mPath); }
