@@ -1,5 +1,6 @@
 #include "AudioFile.h"
 
+#include "Formatted.h"
 #include "HostError.h"
 
 #include <sndfile.h>
@@ -73,10 +74,8 @@ std::string majorName(int format) {
 }  // namespace
 
 std::string AudioFormat::describe() const {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s, %.0f Hz, %u channel%s", majorName(sndfileFormat).c_str(), sampleRate,
-                  channels, channels == 1 ? "" : "s");
-    return text;
+    return formatted("%s, %.0f Hz, %u channel%s", majorName(sndfileFormat).c_str(), sampleRate, channels,
+                     channels == 1 ? "" : "s");
 }
 
 AudioFileReader::AudioFileReader(const std::string& path) : mPath(path) {

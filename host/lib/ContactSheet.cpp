@@ -1,5 +1,6 @@
 #include "ContactSheet.h"
 
+#include "Formatted.h"
 #include "HostError.h"
 #include "appkit/AppKit.h"
 
@@ -30,10 +31,8 @@ void setFont(cairo_t* cr, double size, bool bold) {
 }
 
 std::string timeText(double seconds) {
-    char text[32];
     int minutes = int(seconds / 60);
-    std::snprintf(text, sizeof text, "%d:%06.3f", minutes, seconds - minutes * 60);
-    return text;
+    return formatted("%d:%06.3f", minutes, seconds - minutes * 60);
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 #include "JsonLines.h"
 
+#include "Formatted.h"
+
 namespace lumo::host {
 namespace {
 
-std::string number(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.9g", v);
-    return text;
-}
+std::string number(double v) { return formatted("%.9g", v); }
 
 std::string stringArray(const std::vector<std::string>& items) {
     std::string out = "[";
@@ -41,9 +39,7 @@ std::string jsonString(std::string_view text) {
 
 std::string jsonFrequency(double hz) {
     if (hz == 0) return "0";
-    char text[40];
-    std::snprintf(text, sizeof text, "%#.9g", hz);
-    return text;
+    return formatted("%#.9g", hz);
 }
 
 std::string panelJson(const char* type, const PanelReading& r) {

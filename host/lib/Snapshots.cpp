@@ -1,5 +1,6 @@
 #include "Snapshots.h"
 
+#include "Formatted.h"
 #include "HostError.h"
 #include "TunerSession.h"
 
@@ -32,9 +33,7 @@ std::shared_ptr<cairo_surface_t> thumbnailOf(cairo_surface_t* source) {
 }  // namespace
 
 std::string snapshotFileName(double seconds) {
-    char name[64];
-    std::snprintf(name, sizeof name, "panel-%08.3fs.png", seconds < 0 ? 0.0 : seconds);
-    return name;
+    return formatted("panel-%08.3fs.png", seconds < 0 ? 0.0 : seconds);
 }
 
 void makeFolder(const std::string& path) {

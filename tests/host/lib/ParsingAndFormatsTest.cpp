@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <iomanip>
+#include <ostream>
 
 using namespace lumo::host;
 
@@ -60,6 +62,48 @@ TEST_P(Frequencies, NineSignificantDigits) {
     EXPECT_EQ(std::strtof(text.c_str(), nullptr), GetParam().hz);
 }
 INSTANTIATE_TEST_SUITE_P(Table, Frequencies, ::testing::ValuesIn(kFrequencies));
+
+// A host that sets a locale for its people must still write JSON and file
+// names with the point.
+class CommaLocale {
+public:
+    CommaLocale() {
+        const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+        mPrevious = previous ? previous : "C";
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+            if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+                mActive = true;
+                break;
+            }
+    }
+    ~CommaLocale() { std::setlocale(LC_NUMERIC, mPrevious.c_str()); }
+    bool active() const { return mActive; }
+
+private:
+    std::string mPrevious;
+    bool mActive = false;
+};
+
+TEST(Formats, NumbersKeepThePointUnderACommaLocale) {
+    CommaLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    EXPECT_EQ(jsonFrequency(445.019531f), "445.019531");
+    EXPECT_EQ(jsonFrequency(440.0f), "440.000000");
+    EXPECT_EQ(snapshotFileName(12.3456), "panel-0012.346s.png");
+    PanelReading reading;
+    reading.t = 0.5;
+    reading.needleX = 197.5;
+    const std::string line = panelJson("block", reading);
+    EXPECT_NE(line.find("\"t\":0.5,"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"needle_x\":197.5,"), std::string::npos) << line;
+    AnalysisSummary summary;
+    summary.seconds = 1.25;
+    EXPECT_NE(summaryJson(summary).find("\"seconds\":1.25"), std::string::npos) << summaryJson(summary);
+    AudioFormat format;
+    format.sampleRate = 44100.0;
+    format.channels = 2;
+    EXPECT_NE(format.describe().find("44100 Hz, 2 channels"), std::string::npos) << format.describe();
+}
 
 TEST(JsonString, EscapesQuotesBackslashesAndControlsAndKeepsUtf8) {
     EXPECT_EQ(jsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
