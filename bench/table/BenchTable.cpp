@@ -112,7 +112,10 @@ void panelRows(const std::map<std::string, Result>& results, std::vector<Row>& r
     for (const auto& [name, r] : results) {
         if (name.rfind("BM_PanelBlock", 0) != 0) continue;
         any = true;
-        Row row{"panel, one capture block" + name.substr(13), "-", "us/block", "", "", "< 1000", "-"};
+        // "BM_PanelBlock_tone" reads "panel, one capture block, tone".
+        std::string variant = name.substr(13);
+        if (!variant.empty() && (variant[0] == '_' || variant[0] == '/')) variant = ", " + variant.substr(1);
+        Row row{"panel, one capture block" + variant, "-", "us/block", "", "", "< 1000", "-"};
         if (r.error.empty()) {
             const double us = toMicroseconds(r.realTime, r.unit);
             row.value = fixed(us, 1);
