@@ -40,8 +40,8 @@ float resolveTuning(const std::string& value, const PanelReading& menus) {
     }
     std::string wanted = folded(value);
     for (size_t i = 0; i < menus.tuningMenu.size(); ++i) {
-        if (i == 1) continue;  // the separator between equal temperament and the others
-        if (folded(menus.tuningMenu[i]) == wanted) return float(i == 0 ? 0 : i - 1);
+        const int tuning = tuningOfMenuItem(i);
+        if (tuning >= 0 && folded(menus.tuningMenu[i]) == wanted) return float(tuning);
     }
     throw HostError("--tuning " + value + ": the panel lists no such temperament (see `lumo-tuner temperaments`)");
 }
@@ -62,6 +62,11 @@ float resolveTonic(const std::string& value, const PanelReading& menus) {
 
 int temperamentCount(const PanelReading& menus) {
     return menus.tuningMenu.size() >= 2 ? int(menus.tuningMenu.size()) - 2 : 0;
+}
+
+int tuningOfMenuItem(size_t index) {
+    if (index == 0) return 0;
+    return index == 1 ? -1 : int(index) - 1;
 }
 
 ResolvedSettings resolveSettings(const TunerSettings& settings, const PanelReading& menus) {

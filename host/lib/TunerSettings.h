@@ -33,4 +33,8 @@ void applySettings(TunerSession& session, const ResolvedSettings& settings);
 // The number of temperaments behind the tuning menu's fixed items.
 int temperamentCount(const PanelReading& menus);
 
+// The Tuning value that item `index` of the tuning menu selects: 0 for equal
+// temperament (item 0), t for item t + 1; -1 for the divider (item 1).
+int tuningOfMenuItem(size_t index);
+
 }  // namespace lumo::host
