@@ -57,7 +57,7 @@ test-asan: | deps
 test-tsan: | deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja $(SAN_CMAKE) -DLUMO_SANITIZE=thread $(CMAKE_FLAGS)
 	$(SAN_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS)
-	cd $(TSAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+	cd $(TSAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) --no-tests=error -R '$(TSAN_TESTS)'
 
 # libFuzzer targets, each run for FUZZ_SECONDS from its seed corpus.
 fuzz: | deps
