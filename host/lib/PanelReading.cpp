@@ -55,7 +55,6 @@ PanelReader::PanelReader(const PanelHost& panel) : mPanel(panel.panelView()) {
     for (int i = 0; i < 8; ++i) mLevel[i] = require(panel, levels[i]);
     mTonicMenu = require(panel, "mTonicPopUpButton");
     mTuningMenu = require(panel, "uiTuningPopUpButton");
-    mTransposeMenu = require(panel, "mTransposePopUpButton");
     mReference = require(panel, "uiReferencePitchText");
 }
 
@@ -73,10 +72,6 @@ PanelReading PanelReader::read(double t, bool withMenus) const {
     r.frequency = number(state.get(), "frequency");
     r.blocks = int64_t(number(state.get(), "blocks"));
     r.dropped = int64_t(number(state.get(), "dropped"));
-    r.referencePitch = number(state.get(), "referencePitch");
-    r.tuning = int(number(state.get(), "tuning"));
-    r.tonic = int(number(state.get(), "tonic"));
-    r.transposeSemitones = int(number(state.get(), "transpose"));
 
     r.note = shownText(mNote);
     r.accidental = shownText(mAccidental);
@@ -99,12 +94,9 @@ PanelReading PanelReader::read(double t, bool withMenus) const {
         r.tonicMenu = texts(tonic.get(), "titles");
         NSNumber* enabled = numberForKey(tonic.get(), "enabled");
         r.tonicEnabled = enabled && enabled->boolValue();
-        r.tonicSelected = int(number(tonic.get(), "selected"));
         Ref<NSDictionary> tuning = inspectView(mTuningMenu);
         r.tuningMenu = texts(tuning.get(), "titles");
         r.tuningToolTips = texts(tuning.get(), "toolTips");
-        r.tuningSelected = int(number(tuning.get(), "selected"));
-        r.transposeSelected = int(number(inspectView(mTransposeMenu).get(), "selected"));
     }
     return r;
 }

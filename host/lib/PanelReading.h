@@ -1,7 +1,7 @@
 #pragma once
 // What the panel shows, read through the inspection interface: the texts,
 // lights, level column, needle and menus by their identifiers, and the panel
-// view's own state (accepted and detected frequency, block counts, settings).
+// view's own state (accepted and detected frequency, block counts).
 // Main thread: the views are the panel's.
 #include <array>
 #include <cstdint>
@@ -26,11 +26,8 @@ struct PanelReading {
     std::vector<std::string> tonicMenu;
     bool tonicEnabled = false;
     std::vector<std::string> tuningMenu, tuningToolTips;
-    int tuningSelected = -1, tonicSelected = -1, transposeSelected = -1;
     std::string referenceText;
     int64_t blocks = 0, dropped = 0;
-    double referencePitch = 0;
-    int tuning = 0, tonic = 0, transposeSemitones = 0;
 
     std::string shownNote() const { return note + accidental + octave; }
     // The detector's last result was accepted (in the detection window).
@@ -50,7 +47,7 @@ private:
     NSView *mNote, *mAccidental, *mOctave, *mCents, *mActual, *mDiff, *mIdeal, *mTranspose;
     NSView *mFlat, *mInTune, *mSharp, *mMeter;
     std::array<NSView*, 8> mLevel;
-    NSView *mTonicMenu, *mTuningMenu, *mTransposeMenu, *mReference;
+    NSView *mTonicMenu, *mTuningMenu, *mReference;
 };
 
 }  // namespace lumo::host
