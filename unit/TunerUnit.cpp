@@ -142,6 +142,7 @@ void TunerUnit::TunerKernel::Reset() {
 }
 
 // render thread; no locks, no allocation
-void TunerUnit::TunerKernel::Process(const Float32* src, Float32* dst, UInt32 frames, UInt32 stride, bool&) {
+OSStatus TunerUnit::TunerKernel::Process(const Float32* src, Float32* dst, UInt32 frames, UInt32 stride, bool&) {
     mUnit.mCapture.Process(GetChannel(), mUnit.GetNumberOfChannels(), src, dst, frames, stride);
+    return noErr;
 }

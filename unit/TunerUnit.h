@@ -36,7 +36,7 @@ public:
         void Reset() override;
         // render thread; no locks, no allocation
         using AUKernelBase::Process;
-        void Process(const Float32* src, Float32* dst, UInt32 frames, UInt32 stride, bool& ioSilence) override;
+        OSStatus Process(const Float32* src, Float32* dst, UInt32 frames, UInt32 stride, bool& ioSilence) override;
 
     private:
         TunerUnit& mUnit;

@@ -1,14 +1,11 @@
 // The render path allocates nothing once the unit is initialized, even when the
-// slice size changes between calls. Counts every operator new in the process,
-// the unit's shared object included, while only rendering runs.
+// slice size changes between calls. Counts every malloc in the process (operator
+// new and the runtime's exception objects take it), the unit's shared object
+// included, while only rendering runs.
 #include "TunerHost.h"
 #include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <new>
-
-// GCC sees the inlined free() of a pointer from this operator new as a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace {
 // Relaxed: a lone counter read after the renders on the same thread.
@@ -16,13 +13,13 @@ std::atomic<bool> gCounting{false};
 std::atomic<long> gAllocations{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
+// glibc lets the executable's malloc stand in for every object's; the real one
+// stays reachable under its own name.
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* malloc(std::size_t size) {
     if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
+    return __libc_malloc(size);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace lumo::test {
 namespace {
@@ -72,6 +69,41 @@ TEST(RenderAllocation, SteadyStateRenderingAllocatesNothing) {
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_GT(gBlocks, 0u);
     ASSERT_EQ(setLink(unit, nullptr, nullptr), noErr);
+    AudioComponentInstanceDispose(unit);
+}
+
+// A format the kernels do not process fails every call with a status, which
+// costs no allocation either (an exception would).
+TEST(RenderAllocation, RefusedSampleFormatsFailWithoutAllocating) {
+    AudioUnit unit = nullptr;
+    ASSERT_EQ(AudioComponentInstanceNew(tunerComponent(), &unit), noErr);
+    AudioStreamBasicDescription f = MakeInt16Format(44100, kChannels);
+    for (AudioUnitScope s : {kAudioUnitScope_Input, kAudioUnitScope_Output})
+        ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, s, 0, &f, sizeof f), noErr);
+    AURenderCallbackStruct input{[](void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
+                                    AudioBufferList* io) -> OSStatus {
+                                     for (UInt32 c = 0; c < io->mNumberBuffers; ++c)
+                                         std::memset(io->mBuffers[c].mData, 0, io->mBuffers[c].mDataByteSize);
+                                     return noErr;
+                                 },
+                                 nullptr};
+    ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &input,
+                                   sizeof input),
+              noErr);
+    ASSERT_EQ(AudioUnitInitialize(unit), noErr);
+    alignas(AudioBufferList) unsigned char listBytes[AudioBufferListSize(kChannels)];
+    auto* list = reinterpret_cast<AudioBufferList*>(listBytes);
+    AudioTimeStamp time{};
+    gAllocations.store(0);
+    gCounting.store(true, std::memory_order_relaxed);
+    for (int round = 0; round < 20; ++round) {
+        list->mNumberBuffers = kChannels;
+        for (UInt32 c = 0; c < kChannels; ++c) list->mBuffers[c] = {1, UInt32(512 * sizeof(SInt16)), gOutput[c]};
+        AudioUnitRenderActionFlags flags = 0;
+        ASSERT_EQ(AudioUnitRender(unit, &flags, &time, 0, 512, list), kAudio_UnimplementedError);
+    }
+    gCounting.store(false, std::memory_order_relaxed);
+    EXPECT_EQ(gAllocations.load(), 0);
     AudioComponentInstanceDispose(unit);
 }
 

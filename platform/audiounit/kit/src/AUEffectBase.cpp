@@ -2,15 +2,9 @@
 #include "aukit/AUEffectBase.h"
 #include <cstring>
 
-void AUKernelBase::Process(const Float32*, Float32*, UInt32, UInt32, bool&) {
-    ThrowStatus(kAudio_UnimplementedError, "AUKernelBase::Process(Float32)");
-}
-void AUKernelBase::Process(const SInt16*, SInt16*, UInt32, UInt32, bool&) {
-    ThrowStatus(kAudio_UnimplementedError, "AUKernelBase::Process(SInt16)");
-}
-void AUKernelBase::Process(const SInt32*, SInt32*, UInt32, UInt32, bool&) {
-    ThrowStatus(kAudio_UnimplementedError, "AUKernelBase::Process(8.24)");
-}
+OSStatus AUKernelBase::Process(const Float32*, Float32*, UInt32, UInt32, bool&) { return kAudio_UnimplementedError; }
+OSStatus AUKernelBase::Process(const SInt16*, SInt16*, UInt32, UInt32, bool&) { return kAudio_UnimplementedError; }
+OSStatus AUKernelBase::Process(const SInt32*, SInt32*, UInt32, UInt32, bool&) { return kAudio_UnimplementedError; }
 
 AUEffectBase::AUEffectBase(AudioComponentInstance instance, bool processesInPlace)
     : AUBase(instance, 1, 1), mProcessesInPlace(processesInPlace) {}
@@ -131,14 +125,14 @@ OSStatus AUEffectBase::Render(AudioUnitRenderActionFlags& flags, const AudioTime
                 std::memmove(ioData.mBuffers[i].mData, in.mBuffers[i].mData, bytes);
         return noErr;
     }
-    ProcessBufferLists(flags, in, ioData, frames);
-    return noErr;
+    return ProcessBufferLists(flags, in, ioData, frames);
 }
 
 namespace {
+// The first kernel that fails ends the call: the channels after it are not processed.
 template <class T>
-void runKernels(std::vector<std::unique_ptr<AUKernelBase>>& kernels, const AudioBufferList& in, AudioBufferList& out,
-                UInt32 frames, bool interleaved, UInt32 channels, bool& silence) {
+OSStatus runKernels(std::vector<std::unique_ptr<AUKernelBase>>& kernels, const AudioBufferList& in,
+                    AudioBufferList& out, UInt32 frames, bool interleaved, UInt32 channels, bool& silence) {
     for (size_t c = 0; c < kernels.size(); ++c) {
         const T* src;
         T* dst;
@@ -152,23 +146,27 @@ void runKernels(std::vector<std::unique_ptr<AUKernelBase>>& kernels, const Audio
             dst = static_cast<T*>(out.mBuffers[c].mData);
             stride = 1;
         }
-        kernels[c]->Process(src, dst, frames, stride, silence);
+        if (OSStatus err = kernels[c]->Process(src, dst, frames, stride, silence)) return err;
     }
+    return noErr;
 }
 }  // namespace
 
 // render thread; no locks, no allocation
-void AUEffectBase::ProcessBufferLists(AudioUnitRenderActionFlags& flags, const AudioBufferList& in,
-                                      AudioBufferList& out, UInt32 frames) {
+OSStatus AUEffectBase::ProcessBufferLists(AudioUnitRenderActionFlags& flags, const AudioBufferList& in,
+                                          AudioBufferList& out, UInt32 frames) {
     AUOutputElement& output = *GetOutput(0);
     bool silence = flags & kAudioUnitRenderAction_OutputIsSilence;
-    bool interleaved = output.IsInterleaved();
-    UInt32 channels = output.NumberChannels();
+    const bool interleaved = output.IsInterleaved();
+    const UInt32 channels = output.NumberChannels();
+    OSStatus err = noErr;
     switch (output.Kind()) {
-    case SampleKind::Float32: runKernels<Float32>(mKernelList, in, out, frames, interleaved, channels, silence); break;
-    case SampleKind::Int16: runKernels<SInt16>(mKernelList, in, out, frames, interleaved, channels, silence); break;
-    case SampleKind::Fixed824: runKernels<SInt32>(mKernelList, in, out, frames, interleaved, channels, silence); break;
+    case SampleKind::Float32: err = runKernels<Float32>(mKernelList, in, out, frames, interleaved, channels, silence); break;
+    case SampleKind::Int16: err = runKernels<SInt16>(mKernelList, in, out, frames, interleaved, channels, silence); break;
+    case SampleKind::Fixed824: err = runKernels<SInt32>(mKernelList, in, out, frames, interleaved, channels, silence); break;
     }
+    if (err != noErr) return err;
     if (silence) flags |= kAudioUnitRenderAction_OutputIsSilence;
     else flags &= ~kAudioUnitRenderAction_OutputIsSilence;
+    return noErr;
 }

@@ -17,10 +17,10 @@ public:
     // render thread. src and dst point at this kernel's channel; `stride` is in
     // samples (1 for separate buffers, the channel count when interleaved). src
     // and dst may be the same memory. The formats a kernel does not implement
-    // fail with -4.
-    virtual void Process(const Float32* src, Float32* dst, UInt32 frames, UInt32 stride, bool& ioSilence);
-    virtual void Process(const SInt16* src, SInt16* dst, UInt32 frames, UInt32 stride, bool& ioSilence);
-    virtual void Process(const SInt32* src824, SInt32* dst824, UInt32 frames, UInt32 stride, bool& ioSilence);
+    // answer -4: a status, not an exception, since throwing allocates.
+    virtual OSStatus Process(const Float32* src, Float32* dst, UInt32 frames, UInt32 stride, bool& ioSilence);
+    virtual OSStatus Process(const SInt16* src, SInt16* dst, UInt32 frames, UInt32 stride, bool& ioSilence);
+    virtual OSStatus Process(const SInt32* src824, SInt32* dst824, UInt32 frames, UInt32 stride, bool& ioSilence);
 
     UInt32 GetChannel() const { return mChannel; }
     void SetChannel(UInt32 channel) { mChannel = channel; }
@@ -69,8 +69,8 @@ public:
 
 private:
     void MaintainKernels();
-    void ProcessBufferLists(AudioUnitRenderActionFlags& flags, const AudioBufferList& in, AudioBufferList& out,
-                            UInt32 frames);
+    OSStatus ProcessBufferLists(AudioUnitRenderActionFlags& flags, const AudioBufferList& in, AudioBufferList& out,
+                                UInt32 frames);
 
     std::vector<std::unique_ptr<AUKernelBase>> mKernelList;
     // Both: host thread writes, render thread reads once per call; lone flags,
