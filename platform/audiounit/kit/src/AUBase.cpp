@@ -5,9 +5,9 @@
 #include <cmath>
 
 AUBase::AUBase(AudioComponentInstance instance, UInt32 inputs, UInt32 outputs) : ComponentBase(instance) {
-    mGlobalScope.Initialize(*this, kAudioUnitScope_Global, 1);
-    mInputs.Initialize(*this, kAudioUnitScope_Input, inputs);
-    mOutputs.Initialize(*this, kAudioUnitScope_Output, outputs);
+    mGlobalScope.Initialize(kAudioUnitScope_Global, 1);
+    mInputs.Initialize(kAudioUnitScope_Input, inputs);
+    mOutputs.Initialize(kAudioUnitScope_Output, outputs);
 }
 
 AUBase::~AUBase() = default;

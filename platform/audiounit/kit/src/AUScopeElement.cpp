@@ -25,9 +25,8 @@ std::vector<AudioUnitParameterID> AUElement::ParameterIDs() const {
     return ids;
 }
 
-AUIOElement::AUIOElement(AUBase& audioUnit)
-    : AUElement(audioUnit),
-      mStreamFormat(MakeFloat32Format(AUBase::kDefaultSampleRate, AUBase::kDefaultChannels, false)) {}
+AUIOElement::AUIOElement()
+    : mStreamFormat(MakeFloat32Format(AUBase::kDefaultSampleRate, AUBase::kDefaultChannels, false)) {}
 
 SampleKind AUIOElement::Kind() const {
     if (mStreamFormat.mFormatFlags & kAudioFormatFlagIsFloat) return SampleKind::Float32;
@@ -99,13 +98,12 @@ OSStatus AUInputElement::PullInput(AudioUnitRenderActionFlags& flags, const Audi
     return noErr;
 }
 
-void AUScope::Initialize(AUBase& audioUnit, AudioUnitScope scope, UInt32 elements) {
-    mScope = scope;
+void AUScope::Initialize(AudioUnitScope scope, UInt32 elements) {
     mElements.clear();
     for (UInt32 i = 0; i < elements; ++i) {
-        if (scope == kAudioUnitScope_Input) mElements.push_back(std::make_unique<AUInputElement>(audioUnit));
-        else if (scope == kAudioUnitScope_Output) mElements.push_back(std::make_unique<AUOutputElement>(audioUnit));
-        else mElements.push_back(std::make_unique<AUElement>(audioUnit));
+        if (scope == kAudioUnitScope_Input) mElements.push_back(std::make_unique<AUInputElement>());
+        else if (scope == kAudioUnitScope_Output) mElements.push_back(std::make_unique<AUOutputElement>());
+        else mElements.push_back(std::make_unique<AUElement>());
     }
 }
 

@@ -65,7 +65,6 @@ public:
     // The output element 0's stream; throw -10877 when there is none.
     Float64 GetSampleRate() { return GetOutput(0)->GetStreamFormat().mSampleRate; }
     UInt32 GetNumberOfChannels() { return GetOutput(0)->NumberChannels(); }
-    size_t KernelCount() const { return mKernelList.size(); }
 
 private:
     void MaintainKernels();

@@ -7,11 +7,9 @@
 #include <memory>
 #include <vector>
 
-class AUBase;
-
 class AUElement {
 public:
-    explicit AUElement(AUBase& audioUnit) : mAudioUnit(audioUnit) {}
+    AUElement() = default;
     virtual ~AUElement() = default;
     AUElement(const AUElement&) = delete;
     AUElement& operator=(const AUElement&) = delete;
@@ -25,10 +23,7 @@ public:
     std::vector<AudioUnitParameterID> ParameterIDs() const;  // ascending
     size_t ParameterCount() const { return mParameters.size(); }
 
-    AUBase& GetAudioUnit() const { return mAudioUnit; }
-
 private:
-    AUBase& mAudioUnit;
     // Any thread reads and writes a value whole; no ordering with other data is
     // implied by a parameter value, so relaxed is enough.
     std::map<AudioUnitParameterID, std::atomic<AudioUnitParameterValue>> mParameters;
@@ -39,7 +34,7 @@ enum class SampleKind { Float32, Int16, Fixed824 };
 
 class AUIOElement : public AUElement {
 public:
-    explicit AUIOElement(AUBase& audioUnit);
+    AUIOElement();
 
     const AudioStreamBasicDescription& GetStreamFormat() const { return mStreamFormat; }
     void SetStreamFormat(const AudioStreamBasicDescription& format) { mStreamFormat = format; }
@@ -92,13 +87,11 @@ public:
 
 class AUScope {
 public:
-    void Initialize(AUBase& audioUnit, AudioUnitScope scope, UInt32 elements);
+    void Initialize(AudioUnitScope scope, UInt32 elements);
     UInt32 GetNumberOfElements() const { return UInt32(mElements.size()); }
     AUElement* GetElement(UInt32 i) const { return i < mElements.size() ? mElements[i].get() : nullptr; }
     AUElement* SafeGetElement(UInt32 i) const;  // throws -10877
-    AudioUnitScope GetScope() const { return mScope; }
 
 private:
-    AudioUnitScope mScope = kAudioUnitScope_Global;
     std::vector<std::unique_ptr<AUElement>> mElements;
 };
