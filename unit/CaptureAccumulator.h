@@ -32,8 +32,6 @@ public:
     CaptureCallback Callback() const { return mCaptureCallback.load(std::memory_order_seq_cst); }
     void* Context() const { return mCaptureContext.load(std::memory_order_seq_cst); }
 
-    UInt32 Length() const { return mCaptureLength; }
-    UInt32 Index() const { return mCaptureIndex; }
     // Frames not captured because a render call was larger than the reserved mix.
     uint64_t DroppedFrames() const { return mDroppedFrames.load(std::memory_order_relaxed); }
 
