@@ -23,8 +23,6 @@ NSRect NSUnionRect(const NSRect& a, const NSRect& b) {
     return NSMakeRect(x0, y0, x1 - x0, y1 - y0);
 }
 
-bool NSIntersectsRect(const NSRect& a, const NSRect& b) { return !NSIsEmptyRect(NSIntersectionRect(a, b)); }
-
 bool NSContainsRect(const NSRect& outer, const NSRect& inner) {
     return !NSIsEmptyRect(inner) && NSMinX(inner) >= NSMinX(outer) && NSMinY(inner) >= NSMinY(outer) &&
            NSMaxX(inner) <= NSMaxX(outer) && NSMaxY(inner) <= NSMaxY(outer);

@@ -41,9 +41,6 @@ inline CGFloat NSHeight(const NSRect& r) { return r.size.height; }
 
 // Empty: no area (zero or negative width or height, or not a number).
 inline bool NSIsEmptyRect(const NSRect& r) { return !(r.size.width > 0 && r.size.height > 0); }
-inline bool NSEqualRects(const NSRect& a, const NSRect& b) { return a == b; }
-inline bool NSEqualSizes(const NSSize& a, const NSSize& b) { return a == b; }
-inline bool NSEqualPoints(const NSPoint& a, const NSPoint& b) { return a == b; }
 // Finite origin and size, size not negative: a frame a view can have.
 inline bool NSIsValidFrame(const NSRect& r) {
     return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
@@ -52,7 +49,6 @@ inline bool NSIsValidFrame(const NSRect& r) {
 
 NSRect NSIntersectionRect(const NSRect& a, const NSRect& b);  // NSZeroRect when they do not meet
 NSRect NSUnionRect(const NSRect& a, const NSRect& b);         // an empty operand is ignored
-bool NSIntersectsRect(const NSRect& a, const NSRect& b);
 bool NSContainsRect(const NSRect& outer, const NSRect& inner);
 bool NSPointInRect(const NSPoint& p, const NSRect& r);      // min edges in, max edges out
 NSRect NSInsetRect(const NSRect& r, CGFloat dx, CGFloat dy);
