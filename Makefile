@@ -5,8 +5,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-# Sanitizer passes of `make test`: tests only (benchmarks never run under a
-# sanitizer), at -O1 to keep the builds and the runs short.
+# Sanitizer passes of `make test`: everything but the benchmarks (which never
+# run under a sanitizer), at -O1 to keep the builds and the runs short.
 ASAN_BUILD ?= $(BUILD)-asan
 TSAN_BUILD ?= $(BUILD)-tsan
 SAN_CMAKE = -DLUMO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
