@@ -15,11 +15,7 @@
 namespace lumo::core {
 namespace {
 
-#ifdef LUMO_SHIPPED_TEMPERAMENTS
 constexpr const char* kShippedPath = LUMO_SHIPPED_TEMPERAMENTS;
-#else
-constexpr const char* kShippedPath = nullptr;
-#endif
 
 using Ratios = std::array<double, 12>;
 
@@ -109,7 +105,6 @@ const std::map<std::string, Ratios>& expectedRows() {
 class ShippedTemperaments : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (kShippedPath == nullptr) GTEST_SKIP() << "the Temperaments resource is not part of this build";
         const auto bytes = test::readFile(kShippedPath);
         ASSERT_TRUE(bytes.has_value()) << kShippedPath;
         ASSERT_GE(bytes->size(), 2u);

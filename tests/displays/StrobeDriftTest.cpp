@@ -83,7 +83,6 @@ Artwork fixtureArtwork() {
     return {displayResources().bundle(), NSMakeSize(kStrobeWidth, kStrobeHeight)};
 }
 
-#ifdef LUMO_PANEL_RESOURCES_DIR
 Artwork panelArtwork() {
     const std::filesystem::path resources(LUMO_PANEL_RESOURCES_DIR);
     static NSBundle* bundle =
@@ -92,7 +91,6 @@ Artwork panelArtwork() {
     EXPECT_TRUE(background) << "the panel's artwork is built before these tests";
     return {bundle, background ? background->size() : NSZeroSize};
 }
-#endif
 
 Drift runTone(double cents, const std::string& pictureName, const Artwork& artwork) {
     const double frequency = kIdealHz * std::pow(2.0, cents / 1200.0);
@@ -212,11 +210,9 @@ INSTANTIATE_TEST_SUITE_P(TwoCents, StrobeDrift,
                                            DriftCase{"inTune", 0.0, fixtureArtwork}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-#ifdef LUMO_PANEL_RESOURCES_DIR
 // The same on the panel's own artwork and frame, for the pictures.
 INSTANTIATE_TEST_SUITE_P(PanelArtwork, StrobeDrift,
                          ::testing::Values(DriftCase{"panelSharp", 2.0, panelArtwork},
                                            DriftCase{"panelFlat", -2.0, panelArtwork},
                                            DriftCase{"panelInTune", 0.0, panelArtwork}),
                          [](const auto& info) { return std::string(info.param.name); });
-#endif
