@@ -26,6 +26,7 @@ constexpr Float32 kListenerIntervalSeconds = 0.033f;
 // Blocks in flight between the render and the main thread: 32 blocks are
 // about 2.3 s of audio at any rate, room for a main thread that stalls.
 constexpr uint32_t kBlockQueueSlots = 32;
+constexpr double kBlockPollSeconds = 0.010;
 // Slots hold a block of the highest rate hosts offer (768 kHz) at least: a
 // host may switch to it after the panel is open, and a block longer than a
 // slot is dropped, every one of them. 32 such slots take about 7 MB.
@@ -108,7 +109,9 @@ void LumoStrobeTunerCocoaUIView::_installCaptureLink() {
         // a modal panel, and tracking a control or a menu.
         static const std::vector<RunLoopMode> modes = {NSDefaultRunLoopMode, NSModalPanelRunLoopMode,
                                                        NSEventTrackingRunLoopMode, NSConnectionReplyMode};
-        mBlockSource = NSRunLoop::mainRunLoop()->addSource([this] { _drainBlocks(); }, modes);
+        // Polled, so that handing over a block never costs the render thread a
+        // system call; 10 ms is far below the 72.7 ms between blocks.
+        mBlockSource = NSRunLoop::mainRunLoop()->addSource([this] { _drainBlocks(); }, modes, kBlockPollSeconds);
     }
 
     writeCaptureLink(mAU, &PanelCaptureCallback, this);

@@ -149,6 +149,28 @@ TEST_F(RunLoopTest, SourceSignalledFromAnotherThreadWakesTheLoop) {
     });
 }
 
+TEST_F(RunLoopTest, PolledSourceIsSeenByASleepingLoopWithoutWakingIt) {
+    onFreshThread([](NSRunLoop* loop) {
+        int ran = 0;
+        NSRunLoop::Source* s = loop->addSource(
+            [&] {
+                ++ran;
+                loop->stop();
+            },
+            {NSDefaultRunLoopMode}, 0.005);
+        std::thread signaller([s] {
+            ::usleep(20000);
+            s->signal();
+        });
+        // Without its poll the loop would sleep to the deadline and return with
+        // the handler not run.
+        loop->runUntilDate(Clock::now() + 30.0);
+        signaller.join();
+        EXPECT_EQ(ran, 1);
+        loop->removeSource(s);
+    });
+}
+
 TEST_F(RunLoopTest, SignalsBeforeAPassCoalesce) {
     onFreshThread([](NSRunLoop* loop) {
         int ran = 0;

@@ -92,8 +92,9 @@ double nextFireDate(double fireDate, double interval, double now) {
 
 class SourceImpl final : public NSRunLoop::Source {
 public:
-    SourceImpl(NSRunLoop::Impl* l, std::function<void()> h, Modes m)
-        : loop(l), handler(std::make_shared<std::function<void()>>(std::move(h))), modes(std::move(m)) {}
+    SourceImpl(NSRunLoop::Impl* l, std::function<void()> h, Modes m, double poll)
+        : loop(l), handler(std::make_shared<std::function<void()>>(std::move(h))), modes(std::move(m)),
+          pollInterval(poll) {}
 
     // Flag first, then look whether the loop sleeps: see Impl::sleeping.
     void fire() noexcept;
@@ -102,6 +103,7 @@ public:
     NSRunLoop::Impl* loop;
     std::shared_ptr<std::function<void()>> handler;  // null once removed
     Modes modes;
+    const double pollInterval;  // > 0: never wakes the loop, is looked at this often
     bool removed = false;
 };
 
@@ -175,7 +177,7 @@ void NSRunLoop::Source::signal() noexcept { static_cast<SourceImpl*>(this)->fire
 
 void SourceImpl::fire() noexcept {
     signalled.store(true, std::memory_order_seq_cst);
-    loop->wake();
+    if (!(pollInterval > 0)) loop->wake();
 }
 
 NSRunLoop::Impl::Impl() {
@@ -308,7 +310,10 @@ void NSRunLoop::Impl::waitForWork(const std::string& mode, double date) {
         sleeping.store(false, std::memory_order_seq_cst);
         return;
     }
-    const double deadline = std::min(date, nextTimerDate(mode));
+    double deadline = std::min(date, nextTimerDate(mode));
+    for (const SourceImpl* src : sources)
+        if (src->pollInterval > 0 && inMode(src->modes, mode))
+            deadline = std::min(deadline, Clock::now() + src->pollInterval);
     const double wait = deadline - Clock::now();
     if (!(wait > 0)) {
         sleeping.store(false, std::memory_order_seq_cst);
@@ -377,10 +382,11 @@ void NSRunLoop::performInModes(std::function<void()> fn, std::vector<RunLoopMode
     mImpl->wake();
 }
 
-NSRunLoop::Source* NSRunLoop::addSource(std::function<void()> handler, std::vector<RunLoopMode> modes) {
+NSRunLoop::Source* NSRunLoop::addSource(std::function<void()> handler, std::vector<RunLoopMode> modes,
+                                        double pollInterval) {
     mImpl->checkThread("addSource");
     if (!handler) throw NSException("NSInvalidArgumentException", "addSource: empty handler");
-    auto s = std::make_unique<SourceImpl>(mImpl, std::move(handler), modeNames(modes));
+    auto s = std::make_unique<SourceImpl>(mImpl, std::move(handler), modeNames(modes), pollInterval);
     SourceImpl* raw = s.get();
     mImpl->allSources.push_back(std::move(s));
     mImpl->sources.push_back(raw);

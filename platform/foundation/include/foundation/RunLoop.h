@@ -36,7 +36,12 @@ public:
     // Loop thread. The handler runs once in a pass after one or more signals.
     // The Source object itself stays valid as long as the loop (a few bytes per
     // removed source), so a signal racing with removeSource never touches freed memory.
-    Source* addSource(std::function<void()> handler, std::vector<RunLoopMode> modes);
+    // With pollInterval > 0 the source never wakes the loop: signal() only sets
+    // a flag, and a sleeping loop looks at it at least every pollInterval
+    // seconds. That is the form for the render thread, which makes no system
+    // calls; without it, a signal to a sleeping loop costs one eventfd write.
+    Source* addSource(std::function<void()> handler, std::vector<RunLoopMode> modes,
+                      double pollInterval = 0);
     // Loop thread. When it returns the handler is not running and never runs again;
     // a signal() racing with it is harmless, but the pointer must not be
     // signalled after removal (the caller owns that ordering).
@@ -83,7 +88,8 @@ private:
 class NSRunLoop::Source {
 public:
     // Any thread, the render thread included: no lock, no allocation, and no
-    // system call unless the loop is asleep waiting in runUntilDate.
+    // system call unless the loop is asleep in runUntilDate and the source was
+    // added without a poll interval.
     void signal() noexcept;
 protected:
     Source() = default;
