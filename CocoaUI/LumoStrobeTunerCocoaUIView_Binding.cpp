@@ -34,13 +34,8 @@ constexpr double kLargestCommonSampleRate = 768000.0;
 // Beyond this a rate is not believable; its blocks are dropped and counted.
 constexpr uint32_t kLargestSlotFrames = 1u << 20;
 
-// The unit's block length for a rate: rate x (the double nearest 4/55), truncated.
 uint32_t captureBlockLength(double sampleRate) {
-    constexpr double kCaptureBlockFactor = 0.07272727272727272;
-    const double frames = sampleRate * kCaptureBlockFactor;
-    if (!(frames >= 0.0)) return 0;
-    if (frames >= static_cast<double>(kLargestSlotFrames)) return kLargestSlotFrames;
-    return static_cast<uint32_t>(frames);
+    return std::min(TunerCaptureBlockLength(sampleRate), kLargestSlotFrames);
 }
 
 // Panels gone while their listener survived a failed removal: the targets

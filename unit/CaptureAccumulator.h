@@ -8,9 +8,7 @@
 
 class CaptureAccumulator {
 public:
-    // The double nearest to 4/55.
-    static constexpr double kCaptureBlockFactor = 0.07272727272727272;
-    static UInt32 BlockLength(double sampleRateHz) { return UInt32(sampleRateHz * kCaptureBlockFactor); }
+    static UInt32 BlockLength(double sampleRateHz) { return TunerCaptureBlockLength(sampleRateHz); }
     // A block needs at least one frame: rates below 13.75 Hz are refused.
     static bool AcceptsSampleRate(double sampleRateHz) {
         return sampleRateHz > 0 && sampleRateHz <= 1.0e7 && BlockLength(sampleRateHz) >= 1;

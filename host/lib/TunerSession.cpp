@@ -1,5 +1,6 @@
 #include "TunerSession.h"
 
+#include "TunerUnitProperties.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 
@@ -14,10 +15,7 @@ constexpr double kSettleSeconds = 0.05;
 
 }  // namespace
 
-uint32_t captureBlockFrames(double sampleRate) {
-    double frames = sampleRate * (4.0 / 55.0);
-    return frames > 0 ? uint32_t(frames) : 0;
-}
+uint32_t captureBlockFrames(double sampleRate) { return TunerCaptureBlockLength(sampleRate); }
 
 TunerSession::TunerSession(const SessionConfig& config) {
     NSRunLoop::makeCurrentThreadMain();

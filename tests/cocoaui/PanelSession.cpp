@@ -1,10 +1,11 @@
 #include "PanelSession.h"
 
+#include "TunerUnitProperties.h"
 #include <stdexcept>
 
 namespace lumo::test {
 
-UInt32 captureBlockLength(double sampleRate) { return static_cast<UInt32>(sampleRate * 0.07272727272727272); }
+UInt32 captureBlockLength(double sampleRate) { return TunerCaptureBlockLength(sampleRate); }
 
 namespace {
 

@@ -19,6 +19,17 @@ enum : AudioUnitParameterID {
     kTunerParam_Transpose = 3,       // -11 ... 11 semitones
 };
 
+// The capture block length: the sample rate times the double nearest 4/55
+// (0x3FB29E4129E4129E), one double product, truncated. 3207 at 44100 Hz. A rate
+// that is not a number or not positive gives 0; one past the 32-bit range, the most.
+constexpr double kCaptureBlockFactor = 0.07272727272727272;
+constexpr UInt32 TunerCaptureBlockLength(double sampleRateHz) {
+    const double frames = sampleRateHz * kCaptureBlockFactor;
+    if (!(frames >= 1.0)) return 0;
+    if (frames >= 4294967295.0) return 4294967295u;
+    return static_cast<UInt32>(frames);
+}
+
 constexpr UInt32 kTunerUnitVersion = 0x00020200;
 constexpr OSType kTunerUnitType = kAudioUnitType_Effect;
 constexpr OSType kTunerUnitSubType = FourCC("Strb");
