@@ -21,7 +21,8 @@ namespace {
 constexpr double kSampleRate = 44100.0;
 constexpr UInt32 kMaxFrames = 4096;
 
-// Keeps the optimiser from dropping a delivered block.
+// Keeps the optimiser from dropping a delivered block. render thread; no locks,
+// no allocation
 void sink(void* context, const float* samples, uint32_t frames) {
     *static_cast<float*>(context) += samples[frames - 1];
 }
