@@ -4,7 +4,7 @@
 #include "FuzzCheck.h"
 #include "appkit/ClassRegistry.h"
 #include "appkit/Control.h"
-#include "appkit/Inspection.h"
+#include "appkit/ViewState.h"
 #include "appkit/Nib.h"
 #include "appkit/Window.h"
 

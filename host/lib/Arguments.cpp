@@ -23,11 +23,11 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
             inlineValue = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* known = nullptr;
         for (const OptionSpec& s : specs)
-            if (name == s.name) spec = &s;
-        if (!spec) throw usageError("unknown option --" + name + " (try --help)");
-        if (!spec->takesValue) {
+            if (name == s.name) known = &s;
+        if (!known) throw usageError("unknown option --" + name + " (try --help)");
+        if (!known->takesValue) {
             if (inlineValue) throw usageError("--" + name + " takes no value");
             mFlags[name] = true;
             continue;

@@ -39,7 +39,7 @@ private:
 
 enum class Length { None, hh, h, l, ll, L, z, j, t };
 
-struct Spec {
+struct Conversion {
     bool leftAlign = false;
     bool plus = false;
     bool space = false;
@@ -51,7 +51,7 @@ struct Spec {
     char conversion = 0;
 };
 
-std::string cFormat(const Spec& s) {
+std::string cFormat(const Conversion& s) {
     std::string f = "%";
     if (s.leftAlign) f += '-';
     if (s.plus) f += '+';
@@ -78,7 +78,7 @@ void appendC(std::string& out, const std::string& fmt, T value) {
 }
 
 // Width counts characters (code points) for the conversions that write text.
-void appendPadded(std::string& out, const Spec& s, std::string_view text) {
+void appendPadded(std::string& out, const Conversion& s, std::string_view text) {
     const size_t chars = utf::codePointCount(text);
     const size_t pad = s.width > 0 && static_cast<size_t>(s.width) > chars ? s.width - chars : 0;
     if (!s.leftAlign) out.append(pad, ' ');
@@ -94,7 +94,7 @@ std::string_view limitBytes(std::string_view text, int limit) {
     return text.substr(0, n);
 }
 
-void appendSigned(std::string& out, const Spec& s, va_list& ap) {
+void appendSigned(std::string& out, const Conversion& s, va_list& ap) {
     const std::string f = cFormat(s) + "lld";
     long long v;
     switch (s.length) {
@@ -110,7 +110,7 @@ void appendSigned(std::string& out, const Spec& s, va_list& ap) {
     appendC(out, f, v);
 }
 
-void appendUnsigned(std::string& out, const Spec& s, va_list& ap) {
+void appendUnsigned(std::string& out, const Conversion& s, va_list& ap) {
     const std::string f = cFormat(s) + "ll" + s.conversion;
     unsigned long long v;
     switch (s.length) {
@@ -126,7 +126,7 @@ void appendUnsigned(std::string& out, const Spec& s, va_list& ap) {
     appendC(out, f, v);
 }
 
-void appendReal(std::string& out, const Spec& s, va_list& ap) {
+void appendReal(std::string& out, const Conversion& s, va_list& ap) {
     if (s.length == Length::L) {
         appendC(out, cFormat(s) + "L" + s.conversion, va_arg(ap, long double));
     } else {
@@ -154,7 +154,7 @@ std::string formatV(const char* fmt, va_list args) {
         }
         const char* specStart = p;
         ++p;
-        Spec s;
+        Conversion s;
         for (;; ++p) {
             if (*p == '-') s.leftAlign = true;
             else if (*p == '+') s.plus = true;

@@ -15,4 +15,4 @@
 #include "appkit/Diagnostics.h"
 #include "appkit/ClassRegistry.h"
 #include "appkit/Nib.h"
-#include "appkit/Inspection.h"
+#include "appkit/ViewState.h"

@@ -1,4 +1,4 @@
-#include "appkit/Inspection.h"
+#include "appkit/ViewState.h"
 
 namespace {
 void collect(const NSView* v, NSDictionary* out) {
