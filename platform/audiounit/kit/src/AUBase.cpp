@@ -61,11 +61,12 @@ OSStatus AUBase::DoReset(AudioUnitScope scope, AudioUnitElement element) {
 OSStatus AUBase::DoRender(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 outputBus,
                           UInt32 frames, AudioBufferList& ioData) {
     OSStatus err = noErr;
+    AUElement* element = nullptr;
     if (!mInitialized) err = kAudioUnitErr_Uninitialized;
     else if (frames > mMaxFramesPerSlice) err = kAudioUnitErr_TooManyFramesToProcess;
-    else if (!mOutputs.GetElement(outputBus)) err = kAudioUnitErr_InvalidElement;
+    else if (!(element = mOutputs.GetElement(outputBus))) err = kAudioUnitErr_InvalidElement;
     if (err == noErr) {
-        AUOutputElement& output = *static_cast<AUOutputElement*>(mOutputs.GetElement(outputBus));
+        AUOutputElement& output = *static_cast<AUOutputElement*>(element);
         UInt32 need = frames * output.BytesPerBufferFrame();
         if (ioData.mNumberBuffers != output.NumberBuffers()) err = kAudio_ParamError;
         for (UInt32 i = 0; err == noErr && i < ioData.mNumberBuffers; ++i)

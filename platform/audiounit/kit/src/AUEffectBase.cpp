@@ -7,7 +7,7 @@ OSStatus AUKernelBase::Process(const SInt16*, SInt16*, UInt32, UInt32, bool&) { 
 OSStatus AUKernelBase::Process(const SInt32*, SInt32*, UInt32, UInt32, bool&) { return kAudio_UnimplementedError; }
 
 AUEffectBase::AUEffectBase(AudioComponentInstance instance, bool processesInPlace)
-    : AUBase(instance, 1, 1), mProcessesInPlace(processesInPlace) {}
+    : AUBase(instance, 1, 1), mInput(GetInput(0)), mOutput(GetOutput(0)), mProcessesInPlace(processesInPlace) {}
 
 AUEffectBase::~AUEffectBase() = default;
 
@@ -22,12 +22,14 @@ OSStatus AUEffectBase::Initialize() {
         return kAudioUnitErr_FormatNotSupported;
     GetInput(0)->AllocateBuffer(GetMaxFramesPerSlice());
     GetOutput(0)->AllocateBuffer(GetMaxFramesPerSlice());
+    mRender = {out.mChannelsPerFrame, mOutput->BytesPerBufferFrame(), mOutput->IsInterleaved(), mOutput->Kind()};
     MaintainKernels();
     return noErr;
 }
 
 void AUEffectBase::MaintainKernels() {
     UInt32 channels = GetNumberOfChannels();
+    mKernels.clear();
     mKernelList.clear();
     for (UInt32 i = 0; i < channels; ++i) {
         AUKernelBase* k = NewKernel();
@@ -38,11 +40,15 @@ void AUEffectBase::MaintainKernels() {
         k->SetChannel(i);
         mKernelList.emplace_back(k);
     }
+    mKernels.reserve(mKernelList.size());
+    for (auto& k : mKernelList) mKernels.push_back(k.get());
 }
 
 // host thread
 void AUEffectBase::Cleanup() {
+    mKernels.clear();
     mKernelList.clear();
+    mRender = {};
     GetInput(0)->DeallocateBuffer();
     GetOutput(0)->DeallocateBuffer();
 }
@@ -107,8 +113,8 @@ OSStatus AUEffectBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
 // render thread; no locks, no allocation
 OSStatus AUEffectBase::Render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 frames,
                               AudioBufferList& ioData) {
-    AUInputElement& input = *GetInput(0);
-    AUOutputElement& output = *GetOutput(0);
+    AUInputElement& input = *mInput;
+    AUOutputElement& output = *mOutput;
     if (!input.HasSource()) return kAudioUnitErr_NoConnection;
     if (OSStatus err = input.PullInput(flags, timeStamp, 0, frames)) return err;
     const AudioBufferList& in = input.GetBufferList();
@@ -119,7 +125,7 @@ OSStatus AUEffectBase::Render(AudioUnitRenderActionFlags& flags, const AudioTime
         if (inPlace && ioData.mBuffers[i].mData == ownOutput.mBuffers[i].mData)
             ioData.mBuffers[i].mData = in.mBuffers[i].mData;
     if (IsBypassEffect()) {
-        UInt32 bytes = frames * output.BytesPerBufferFrame();
+        UInt32 bytes = frames * mRender.bytesPerFrame;
         for (UInt32 i = 0; i < ioData.mNumberBuffers; ++i)
             if (ioData.mBuffers[i].mData != in.mBuffers[i].mData)
                 std::memmove(ioData.mBuffers[i].mData, in.mBuffers[i].mData, bytes);
@@ -131,22 +137,19 @@ OSStatus AUEffectBase::Render(AudioUnitRenderActionFlags& flags, const AudioTime
 namespace {
 // The first kernel that fails ends the call: the channels after it are not processed.
 template <class T>
-OSStatus runKernels(std::vector<std::unique_ptr<AUKernelBase>>& kernels, const AudioBufferList& in,
-                    AudioBufferList& out, UInt32 frames, bool interleaved, UInt32 channels, bool& silence) {
-    for (size_t c = 0; c < kernels.size(); ++c) {
-        const T* src;
-        T* dst;
-        UInt32 stride;
-        if (interleaved) {
-            src = static_cast<const T*>(in.mBuffers[0].mData) + c;
-            dst = static_cast<T*>(out.mBuffers[0].mData) + c;
-            stride = channels;
-        } else {
-            src = static_cast<const T*>(in.mBuffers[c].mData);
-            dst = static_cast<T*>(out.mBuffers[c].mData);
-            stride = 1;
-        }
-        if (OSStatus err = kernels[c]->Process(src, dst, frames, stride, silence)) return err;
+OSStatus runKernels(AUKernelBase* const* kernels, size_t count, const AudioBufferList& in, AudioBufferList& out,
+                    UInt32 frames, bool interleaved, UInt32 channels, bool& silence) {
+    if (interleaved) {
+        const T* src = static_cast<const T*>(in.mBuffers[0].mData);
+        T* dst = static_cast<T*>(out.mBuffers[0].mData);
+        for (size_t c = 0; c < count; ++c)
+            if (OSStatus err = kernels[c]->Process(src + c, dst + c, frames, channels, silence)) return err;
+        return noErr;
+    }
+    for (size_t c = 0; c < count; ++c) {
+        const T* src = static_cast<const T*>(in.mBuffers[c].mData);
+        T* dst = static_cast<T*>(out.mBuffers[c].mData);
+        if (OSStatus err = kernels[c]->Process(src, dst, frames, 1, silence)) return err;
     }
     return noErr;
 }
@@ -155,15 +158,21 @@ OSStatus runKernels(std::vector<std::unique_ptr<AUKernelBase>>& kernels, const A
 // render thread; no locks, no allocation
 OSStatus AUEffectBase::ProcessBufferLists(AudioUnitRenderActionFlags& flags, const AudioBufferList& in,
                                           AudioBufferList& out, UInt32 frames) {
-    AUOutputElement& output = *GetOutput(0);
     bool silence = flags & kAudioUnitRenderAction_OutputIsSilence;
-    const bool interleaved = output.IsInterleaved();
-    const UInt32 channels = output.NumberChannels();
+    const RenderLayout& r = mRender;
+    AUKernelBase* const* kernels = mKernels.data();
+    const size_t count = mKernels.size();
     OSStatus err = noErr;
-    switch (output.Kind()) {
-    case SampleKind::Float32: err = runKernels<Float32>(mKernelList, in, out, frames, interleaved, channels, silence); break;
-    case SampleKind::Int16: err = runKernels<SInt16>(mKernelList, in, out, frames, interleaved, channels, silence); break;
-    case SampleKind::Fixed824: err = runKernels<SInt32>(mKernelList, in, out, frames, interleaved, channels, silence); break;
+    switch (r.kind) {
+    case SampleKind::Float32:
+        err = runKernels<Float32>(kernels, count, in, out, frames, r.interleaved, r.channels, silence);
+        break;
+    case SampleKind::Int16:
+        err = runKernels<SInt16>(kernels, count, in, out, frames, r.interleaved, r.channels, silence);
+        break;
+    case SampleKind::Fixed824:
+        err = runKernels<SInt32>(kernels, count, in, out, frames, r.interleaved, r.channels, silence);
+        break;
     }
     if (err != noErr) return err;
     if (silence) flags |= kAudioUnitRenderAction_OutputIsSilence;

@@ -43,6 +43,11 @@ void AUIOElement::AllocateBuffer(UInt32 maxFrames) {
     mAllocatedFrames = maxFrames;
     mStorage.assign(BufferStride() * buffers + 16, std::byte{0});  // + 16: room to align the first
     mBufferListBytes.assign(AudioBufferListSize(buffers), std::byte{0});
+    mPreparedBuffers = buffers;
+    mPreparedChannelsPerBuffer = IsInterleaved() ? NumberChannels() : 1;
+    mPreparedBytesPerFrame = BytesPerBufferFrame();
+    mPreparedStride = BufferStride();
+    mPreparedBase = (reinterpret_cast<uintptr_t>(mStorage.data()) + 15) & ~uintptr_t(15);
     PrepareBuffer(maxFrames);
 }
 
@@ -50,19 +55,20 @@ void AUIOElement::DeallocateBuffer() {
     mStorage.clear();
     mStorage.shrink_to_fit();
     mAllocatedFrames = 0;
+    mPreparedStride = 0;
+    mPreparedBase = 0;
 }
 
+// render thread; no locks, no allocation
 AudioBufferList& AUIOElement::PrepareBuffer(UInt32 frames) {
     AudioBufferList& list = GetBufferList();
-    const UInt32 buffers = NumberBuffers();
-    const size_t stride = BufferStride();
-    auto base = reinterpret_cast<uintptr_t>(mStorage.data());
-    base = (base + 15) & ~uintptr_t(15);
+    const UInt32 buffers = mPreparedBuffers;
+    const UInt32 bytes = frames * mPreparedBytesPerFrame;
     list.mNumberBuffers = buffers;
     for (UInt32 i = 0; i < buffers; ++i) {
-        list.mBuffers[i].mNumberChannels = IsInterleaved() ? NumberChannels() : 1;
-        list.mBuffers[i].mDataByteSize = frames * BytesPerBufferFrame();
-        list.mBuffers[i].mData = reinterpret_cast<void*>(base + stride * i);
+        list.mBuffers[i].mNumberChannels = mPreparedChannelsPerBuffer;
+        list.mBuffers[i].mDataByteSize = bytes;
+        list.mBuffers[i].mData = reinterpret_cast<void*>(mPreparedBase + mPreparedStride * i);
     }
     return list;
 }
@@ -91,8 +97,8 @@ OSStatus AUInputElement::PullInput(AudioUnitRenderActionFlags& flags, const Audi
         return kAudioUnitErr_NoConnection;
     if (err != noErr) return err;
     // What came back must still describe this element's buffers.
-    UInt32 need = frames * BytesPerBufferFrame();
-    if (list.mNumberBuffers != NumberBuffers()) return kAudio_ParamError;
+    UInt32 need = frames * PreparedBytesPerFrame();
+    if (list.mNumberBuffers != PreparedBuffers()) return kAudio_ParamError;
     for (UInt32 i = 0; i < list.mNumberBuffers; ++i)
         if (!list.mBuffers[i].mData || list.mBuffers[i].mDataByteSize < need) return kAudio_ParamError;
     return noErr;

@@ -65,13 +65,30 @@ public:
     // The output element 0's stream; throw -10877 when there is none.
     Float64 GetSampleRate() { return GetOutput(0)->GetStreamFormat().mSampleRate; }
     UInt32 GetNumberOfChannels() { return GetOutput(0)->NumberChannels(); }
+    // render thread: the channel count the kernels were made for; while
+    // initialized it equals GetNumberOfChannels(), without the lookup.
+    UInt32 RenderChannels() const { return mRender.channels; }
 
 private:
     void MaintainKernels();
     OSStatus ProcessBufferLists(AudioUnitRenderActionFlags& flags, const AudioBufferList& in, AudioBufferList& out,
                                 UInt32 frames);
 
+    // What a render reads and that cannot change while initialized: the
+    // channel layout is frozen then, and the elements live as long as the unit.
+    struct RenderLayout {
+        UInt32 channels = 0;
+        UInt32 bytesPerFrame = 0;
+        bool interleaved = true;
+        SampleKind kind = SampleKind::Float32;
+    };
+
+    AUInputElement* const mInput;
+    AUOutputElement* const mOutput;
+    RenderLayout mRender;
     std::vector<std::unique_ptr<AUKernelBase>> mKernelList;
+    // The same kernels as plain pointers, in channel order, for the render loop.
+    std::vector<AUKernelBase*> mKernels;
     // Both: host thread writes, render thread reads once per call; lone flags,
     // so relaxed is enough.
     std::atomic<bool> mProcessesInPlace;

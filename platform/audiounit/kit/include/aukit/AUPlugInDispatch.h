@@ -56,6 +56,8 @@ struct PlugInMethods {
 
     // render thread too: a switch, no locks
     static AudioComponentMethod Lookup(SInt16 selector) {
+        // Render is asked for on every slice; the rest rarely.
+        if (selector == kAudioUnitRenderSelect) return reinterpret_cast<AudioComponentMethod>(&Render);
         switch (selector) {
         case kAudioUnitInitializeSelect: return reinterpret_cast<AudioComponentMethod>(&Initialize);
         case kAudioUnitUninitializeSelect: return reinterpret_cast<AudioComponentMethod>(&Uninitialize);
@@ -70,7 +72,6 @@ struct PlugInMethods {
             return reinterpret_cast<AudioComponentMethod>(&RemovePropertyListener);
         case kAudioUnitRemovePropertyListenerWithUserDataSelect:
             return reinterpret_cast<AudioComponentMethod>(&RemovePropertyListenerWithUserData);
-        case kAudioUnitRenderSelect: return reinterpret_cast<AudioComponentMethod>(&Render);
         default: return nullptr;
         }
     }

@@ -51,6 +51,11 @@ public:
     AudioBufferList& PrepareBuffer(UInt32 frames);
     AudioBufferList& GetBufferList() { return *reinterpret_cast<AudioBufferList*>(mBufferListBytes.data()); }
 
+    // render thread: the layout the buffers were allocated for. Only the rate
+    // may change while a unit is initialized, so these stay true until cleanup.
+    UInt32 PreparedBuffers() const { return mPreparedBuffers; }
+    UInt32 PreparedBytesPerFrame() const { return mPreparedBytesPerFrame; }
+
 private:
     size_t BufferStride() const;
 
@@ -58,6 +63,11 @@ private:
     std::vector<std::byte> mBufferListBytes;
     std::vector<std::byte> mStorage;
     UInt32 mAllocatedFrames = 0;
+    UInt32 mPreparedBuffers = 0;
+    UInt32 mPreparedChannelsPerBuffer = 0;
+    UInt32 mPreparedBytesPerFrame = 0;
+    size_t mPreparedStride = 0;
+    uintptr_t mPreparedBase = 0;
 };
 
 class AUInputElement : public AUIOElement {
