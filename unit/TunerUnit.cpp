@@ -143,6 +143,6 @@ void TunerUnit::TunerKernel::Reset() {
 
 // render thread; no locks, no allocation
 OSStatus TunerUnit::TunerKernel::Process(const Float32* src, Float32* dst, UInt32 frames, UInt32 stride, bool&) {
-    mUnit.mCapture.Process(GetChannel(), mUnit.GetNumberOfChannels(), src, dst, frames, stride);
+    mUnit.mCapture.Process(GetChannel(), mUnit.RenderChannels(), src, dst, frames, stride);
     return noErr;
 }
