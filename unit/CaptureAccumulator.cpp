@@ -46,17 +46,28 @@ void CaptureAccumulator::Process(UInt32 channel, UInt32 channelCount, const Floa
     mMixCount = mMixCount + 1;
     bool mixUsable = frames <= mMixBuffer.size();
     if (mixUsable) {
-        if (!mMixValid || mMixFrames != frames) {
-            std::fill_n(mMixBuffer.data(), frames, 0.0f);
+        Float32* mix = mMixBuffer.data();
+        if (mMixCount == 1) {
+            // The first channel of a call starts the mix: the same sum onto
+            // zero as into a zeroed buffer, without a pass to zero it first.
             mMixFrames = frames;
             mMixValid = true;
+            if (stride == 1)
+                for (UInt32 i = 0; i < frames; ++i) mix[i] = src[i] + 0.0f;
+            else
+                for (UInt32 i = 0; i < frames; ++i) mix[i] = src[size_t(i) * stride] + 0.0f;
+        } else {
+            if (!mMixValid || mMixFrames != frames) {
+                std::fill_n(mix, frames, 0.0f);
+                mMixFrames = frames;
+                mMixValid = true;
+            }
+            // The common unit stride gets a loop the compiler can vectorise.
+            if (stride == 1)
+                for (UInt32 i = 0; i < frames; ++i) mix[i] = src[i] + mix[i];
+            else
+                for (UInt32 i = 0; i < frames; ++i) mix[i] = src[size_t(i) * stride] + mix[i];
         }
-        Float32* mix = mMixBuffer.data();
-        // The common unit stride gets a loop the compiler can vectorise.
-        if (stride == 1)
-            for (UInt32 i = 0; i < frames; ++i) mix[i] = src[i] + mix[i];
-        else
-            for (UInt32 i = 0; i < frames; ++i) mix[i] = src[size_t(i) * stride] + mix[i];
     }
     if (channel != channelCount - 1u) return;
     if (!mixUsable) {
@@ -83,7 +94,6 @@ void CaptureAccumulator::Process(UInt32 channel, UInt32 channelCount, const Floa
         }
     }
     mCaptureIndex = index;
-    std::fill_n(mix, mMixFrames, 0.0f);
     mMixCount = 0;
 }
 
