@@ -129,46 +129,30 @@ TEST_F(RunLoopTest, PostsFromAnotherThreadWhileTheLoopRuns) {
     });
 }
 
-TEST_F(RunLoopTest, SourceSignalledFromAnotherThreadWakesTheLoop) {
-    onFreshThread([](NSRunLoop* loop) {
-        int ran = 0;
-        NSRunLoop::Source* s = loop->addSource(
-            [&] {
-                ++ran;
-                loop->stop();
-            },
-            {NSDefaultRunLoopMode});
-        std::thread signaller([s] {
-            ::usleep(20000);  // most likely after the loop fell asleep; correct either way
-            s->signal();
+// A sleeping loop learns of a signal from another thread either way: an
+// ordinary source wakes it, a polled one is looked at every poll interval.
+// Had neither worked, the loop would sleep to the deadline with nothing run.
+TEST_F(RunLoopTest, SourceSignalledFromAnotherThreadReachesASleepingLoop) {
+    for (double pollInterval : {0.0, 0.005}) {
+        SCOPED_TRACE(pollInterval > 0 ? "polled source" : "waking source");
+        onFreshThread([pollInterval](NSRunLoop* loop) {
+            int ran = 0;
+            NSRunLoop::Source* s = loop->addSource(
+                [&] {
+                    ++ran;
+                    loop->stop();
+                },
+                {NSDefaultRunLoopMode}, pollInterval);
+            std::thread signaller([s] {
+                ::usleep(20000);  // most likely after the loop fell asleep; correct either way
+                s->signal();
+            });
+            loop->runUntilDate(Clock::now() + 30.0);
+            signaller.join();
+            EXPECT_EQ(ran, 1);
+            loop->removeSource(s);
         });
-        loop->runUntilDate(Clock::now() + 600.0);
-        signaller.join();
-        EXPECT_EQ(ran, 1);
-        loop->removeSource(s);
-    });
-}
-
-TEST_F(RunLoopTest, PolledSourceIsSeenByASleepingLoopWithoutWakingIt) {
-    onFreshThread([](NSRunLoop* loop) {
-        int ran = 0;
-        NSRunLoop::Source* s = loop->addSource(
-            [&] {
-                ++ran;
-                loop->stop();
-            },
-            {NSDefaultRunLoopMode}, 0.005);
-        std::thread signaller([s] {
-            ::usleep(20000);
-            s->signal();
-        });
-        // Without its poll the loop would sleep to the deadline and return with
-        // the handler not run.
-        loop->runUntilDate(Clock::now() + 30.0);
-        signaller.join();
-        EXPECT_EQ(ran, 1);
-        loop->removeSource(s);
-    });
+    }
 }
 
 TEST_F(RunLoopTest, SignalsBeforeAPassCoalesce) {
