@@ -1,4 +1,9 @@
 #include "Commands.h"
+#include "Formatted.h"
+#include "TunerSettings.h"
+#include "TunerUnitProperties.h"
+
+#include <string>
 
 namespace lumo::host {
 
@@ -25,7 +30,7 @@ bundle), 2 bad usage. Run `lumo-tuner COMMAND --help` for a command's options.
 }
 
 const char* analyzeHelp() {
-    return R"(usage: lumo-tuner analyze [OPTIONS] FILE...
+    static const std::string text = std::string(R"(usage: lumo-tuner analyze [OPTIONS] FILE...
 
 Renders each FILE (WAV, FLAC, AIFF, Ogg, ... any channel count and sample
 rate) through the tuner unit in slices, runs the panel as it would run live
@@ -48,11 +53,12 @@ Output:
                     name's extension (wav, flac, aiff, caf, ogg, au, w64)
 
 Settings, written to the unit before the audio as a host's automation would:
-  --reference HZ    the reference pitch of A, 349 to 499.9 (default 440)
+  --reference HZ    the reference pitch of A, )") + referencePitchRangeText() + " (default " +
+                                  formatted("%g", kTunerReferencePitchDefaultHz) + R"()
   --tuning NAME|N   a temperament by its title (any case) or its number
                     (0 is equal temperament; see `lumo-tuner temperaments`)
   --tonic NAME|N    the tonic of the temperament: C, C#, Db, ... B, or 0 to 11
-  --transpose N     semitones, -11 to 11, for transposing instruments
+  --transpose N     semitones, )" + transposeRangeText() + R"(, for transposing instruments
   --state FILE      restore the unit's saved state (a property list) first
   --save-state FILE save the unit's state at the end
 
@@ -65,6 +71,7 @@ Every file is written whole or not at all. Examples:
   lumo-tuner analyze --json --transpose -2 clarinet.flac > clarinet.jsonl
   lumo-tuner analyze --png shots --sheet sheet.png --every 0.5 take1.wav
 )";
+    return text.c_str();
 }
 
 const char* demoHelp() {
