@@ -8,10 +8,9 @@
 
 class CaptureAccumulator {
 public:
-    static UInt32 BlockLength(double sampleRateHz) { return TunerCaptureBlockLength(sampleRateHz); }
     // A block needs at least one frame: rates below 13.75 Hz are refused.
     static bool AcceptsSampleRate(double sampleRateHz) {
-        return sampleRateHz > 0 && sampleRateHz <= 1.0e7 && BlockLength(sampleRateHz) >= 1;
+        return sampleRateHz > 0 && sampleRateHz <= 1.0e7 && TunerCaptureBlockLength(sampleRateHz) >= 1;
     }
 
     // host thread: construction, reset and initialization; never during a render

@@ -11,10 +11,13 @@ struct ParameterRow {
 };
 
 constexpr ParameterRow kParameters[] = {
-    {kTunerParam_ReferencePitch, "Reference Pitch", kAudioUnitParameterUnit_Hertz, 349.0f, 499.9f, 440.0f},
+    {kTunerParam_ReferencePitch, "Reference Pitch", kAudioUnitParameterUnit_Hertz,
+     static_cast<Float32>(kTunerReferencePitchLowestHz), static_cast<Float32>(kTunerReferencePitchHighestHz),
+     static_cast<Float32>(kTunerReferencePitchDefaultHz)},
     {kTunerParam_Tuning, "Tuning", kAudioUnitParameterUnit_Indexed, 0.0f, 31.0f, 0.0f},
     {kTunerParam_Tonic, "Tonic", kAudioUnitParameterUnit_Indexed, 0.0f, 11.0f, 0.0f},
-    {kTunerParam_Transpose, "Transpose", kAudioUnitParameterUnit_Indexed, -11.0f, 11.0f, 0.0f},
+    {kTunerParam_Transpose, "Transpose", kAudioUnitParameterUnit_Indexed, kTunerTransposeLowest,
+     kTunerTransposeHighest, 0.0f},
 };
 
 bool isLinkProperty(AudioUnitPropertyID id) {

@@ -1,4 +1,9 @@
 #include "Commands.h"
+#include "Formatted.h"
+#include "TunerSettings.h"
+#include "TunerUnitProperties.h"
+
+#include <string>
 
 namespace lumo::host {
 
@@ -26,7 +31,7 @@ bundle), 2 bad usage. Run `lumo-tuner COMMAND --help` for a command's options.
 }
 
 const char* analyzeHelp() {
-    return R"(usage: lumo-tuner analyze [OPTIONS] FILE...
+    static const std::string text = std::string(R"(usage: lumo-tuner analyze [OPTIONS] FILE...
 
 Renders each FILE (WAV, FLAC, AIFF, Ogg, ...; - reads standard input, where
 WAV, AIFF, AU, CAF and Ogg can come through a pipe) through the tuner unit in
@@ -53,11 +58,12 @@ Output:
                     rf64, mp3; none: the input's type)
 
 Settings, written to the unit before the audio as a host's automation would:
-  --reference HZ    the reference pitch of A, 349 to 499.9 (default 440)
+  --reference HZ    the reference pitch of A, )") + referencePitchRangeText() + " (default " +
+                                  formatted("%g", kTunerReferencePitchDefaultHz) + R"()
   --tuning NAME|N   a temperament by its title (any case) or its number
                     (0 is equal temperament; see `lumo-tuner temperaments`)
   --tonic NAME|N    the tonic of the temperament: C, C#, Db, ... B, or 0 to 11
-  --transpose N     semitones, -11 to 11, for transposing instruments
+  --transpose N     semitones, )" + transposeRangeText() + R"(, for transposing instruments
   --state FILE      restore the unit's saved state (a property list) first
   --save-state FILE save the unit's state at the end
 
@@ -73,6 +79,7 @@ was. Examples:
   lumo-tuner analyze --json --transpose -2 clarinet.flac > clarinet.jsonl
   lumo-tuner analyze --png shots --sheet sheet.png --every 0.5 take1.wav
 )";
+    return text.c_str();
 }
 
 const char* demoHelp() {

@@ -1,6 +1,7 @@
 #include "TimelineReport.h"
 
 #include "TunerSession.h"
+#include "TunerUnitProperties.h"
 
 #include <algorithm>
 
@@ -24,7 +25,7 @@ std::string rightAligned(const std::string& s, int width) { return spaces(s, wid
 }  // namespace
 
 void TimelineObserver::started(const AudioFormat& format, TunerSession&, const PanelReading&) {
-    mTimeline = std::make_unique<Timeline>(captureBlockFrames(format.sampleRate) / format.sampleRate);
+    mTimeline = std::make_unique<Timeline>(TunerCaptureBlockLength(format.sampleRate) / format.sampleRate);
 }
 
 void TimelineObserver::block(const PanelReading& reading, TunerSession&) { mTimeline->add(reading); }

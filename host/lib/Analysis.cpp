@@ -4,6 +4,7 @@
 #include "Interruption.h"
 #include "OutputFile.h"
 #include "TunerSession.h"
+#include "TunerUnitProperties.h"
 
 #include <memory>
 
@@ -80,7 +81,7 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     for (AnalysisObserver* o : observers) o->started(format, session, panel);
 
     const double rate = format.sampleRate;
-    const uint32_t captureFrames = captureBlockFrames(rate);
+    const uint32_t captureFrames = TunerCaptureBlockLength(rate);
     PlanarBuffer input(format.channels, options.blockFrames), output(format.channels, options.blockFrames);
     uint64_t frame = 0;
     int64_t seenBlocks = panel.blocks;

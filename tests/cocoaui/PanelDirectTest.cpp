@@ -49,11 +49,12 @@ struct DirectPanel {
         panel->uiTuningPopUpButton->addItemWithTitle("-");
         panel->mTonicPopUpButton = add<NSPopUpButton>();
         panel->mTransposePopUpButton = add<NSPopUpButton>();
-        for (int i = -11; i <= 11; ++i) panel->mTransposePopUpButton->addItemWithTitle(std::to_string(i));
+        for (int i = kTunerTransposeLowest; i <= kTunerTransposeHighest; ++i)
+            panel->mTransposePopUpButton->addItemWithTitle(std::to_string(i));
         panel->uiReferencePitchStepper = add<NSStepper>();
-        panel->uiReferencePitchStepper->setMinValue(349);
-        panel->uiReferencePitchStepper->setMaxValue(499.9);
-        panel->uiReferencePitchStepper->setDoubleValue(440);
+        panel->uiReferencePitchStepper->setMinValue(kTunerReferencePitchLowestHz);
+        panel->uiReferencePitchStepper->setMaxValue(kTunerReferencePitchHighestHz);
+        panel->uiReferencePitchStepper->setDoubleValue(kTunerReferencePitchDefaultHz);
     }
 
     template <class T>

@@ -5,7 +5,6 @@
 
 namespace lumo::test {
 
-UInt32 captureBlockLength(double sampleRate) { return TunerCaptureBlockLength(sampleRate); }
 
 namespace {
 
@@ -90,7 +89,7 @@ AUCocoaUIBase* PanelSession::viewFactory() const { return dynamic_cast<AUCocoaUI
 
 void PanelSession::playFromNextBlock(std::function<Float32(UInt64)> signal) {
     // Blocks are counted from the first render after the unit's reset.
-    const UInt64 length = captureBlockLength(mSampleRate);
+    const UInt64 length = TunerCaptureBlockLength(mSampleRate);
     const UInt64 boundary = (mHosted->framesRendered() + length - 1) / length * length;
     mSignal = [before = std::move(mSignal), after = std::move(signal), boundary](UInt64 frame) {
         return frame < boundary ? before(frame) : after(frame);
@@ -105,9 +104,8 @@ void PanelSession::runLoopOnce() {
 void PanelSession::advanceClock(double seconds) { Clock::advance(seconds); }
 
 void PanelSession::settle() {
-    constexpr double kListenerIntervalSeconds = 0.033;
     runLoopOnce();
-    advanceClock(kListenerIntervalSeconds);
+    advanceClock(kTunerPanelListenerIntervalSeconds);
     runLoopOnce();
 }
 

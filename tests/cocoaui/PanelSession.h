@@ -16,9 +16,6 @@
 
 namespace lumo::test {
 
-// The unit's block length at a rate (4/55 s).
-UInt32 captureBlockLength(double sampleRate);
-
 class PanelSession {
 public:
     struct Options {
@@ -54,7 +51,7 @@ public:
     // One pass of the main run loop in the default mode, then drawing.
     void runLoopOnce();
     void advanceClock(double seconds);
-    // A pass, the listener's coalescing interval (0.033 s), another pass: a
+    // A pass, the listener's coalescing interval, another pass: a
     // parameter change has then reached the panel through its listener.
     void settle();
 

@@ -13,10 +13,6 @@ namespace lumo::stress {
 
 AudioComponent tunerComponent();
 
-// The unit's block length at a rate: the rate times the double nearest 4/55,
-// truncated.
-inline UInt32 blockLength(double sampleRateHz) { return UInt32(sampleRateHz * 0.07272727272727272); }
-
 // Every block the unit delivers, concatenated; runs on the rendering thread.
 struct BlockStream {
     std::vector<Float32> samples;
