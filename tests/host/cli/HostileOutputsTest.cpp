@@ -27,13 +27,6 @@ using namespace hosttest;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Name → file type and contents of everything in a folder, one level down.
 std::map<std::string, std::string> snapshotOf(const std::string& folder) {
     std::map<std::string, std::string> out;
@@ -42,7 +35,7 @@ std::map<std::string, std::string> snapshotOf(const std::string& folder) {
         struct stat st{};
         ::lstat(path.c_str(), &st);
         std::string what = std::to_string(st.st_mode & S_IFMT) + ":";
-        if (S_ISREG(st.st_mode)) what += std::to_string(std::hash<std::string>()(slurp(path)));
+        if (S_ISREG(st.st_mode)) what += std::to_string(std::hash<std::string>()(readBytes(path)));
         if (S_ISDIR(st.st_mode))
             for (const std::string& inner : listFolder(path)) what += inner + ",";
         out[name] = what;
@@ -140,7 +133,7 @@ TEST(Outputs, ALinkIsFollowedAndItsTargetReplacedInItsOwnFolder) {
     struct stat st{};
     ASSERT_EQ(::lstat(folder.file("state-link.plist").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_NE(slurp(folder.file("elsewhere/state.plist")).find("version"), std::string::npos);
+    EXPECT_NE(readBytes(folder.file("elsewhere/state.plist")).find("version"), std::string::npos);
     ASSERT_EQ(::stat(folder.file("elsewhere/state.plist").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);  // the replaced file keeps its permissions
     ASSERT_EQ(::lstat(folder.file("out-link.wav").c_str(), &st), 0);
@@ -187,7 +180,7 @@ TEST(Outputs, NaNInAFormatWithoutItIsWrittenAsZeroWithOneWarning) {
 std::string wavBytes(double seconds, int channels = 2, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
     TempFolder scratch;
     writeSine(scratch.file("t"), 440.0, 44100, channels, seconds, format);
-    return slurp(scratch.file("t"));
+    return readBytes(scratch.file("t"));
 }
 
 bool waitFor(const std::function<bool()>& ready) {

@@ -1,23 +1,16 @@
 #include "Subprocess.h"
 
+#include "TestFiles.h"
+
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace hosttest {
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string scratchName(const char* stem) {
     std::string path = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
@@ -50,8 +43,8 @@ RunResult collect(pid_t pid, const std::string& outPath, const std::string& errP
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
+    result.out = readBytes(outPath);
+    result.err = readBytes(errPath);
     ::unlink(outPath.c_str());
     ::unlink(errPath.c_str());
     return result;
