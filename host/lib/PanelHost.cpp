@@ -2,6 +2,7 @@
 
 #include "HostError.h"
 #include "PanelFactory.h"
+#include "PngFile.h"
 
 namespace lumo::host {
 namespace {
@@ -77,9 +78,6 @@ NSView* PanelHost::viewNamed(std::string_view identifier) const {
     return mView ? mView->viewWithIdentifier(identifier) : nullptr;
 }
 
-void PanelHost::writePNG(const std::string& path) const {
-    std::string error;  // names the path
-    if (!mWindow->writePNG(path, &error)) throw HostError(error);
-}
+void PanelHost::writePNG(const std::string& path) const { writePngFile(path, mWindow->backingSurface()); }
 
 }  // namespace lumo::host

@@ -38,7 +38,7 @@ public:
     // A view of the panel by identifier (its outlet name); nullptr when absent.
     NSView* viewNamed(std::string_view identifier) const;
 
-    // PNG of the window as last drawn (atomically written).
+    // PNG of the window as last drawn (see OutputFile.h). Throws HostError.
     void writePNG(const std::string& path) const;
 
 private:
