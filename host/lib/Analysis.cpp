@@ -2,7 +2,6 @@
 
 #include "HostError.h"
 #include "TunerSession.h"
-#include "TunerUnitProperties.h"
 
 #include <memory>
 
@@ -79,7 +78,7 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     for (AnalysisObserver* o : observers) o->started(format, session, panel);
 
     const double rate = format.sampleRate;
-    const uint32_t captureFrames = TunerCaptureBlockLength(rate);
+    const uint32_t captureFrames = session.unit().captureBlockFrames();
     PlanarBuffer input(format.channels, options.blockFrames), output(format.channels, options.blockFrames);
     uint64_t frame = 0;
     int64_t seenBlocks = panel.blocks;
@@ -94,7 +93,7 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
             session.pass(piece / rate);
             // The panel handles a block in the pass after the slice that
             // completed it; other passes need no look.
-            if (captureFrames == 0 || frame / captureFrames == (frame - piece) / captureFrames) continue;
+            if (frame / captureFrames == (frame - piece) / captureFrames) continue;
             int64_t blocks = 0, dropped = 0;
             session.reader().readCounts(blocks, dropped);
             if (blocks > seenBlocks) {
