@@ -1,6 +1,8 @@
 #include "Analysis.h"
 
 #include "HostError.h"
+#include "Interruption.h"
+#include "OutputFile.h"
 #include "TunerSession.h"
 
 #include <memory>
@@ -84,6 +86,8 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     int64_t seenBlocks = panel.blocks;
     for (;;) {
         size_t got = source.read(input.at(0), options.blockFrames);
+        // A read cut short by a signal looks like the end of the file.
+        stopIfInterrupted();
         if (got == 0) break;
         size_t offset = 0;
         for (uint32_t piece : slicePieces(frame, uint32_t(got), captureFrames)) {
@@ -118,9 +122,13 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
 
     if (!options.saveStatePath.empty()) {
         Ref<NSDictionary> saved = session.unit().saveState();
-        std::string error;
-        if (!PropertyList::writeFile(saved.get(), options.saveStatePath, &error))
-            throw HostError(options.saveStatePath + ": cannot save the state (" + error + ")");
+        std::string text;
+        try {
+            text = PropertyList::write(saved.get());
+        } catch (const NSException& e) {
+            throw HostError(options.saveStatePath + ": cannot save the state (" + e.what() + ")");
+        }
+        writeOutputFile(options.saveStatePath, text);
     }
     if (writer) writer->commit();
     return summary;

@@ -1,6 +1,9 @@
 // The properties the unit answers: identity, panel and icon, capture link,
 // timing, and what it refuses.
-#include "TunerHost.h"
+#include "HostedUnit.h"
+#include "TunerComponent.h"
+#include "TunerUnitProperties.h"
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
