@@ -69,10 +69,10 @@ TEST_P(CaptureLengthTest, BlockLengthFollowsTheRateAtInitializationWithoutReset)
               noErr);
     EXPECT_EQ(named, c.length);
     ASSERT_EQ(host.renderFrames(2 * UInt64(c.length) - 1, 512), noErr);
-    ASSERT_EQ(recorder.blocks.size(), 1u);
-    EXPECT_EQ(recorder.blocks[0].size(), c.length);
+    ASSERT_EQ(recorder.blockCount(), 1u);
+    EXPECT_EQ(recorder.block(0).size(), c.length);
     ASSERT_EQ(host.render(1), noErr);
-    ASSERT_EQ(recorder.blocks.size(), 2u);
+    ASSERT_EQ(recorder.blockCount(), 2u);
     expectBlockStartsAt(1, c.length);
 }
 
