@@ -19,8 +19,9 @@ protected:
 
     void SetUp() override { ASSERT_EQ(host.openStatus(), noErr); }
 
-    void start(double rate, UInt32 channels, Signal signal, bool interleaved = false) {
-        ASSERT_EQ(host.configure(MakeFloat32Format(rate, channels, interleaved), std::move(signal)), noErr);
+    void start(double rate, UInt32 channels, Signal signal, bool interleaved = false,
+               HostedUnit::AfterInitialize after = HostedUnit::AfterInitialize::Reset) {
+        ASSERT_EQ(host.configure(MakeFloat32Format(rate, channels, interleaved), std::move(signal), after), noErr);
         ASSERT_EQ(link(host.unit(), recorder), noErr);
     }
 
@@ -54,6 +55,25 @@ TEST_P(CaptureLengthTest, BlockLengthFollowsTheRateAtReset) {
     ASSERT_EQ(recorder.blockCount(), 1u);
     EXPECT_EQ(recorder.block(0).size(), c.length);
     expectBlockStartsAt(0, 0);
+}
+
+// A unit made at the default rate and initialized at another, by a host that
+// renders without a reset, cuts its blocks for the rate it was initialized at
+// and says so in its block-length property.
+TEST_P(CaptureLengthTest, BlockLengthFollowsTheRateAtInitializationWithoutReset) {
+    const LengthCase c = GetParam();
+    start(c.rate, 2, ramp, false, HostedUnit::AfterInitialize::Nothing);
+    UInt32 named = 0, size = sizeof named;
+    ASSERT_EQ(AudioUnitGetProperty(host.unit(), kTunerUnitProperty_CaptureBlockLength, kAudioUnitScope_Global, 0,
+                                   &named, &size),
+              noErr);
+    EXPECT_EQ(named, c.length);
+    ASSERT_EQ(host.renderFrames(2 * UInt64(c.length) - 1, 512), noErr);
+    ASSERT_EQ(recorder.blockCount(), 1u);
+    EXPECT_EQ(recorder.block(0).size(), c.length);
+    ASSERT_EQ(host.render(1), noErr);
+    ASSERT_EQ(recorder.blockCount(), 2u);
+    expectBlockStartsAt(1, c.length);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, CaptureLengthTest,
