@@ -17,11 +17,12 @@
 namespace lumo::host {
 namespace {
 
-const std::vector<OptionSpec> kAnalyzeOptions = {
-    {"json", false},      {"png", true},       {"every", true},     {"sheet", true},  {"output", true},
-    {"reference", true},  {"tuning", true},    {"tonic", true},     {"transpose", true},
-    {"state", true},      {"save-state", true}, {"block", true},    {"bundle", true},
-};
+std::vector<OptionSpec> analyzeOptions() {
+    std::vector<OptionSpec> specs = {{"json", false},  {"png", true},   {"every", true}, {"sheet", true},
+                                     {"output", true}, {"block", true}, {"bundle", true}};
+    specs.insert(specs.end(), kSettingsOptions.begin(), kSettingsOptions.end());
+    return specs;
+}
 
 // The same file under any spelling of its path.
 bool sameFile(const std::string& a, const std::string& b) {
@@ -46,7 +47,7 @@ std::string stem(const std::string& path) {
 }  // namespace
 
 int runAnalyze(const Args& raw) {
-    Arguments args(raw, kAnalyzeOptions);
+    Arguments args(raw, analyzeOptions());
     const auto& files = args.operands();
     if (files.empty()) throw usageError("analyze needs at least one FILE (try analyze --help)");
     for (const char* single : {"output", "sheet", "save-state"})
@@ -59,10 +60,7 @@ int runAnalyze(const Args& raw) {
     AnalysisOptions options;
     options.bundlePath = bundleOption(args);
     options.blockFrames = blockOption(args);
-    options.settings.reference = args.value("reference");
-    options.settings.tuning = args.value("tuning");
-    options.settings.tonic = args.value("tonic");
-    options.settings.transpose = args.value("transpose");
+    options.settings = settingsOption(args);
     options.statePath = args.value("state").value_or("");
     options.saveStatePath = args.value("save-state").value_or("");
     options.outputPath = args.value("output").value_or("");

@@ -1,24 +1,13 @@
 #include "Analysis.h"
 
 #include "HostError.h"
+#include "StateFile.h"
 #include "TunerSession.h"
 
 #include <memory>
 
 namespace lumo::host {
 namespace {
-
-Ref<NSDictionary> readStateFile(const std::string& path) {
-    PropertyListError error;
-    Ref<NSObject> object = PropertyList::parseFile(path, &error);
-    if (!object) {
-        std::string where = error.line ? ":" + std::to_string(error.line) : "";
-        throw HostError(path + where + ": not a saved tuner state (" + error.message + ")");
-    }
-    Ref<NSDictionary> state = Ref<NSDictionary>::retain(as<NSDictionary>(object.get()));
-    if (!state) throw HostError(path + ": not a saved tuner state (not a dictionary)");
-    return state;
-}
 
 // One slice of planar audio. The plane pointers are set in place rather than
 // handed out in a new array for every piece rendered.
@@ -116,12 +105,7 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     summary.dropped = last.dropped;
     for (AnalysisObserver* o : observers) o->finished(summary, session, last);
 
-    if (!options.saveStatePath.empty()) {
-        Ref<NSDictionary> saved = session.unit().saveState();
-        std::string error;
-        if (!PropertyList::writeFile(saved.get(), options.saveStatePath, &error))
-            throw HostError(options.saveStatePath + ": cannot save the state (" + error + ")");
-    }
+    if (!options.saveStatePath.empty()) saveStateFile(session.unit(), options.saveStatePath);
     if (writer) writer->commit();
     return summary;
 }

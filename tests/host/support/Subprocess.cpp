@@ -1,5 +1,7 @@
 #include "Subprocess.h"
 
+#include "TestFiles.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -10,13 +12,6 @@
 
 namespace hosttest {
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 }  // namespace
 
@@ -46,8 +41,8 @@ RunResult runTuner(const std::vector<std::string>& args, const std::string& work
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     ::close(outFd);
     ::close(errFd);
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
+    result.out = readText(outPath);
+    result.err = readText(errPath);
     ::unlink(outPath.c_str());
     ::unlink(errPath.c_str());
     return result;
