@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "PanelAssert.h"
-#include "core/Temperaments.h"
+#include "TunerUnitProperties.h"
 
 namespace {
 
-constexpr float kLowestReferencePitchHz = 349.0f;
-constexpr double kHighestReferencePitchHz = 499.9;
+constexpr float kLowestReferencePitchHz = static_cast<float>(kTunerReferencePitchLowestHz);
+// Compared in double, as the stepper's limit is.
+constexpr double kHighestReferencePitchHz = kTunerReferencePitchHighestHz;
 
 }  // namespace
 
@@ -59,7 +60,7 @@ void LumoStrobeTunerCocoaUIView::iaTuningChanged(NSObject* sender) {
     // main thread. Item 1 is not a temperament: it means equal temperament too.
     if (uiTuningPopUpButton == nullptr) return;
     const NSInteger i = uiTuningPopUpButton->indexOfSelectedItem();
-    mTuning = lumo::core::tuningForItem(static_cast<int32_t>(i));
+    mTuning = TunerTuningOfMenuItem(static_cast<int32_t>(i));
     panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[1], static_cast<float>(mTuning), 0),
                      "iaTuningChanged:", this, 426, "[LumoStrobeTunerCocoaUIView iaTuningChanged:]");
     updateTonicMenu();
@@ -81,8 +82,8 @@ void LumoStrobeTunerCocoaUIView::iaTransposeChanged(NSObject* sender) {
     // main thread
     if (mTransposePopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTransposePopUpButton->indexOfSelectedItem());
-    mTranspose = i - 11;
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[3], static_cast<float>(i - 11), 0),
+    mTranspose = i + kTunerTransposeLowest;
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[3], static_cast<float>(mTranspose), 0),
                      "iaTransposeChanged:", this, 451, "[LumoStrobeTunerCocoaUIView iaTransposeChanged:]");
     updateTransposeText();
     updateTonicMenu();

@@ -21,8 +21,6 @@ constexpr AudioUnitParameter kParameterTemplate[4] = {
     {nullptr, kTunerParam_Transpose, kAudioUnitScope_Global, 0},
 };
 
-constexpr Float32 kListenerIntervalSeconds = 0.033f;
-
 // Blocks in flight between the render and the main thread: 32 blocks are
 // about 2.3 s of audio at any rate, room for a main thread that stalls.
 constexpr uint32_t kBlockQueueSlots = 32;
@@ -34,7 +32,7 @@ constexpr double kLargestCommonSampleRate = 768000.0;
 // Beyond this a rate is not believable; its blocks are dropped and counted.
 constexpr uint32_t kLargestSlotFrames = 1u << 20;
 
-uint32_t captureBlockLength(double sampleRate) {
+uint32_t slotFramesForRate(double sampleRate) {
     return std::min(TunerCaptureBlockLength(sampleRate), kLargestSlotFrames);
 }
 
@@ -92,11 +90,11 @@ void LumoStrobeTunerCocoaUIView::setAU(AudioUnit unit) {
 
 void LumoStrobeTunerCocoaUIView::_installCaptureLink() {
     // main thread, while no link is installed: the queue can still be replaced
-    uint32_t slotFrames = captureBlockLength(kLargestCommonSampleRate);
+    uint32_t slotFrames = slotFramesForRate(kLargestCommonSampleRate);
     Float64 rate = 0.0;
     UInt32 size = sizeof(rate);
     if (AudioUnitGetProperty(mAU, kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, &rate, &size) == noErr)
-        slotFrames = std::max(slotFrames, captureBlockLength(rate));
+        slotFrames = std::max(slotFrames, slotFramesForRate(rate));
     if (!mBlockQueue || mBlockQueue->slotFrames() < slotFrames)
         mBlockQueue = std::make_unique<PanelBlockQueue>(kBlockQueueSlots, slotFrames);
     if (mBlockSource == nullptr) {
@@ -126,7 +124,7 @@ void LumoStrobeTunerCocoaUIView::_addListeners() {
     if (mListenerTarget == nullptr) mListenerTarget = new PanelListenerTarget{this};
 
     const OSStatus created = AUListenerCreate(PanelParameterListener, mListenerTarget, CFRunLoopGetCurrent(),
-                                              kCFRunLoopDefaultMode, kListenerIntervalSeconds, &mParameterListener);
+                                              kCFRunLoopDefaultMode, kTunerPanelListenerIntervalSeconds, &mParameterListener);
     panelAssertNoErr(created, "_addListeners", this, 464,
                      "[LumoStrobeTunerCocoaUIView _addListeners] AUListenerCreate()");
     for (AudioUnitParameter& record : parameter) {
@@ -187,7 +185,7 @@ void LumoStrobeTunerCocoaUIView::_parameterListener(void* object, const AudioUni
         case kTunerParam_Tuning:
             mTuning = lumo::core::truncToInt32(value);
             if (uiTuningPopUpButton != nullptr)
-                uiTuningPopUpButton->selectItemAtIndex(lumo::core::itemForTuning(mTuning));
+                uiTuningPopUpButton->selectItemAtIndex(TunerMenuItemOfTuning(mTuning));
             break;
         case kTunerParam_Tonic:
             mTonic = lumo::core::truncToInt32(value);
@@ -195,7 +193,7 @@ void LumoStrobeTunerCocoaUIView::_parameterListener(void* object, const AudioUni
             break;
         case kTunerParam_Transpose: {
             mTranspose = lumo::core::truncToInt32(value);
-            const float index = value + 11.0f;
+            const float index = value - static_cast<float>(kTunerTransposeLowest);
             if (mTransposePopUpButton != nullptr)
                 mTransposePopUpButton->selectItemAtIndex(lumo::core::truncToInt32(index));
             updateTransposeText();

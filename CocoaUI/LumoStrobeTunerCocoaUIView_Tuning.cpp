@@ -8,6 +8,7 @@
 #include "PanelBundle.h"
 #include "PanelTemperaments.h"
 #include "Tavi_StrobeView.h"
+#include "TunerUnitProperties.h"
 #include "core/Labels.h"
 #include "core/NoteCalculator.h"
 
@@ -38,8 +39,8 @@ void LumoStrobeTunerCocoaUIView::setupTemperaments() {
 
     if (!NSMenuItem::instancesRespondToSelector("setToolTip:")) return;
     const NSInteger n = uiTuningPopUpButton->numberOfItems();
-    for (NSInteger k = 2; k < n; ++k) {
-        const size_t row = static_cast<size_t>(k - 2);
+    for (NSInteger k = kTuningMenuFixedItems; k < n; ++k) {
+        const size_t row = static_cast<size_t>(k - kTuningMenuFixedItems);
         if (row >= set.toolTips.size()) break;
         if (NSMenuItem* item = uiTuningPopUpButton->itemAtIndex(k)) item->setToolTip(set.toolTips[row]);
     }

@@ -82,13 +82,6 @@ TemperamentSet buildTemperaments(std::span<const TemperamentEntry> sortedEntries
     return set;
 }
 
-int32_t tuningForItem(int32_t itemIndex) { return itemIndex > 0 ? itemIndex - 1 : 0; }
-
-int32_t itemForTuning(int32_t tuning) {
-    if (tuning <= 0) return 0;
-    return tuning == std::numeric_limits<int32_t>::max() ? tuning : tuning + 1;
-}
-
 const TemperamentTable* rowForTuning(int32_t tuning, std::span<const TemperamentTable> rows) {
     if (tuning <= 0) return nullptr;
     const auto index = static_cast<std::size_t>(tuning) - 1;

@@ -62,10 +62,6 @@ std::string temperamentToolTip(const TemperamentTable& row);
 // ET[i] = 2^(i/12) in double, stored as float.
 const TemperamentTable& equalTemperamentReference();
 
-// Pop-up item <-> Tuning value. Items 0 and 1 both mean equal temperament.
-int32_t tuningForItem(int32_t itemIndex);
-int32_t itemForTuning(int32_t tuning);
-
 // The row a Tuning value selects, or nullptr for equal temperament: 0, negative
 // values and values with no loaded row (the note display and the tonic menu
 // then both show equal temperament).

@@ -1,6 +1,7 @@
 #include "Analysis.h"
 
 #include "HostError.h"
+#include "Interruption.h"
 #include "StateFile.h"
 #include "TunerSession.h"
 
@@ -67,12 +68,14 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     for (AnalysisObserver* o : observers) o->started(format, session, panel);
 
     const double rate = format.sampleRate;
-    const uint32_t captureFrames = captureBlockFrames(rate);
+    const uint32_t captureFrames = session.unit().captureBlockFrames();
     PlanarBuffer input(format.channels, options.blockFrames), output(format.channels, options.blockFrames);
     uint64_t frame = 0;
     int64_t seenBlocks = panel.blocks;
     for (;;) {
         size_t got = source.read(input.at(0), options.blockFrames);
+        // A read cut short by a signal looks like the end of the file.
+        stopIfInterrupted();
         if (got == 0) break;
         size_t offset = 0;
         for (uint32_t piece : slicePieces(frame, uint32_t(got), captureFrames)) {
@@ -82,7 +85,7 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
             session.pass(piece / rate);
             // The panel handles a block in the pass after the slice that
             // completed it; other passes need no look.
-            if (captureFrames == 0 || frame / captureFrames == (frame - piece) / captureFrames) continue;
+            if (frame / captureFrames == (frame - piece) / captureFrames) continue;
             int64_t blocks = 0, dropped = 0;
             session.reader().readCounts(blocks, dropped);
             if (blocks > seenBlocks) {

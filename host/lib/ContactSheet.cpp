@@ -2,6 +2,7 @@
 
 #include "Formatted.h"
 #include "HostError.h"
+#include "PngFile.h"
 #include "appkit/AppKit.h"
 
 #include <cairo.h>
@@ -96,8 +97,7 @@ void writeContactSheet(const std::string& path, const std::string& title, const 
     }
     cairo_destroy(cr);
 
-    std::string error;  // names the path
-    if (!sheet->writePNG(path, &error)) throw HostError(error);
+    writePngFile(path, sheet->surface());
 }
 
 }  // namespace lumo::host

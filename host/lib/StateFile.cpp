@@ -1,6 +1,7 @@
 #include "StateFile.h"
 
 #include "HostError.h"
+#include "OutputFile.h"
 #include "UnitHost.h"
 
 namespace lumo::host {
@@ -19,9 +20,13 @@ Ref<NSDictionary> readStateFile(const std::string& path) {
 
 void saveStateFile(const UnitHost& unit, const std::string& path) {
     Ref<NSDictionary> saved = unit.saveState();
-    std::string error;
-    if (!PropertyList::writeFile(saved.get(), path, &error))
-        throw HostError(path + ": cannot save the state (" + error + ")");
+    std::string text;
+    try {
+        text = PropertyList::write(saved.get());
+    } catch (const NSException& e) {
+        throw HostError(path + ": cannot save the state (" + e.what() + ")");
+    }
+    writeOutputFile(path, text);
 }
 
 }  // namespace lumo::host

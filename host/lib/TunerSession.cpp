@@ -10,12 +10,10 @@ namespace {
 // Virtual time starts here rather than at 0, so that nothing in the panel
 // mistakes the first instants for "never".
 constexpr double kVirtualClockStart = 1000.0;
-// Longer than the panel listener's coalescing interval (0.033 s).
 constexpr double kSettleSeconds = 0.05;
+static_assert(kSettleSeconds > kTunerPanelListenerIntervalSeconds, "a settle lets the listener deliver");
 
 }  // namespace
-
-uint32_t captureBlockFrames(double sampleRate) { return TunerCaptureBlockLength(sampleRate); }
 
 TunerSession::TunerSession(const SessionConfig& config) {
     NSRunLoop::makeCurrentThreadMain();

@@ -9,7 +9,7 @@ namespace lumo::test {
 namespace {
 
 constexpr double kRate = 44100.0;
-const UInt32 kBlock = captureBlockLength(kRate);  // 3207
+const UInt32 kBlock = TunerCaptureBlockLength(kRate);  // 3207
 
 TEST(PanelCycle, InTuneLightGoesDarkOnlyAfterTwoTenthsOfASecondWithoutPitch) {
     PanelSession session;

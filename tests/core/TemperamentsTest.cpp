@@ -13,7 +13,7 @@
 namespace lumo::core {
 namespace {
 
-using test::sameBits;
+using lumo::test::sameBits;
 
 std::vector<TemperamentEntry> parsed(std::string_view text) {
     const auto raw = test::parseDictionaryOfArrays(text);
@@ -155,19 +155,6 @@ TEST(Temperaments, AnyValuesGiveSomeRow) {
     EXPECT_TRUE(std::isnan(temperamentRow(entry("X", twelve(nan, 1.0f)))[1]));
     // Cents far beyond the float range give an infinite ratio.
     EXPECT_EQ(temperamentRow(entry("X", twelve(0.0f, 1.0e38f)))[1], inf);
-}
-
-struct ItemCase {
-    int32_t item;
-    int32_t tuning;
-};
-TEST(Temperaments, ItemToTuningValue) {
-    for (const ItemCase c : {ItemCase{0, 0}, ItemCase{1, 0}, ItemCase{2, 1}, ItemCase{3, 2}, ItemCase{32, 31},
-                             ItemCase{-4, 0}})
-        EXPECT_EQ(tuningForItem(c.item), c.tuning) << c.item;
-    for (const ItemCase c : {ItemCase{0, 0}, ItemCase{2, 1}, ItemCase{3, 2}, ItemCase{32, 31}, ItemCase{0, -3},
-                             ItemCase{INT32_MAX, INT32_MAX}})
-        EXPECT_EQ(itemForTuning(c.tuning), c.item) << c.tuning;
 }
 
 TEST(Temperaments, RowLookupNeverLeavesTheTable) {

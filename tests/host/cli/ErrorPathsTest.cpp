@@ -35,6 +35,8 @@ const ErrorCase kCases[] = {
     {"ReferenceNotANumber", {"analyze", "--reference", "A4", "{wav}"}, 2, "--reference A4: not a number"},
     {"UnknownTuningName", {"analyze", "--tuning", "bogus temperament", "{wav}"}, 1, "no such temperament"},
     {"TuningNumberTooLarge", {"analyze", "--tuning", "99", "{wav}"}, 1, "--tuning 99: no such temperament"},
+    // The divider selects equal temperament on the panel but names no tuning.
+    {"DividerTitle", {"analyze", "--tuning", "", "{wav}"}, 1, "--tuning : the panel lists no such temperament"},
     {"UnknownTonic", {"analyze", "--tonic", "H", "{wav}"}, 1, "--tonic H: not a pitch name"},
     {"TonicNumberTooLarge", {"analyze", "--tonic", "12", "{wav}"}, 1, "--tonic 12: out of range"},
     {"TransposeTwelve", {"analyze", "--transpose", "12", "{wav}"}, 1, "--transpose 12: out of range"},

@@ -25,7 +25,7 @@ void writeSine(const std::string& path, double hz, double sampleRate, int channe
 std::vector<std::vector<float>> readPlanes(const std::string& path, int* format = nullptr, int* rate = nullptr);
 std::vector<std::string> listFolder(const std::string& path);  // sorted names
 void writeText(const std::string& path, const std::string& text);
-std::string readText(const std::string& path);  // "" when unreadable
+std::string readBytes(const std::string& path);  // "" when unreadable
 bool exists(const std::string& path);
 
 }  // namespace hosttest

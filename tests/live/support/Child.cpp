@@ -79,8 +79,8 @@ Child::~Child() {
     ::unlink(mErrPath.c_str());
 }
 
-std::string Child::out() const { return hosttest::readText(mOutPath); }
-std::string Child::err() const { return hosttest::readText(mErrPath); }
+std::string Child::out() const { return hosttest::readBytes(mOutPath); }
+std::string Child::err() const { return hosttest::readBytes(mErrPath); }
 
 bool Child::running() {
     if (mExit) return false;
