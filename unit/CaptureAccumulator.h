@@ -29,6 +29,9 @@ public:
     CaptureCallback Callback() const { return mCaptureCallback.load(std::memory_order_seq_cst); }
     void* Context() const { return mCaptureContext.load(std::memory_order_seq_cst); }
 
+    // host thread, not during a render: the frames of each block handed on.
+    UInt32 BlockLength() const { return mCaptureLength; }
+
     // Frames not captured because a render call was larger than the reserved mix.
     uint64_t DroppedFrames() const { return mDroppedFrames.load(std::memory_order_relaxed); }
 

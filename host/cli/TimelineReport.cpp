@@ -1,7 +1,6 @@
 #include "TimelineReport.h"
 
 #include "TunerSession.h"
-#include "TunerUnitProperties.h"
 
 #include <algorithm>
 
@@ -24,8 +23,8 @@ std::string rightAligned(const std::string& s, int width) { return spaces(s, wid
 
 }  // namespace
 
-void TimelineObserver::started(const AudioFormat& format, TunerSession&, const PanelReading&) {
-    mTimeline = std::make_unique<Timeline>(TunerCaptureBlockLength(format.sampleRate) / format.sampleRate);
+void TimelineObserver::started(const AudioFormat& format, TunerSession& session, const PanelReading&) {
+    mTimeline = std::make_unique<Timeline>(session.unit().captureBlockFrames() / format.sampleRate);
 }
 
 void TimelineObserver::block(const PanelReading& reading, TunerSession&) { mTimeline->add(reading); }

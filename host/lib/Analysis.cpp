@@ -5,7 +5,6 @@
 #include "OutputFile.h"
 #include "SavedState.h"
 #include "TunerSession.h"
-#include "TunerUnitProperties.h"
 
 #include <memory>
 
@@ -73,7 +72,7 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     for (AnalysisObserver* o : observers) o->started(format, session, panel);
 
     const double rate = format.sampleRate;
-    const uint32_t captureFrames = TunerCaptureBlockLength(rate);
+    const uint32_t captureFrames = session.unit().captureBlockFrames();
     PlanarBuffer input(format.channels, options.blockFrames), output(format.channels, options.blockFrames);
     uint64_t frame = 0;
     int64_t seenBlocks = panel.blocks;
@@ -90,7 +89,7 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
             session.pass(piece / rate);
             // The panel handles a block in the pass after the slice that
             // completed it; other passes need no look.
-            if (captureFrames == 0 || frame / captureFrames == (frame - piece) / captureFrames) continue;
+            if (frame / captureFrames == (frame - piece) / captureFrames) continue;
             int64_t blocks = 0, dropped = 0;
             session.reader().readCounts(blocks, dropped);
             if (blocks > seenBlocks) {

@@ -1,6 +1,7 @@
 #include "UnitHost.h"
 
 #include "HostError.h"
+#include "TunerUnitProperties.h"
 #include "audiounit/StreamFormats.h"
 
 #include <climits>
@@ -161,6 +162,16 @@ Ref<NSDictionary> UnitHost::saveState() const {
 void UnitHost::initialize() {
     check(AudioUnitInitialize(mUnit), "to initialize");
     mInitialized = true;
+    // As a host does before it starts rendering: the unit starts afresh at
+    // the stream's rate.
+    check(AudioUnitReset(mUnit, kAudioUnitScope_Global, 0), "to reset");
+    UInt32 length = 0;
+    UInt32 size = sizeof length;
+    check(AudioUnitGetProperty(mUnit, kTunerUnitProperty_CaptureBlockLength, kAudioUnitScope_Global, 0, &length,
+                               &size),
+          "to name its block length");
+    if (length == 0) throw HostError("the tuner unit hands on no blocks at " + std::to_string(mSampleRate) + " Hz");
+    mCaptureBlockFrames = length;
 }
 
 OSStatus UnitHost::provideInput(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,

@@ -31,6 +31,7 @@ public:
     // ClassInfo state; restoring may be done before or after initialize().
     void restoreState(NSDictionary* state);
     Ref<NSDictionary> saveState() const;
+    // Initializes and resets the unit, and learns the length of its blocks.
     void initialize();
 
     // host thread. Renders `frames` frames of input planes into output planes
@@ -45,6 +46,8 @@ public:
     double sampleRate() const { return mSampleRate; }
     uint32_t channels() const { return mChannels; }
     uint64_t framesRendered() const { return mFramesRendered; }
+    // After initialize(): the frames of every capture block, as the unit says.
+    uint32_t captureBlockFrames() const { return mCaptureBlockFrames; }
 
 private:
     static OSStatus provideInput(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time,
@@ -56,6 +59,7 @@ private:
     uint32_t mChannels = 0;
     uint32_t mMaximumFrames = 0;
     uint64_t mFramesRendered = 0;
+    uint32_t mCaptureBlockFrames = 0;
     const float* const* mCurrentInput = nullptr;  // valid during render() only
     std::vector<uint8_t> mBufferListStorage;
 };

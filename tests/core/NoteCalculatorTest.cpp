@@ -14,7 +14,7 @@
 namespace lumo::core {
 namespace {
 
-using test::sameBits;
+using lumo::test::sameBits;
 
 const std::string kSharp = "\u266F";
 const std::string kFlat = "\u266D";

@@ -13,7 +13,7 @@
 namespace lumo::core {
 namespace {
 
-using test::sameBits;
+using lumo::test::sameBits;
 
 constexpr uint32_t kBlock44100 = 3207;
 

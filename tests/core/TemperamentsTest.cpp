@@ -13,7 +13,7 @@
 namespace lumo::core {
 namespace {
 
-using test::sameBits;
+using lumo::test::sameBits;
 
 std::vector<TemperamentEntry> parsed(std::string_view text) {
     const auto raw = test::parseDictionaryOfArrays(text);

@@ -1,6 +1,9 @@
 // Saving and restoring the unit's state through ClassInfo: the dictionary,
 // the round trip, and restores that must change nothing.
-#include "TunerHost.h"
+#include "FloatBits.h"
+#include "HostedUnit.h"
+#include "TunerComponent.h"
+#include "TunerUnitProperties.h"
 #include "audiounit/AUListener.h"
 #include "aukit/ParameterData.h"
 #include "foundation/PropertyList.h"

@@ -10,6 +10,10 @@ typedef void (*CaptureCallback)(void* context, const Float32* samples, UInt32 fr
 enum : AudioUnitPropertyID {
     kTunerUnitProperty_CaptureCallback = 64000,  // 8 bytes, global scope, writable
     kTunerUnitProperty_CaptureContext = 64001,   // 8 bytes, global scope, writable
+    // UInt32, global scope, read-only: the frames of every block the unit
+    // hands on now; it changes only when the unit is initialized or reset.
+    // Hosts that count or time blocks read it rather than work it out.
+    kTunerUnitProperty_CaptureBlockLength = 64002,
 };
 
 enum : AudioUnitParameterID {
