@@ -125,12 +125,11 @@ void LumoStrobeTunerCocoaUIView::_addListeners() {
 
     const OSStatus created = AUListenerCreate(PanelParameterListener, mListenerTarget, CFRunLoopGetCurrent(),
                                               kCFRunLoopDefaultMode, kTunerPanelListenerIntervalSeconds, &mParameterListener);
-    panelAssertNoErr(created, "_addListeners", this, 464,
-                     "[LumoStrobeTunerCocoaUIView _addListeners] AUListenerCreate()");
+    panelAssertNoErr(created, PanelCall::ListenerCreate, this);
     for (AudioUnitParameter& record : parameter) {
         record.mAudioUnit = mAU;
-        panelAssertNoErr(AUListenerAddParameter(mParameterListener, nullptr, &record), "_addListeners", this, 470,
-                         "[LumoStrobeTunerCocoaUIView _addListeners] AUListenerAddParameter()");
+        panelAssertNoErr(AUListenerAddParameter(mParameterListener, nullptr, &record), PanelCall::ListenerAddParameter,
+                         this);
     }
 }
 
@@ -141,8 +140,7 @@ void LumoStrobeTunerCocoaUIView::_removeListeners() {
         // A failed removal leaves the listener in place, unreported.
         if (AUListenerRemoveParameter(mParameterListener, nullptr, &record) != noErr) return;
     }
-    panelAssertNoErr(AUListenerDispose(mParameterListener), "_removeListeners", this, 497,
-                     "[LumoStrobeTunerCocoaUIView _removeListeners] AUListenerDispose()");
+    panelAssertNoErr(AUListenerDispose(mParameterListener), PanelCall::ListenerDispose, this);
     mParameterListener = nullptr;
 }
 
@@ -161,14 +159,10 @@ void LumoStrobeTunerCocoaUIView::_synchronizeUIWithParameterValues() {
     for (const AudioUnitParameter& record : parameter) {
         AudioUnitParameterValue value = 0.0f;
         panelAssertNoErr(AudioUnitGetParameter(mAU, record.mParameterID, kAudioUnitScope_Global, 0, &value),
-                         "_synchronizeUIWithParameterValues", this, 509,
-                         "[LumoStrobeTunerCocoaUIView synchronizeUIWithParameterValues] (x.1)");
-        panelAssertNoErr(AUParameterSet(mParameterListener, this, &record, value, 0),
-                         "_synchronizeUIWithParameterValues", this, 511,
-                         "[LumoStrobeTunerCocoaUIView synchronizeUIWithParameterValues] (x.2)");
-        panelAssertNoErr(AUParameterListenerNotify(mParameterListener, this, &record),
-                         "_synchronizeUIWithParameterValues", this, 513,
-                         "[LumoStrobeTunerCocoaUIView synchronizeUIWithParameterValues] (x.3)");
+                         PanelCall::SynchronizeGet, this);
+        panelAssertNoErr(AUParameterSet(mParameterListener, this, &record, value, 0), PanelCall::SynchronizeSet, this);
+        panelAssertNoErr(AUParameterListenerNotify(mParameterListener, this, &record), PanelCall::SynchronizeNotify,
+                         this);
     }
 }
 

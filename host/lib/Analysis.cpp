@@ -2,7 +2,7 @@
 
 #include "HostError.h"
 #include "Interruption.h"
-#include "StateFile.h"
+#include "SavedState.h"
 #include "TunerSession.h"
 
 #include <memory>
@@ -56,6 +56,9 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     config.maximumFrames = options.blockFrames;
     config.state = state.get();
     TunerSession session(config);
+    // The unit stores whatever it is given; the host takes no value the unit
+    // does not declare.
+    if (state) checkParameterRanges(options.statePath, session.unit());
 
     bool menusPerBlock = false;
     for (AnalysisObserver* o : observers) menusPerBlock = menusPerBlock || o->wantsMenus();

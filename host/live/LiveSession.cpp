@@ -5,7 +5,7 @@
 #include "JackBackend.h"
 #include "JsonLines.h"
 #include "LiveRenderer.h"
-#include "StateFile.h"
+#include "SavedState.h"
 #include "TunerSession.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
@@ -148,6 +148,7 @@ void runLive(const LiveOptions& options, std::FILE* out) {
     config.state = state.get();
     config.wallClock = true;
     host::TunerSession session(config);
+    if (state) host::checkParameterRanges(options.statePath, session.unit());
     applySettings(session, resolveSettings(options.settings, session.reader().read(0, true)));
 
     LiveRenderer renderer(session.unit(), shape);
