@@ -2,7 +2,6 @@
 
 #include "HostError.h"
 #include "Interruption.h"
-#include "OutputFile.h"
 #include "SavedState.h"
 #include "TunerSession.h"
 
@@ -112,17 +111,7 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     summary.dropped = last.dropped;
     for (AnalysisObserver* o : observers) o->finished(summary, session, last);
 
-    if (!options.saveStatePath.empty()) {
-        checkParameterRanges(options.saveStatePath + ": not saved", session.unit());
-        Ref<NSDictionary> saved = session.unit().saveState();
-        std::string text;
-        try {
-            text = PropertyList::write(saved.get());
-        } catch (const NSException& e) {
-            throw HostError(options.saveStatePath + ": cannot save the state (" + e.what() + ")");
-        }
-        writeOutputFile(options.saveStatePath, text);
-    }
+    if (!options.saveStatePath.empty()) saveStateFile(session.unit(), options.saveStatePath);
     if (writer) writer->commit();
     return summary;
 }

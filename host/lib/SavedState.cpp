@@ -3,6 +3,7 @@
 #include "Formatted.h"
 #include "HostError.h"
 #include "NumberParsing.h"
+#include "OutputFile.h"
 #include "TunerUnitProperties.h"
 #include "UnitHost.h"
 
@@ -151,6 +152,18 @@ void checkParameterRanges(const std::string& where, const UnitHost& unit) {
                         " is outside " + formatted("%g", double(info.minValue)) + " to " +
                         formatted("%g", double(info.maxValue)));
     }
+}
+
+void saveStateFile(const UnitHost& unit, const std::string& path) {
+    checkParameterRanges(path + ": not saved", unit);
+    Ref<NSDictionary> saved = unit.saveState();
+    std::string text;
+    try {
+        text = PropertyList::write(saved.get());
+    } catch (const NSException& e) {
+        throw HostError(path + ": cannot save the state (" + e.what() + ")");
+    }
+    writeOutputFile(path, text);
 }
 
 }  // namespace lumo::host

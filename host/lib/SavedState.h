@@ -20,4 +20,8 @@ Ref<NSDictionary> readStateFile(const std::string& path);
 // and the key. Throws HostError.
 void checkParameterRanges(const std::string& where, const UnitHost& unit);
 
+// The unit's state under `path`, whole or not at all, once its parameters
+// pass checkParameterRanges. Throws HostError.
+void saveStateFile(const UnitHost& unit, const std::string& path);
+
 }  // namespace lumo::host
