@@ -27,6 +27,7 @@ inline constexpr std::string_view kBuiltInTemperamentsText =
 // Logged once per rejected entry; the entry is not named.
 inline constexpr std::string_view kInvalidTemperamentMessage = "*** Invalid Temperament Pitch Table. ***";
 
+
 // One dictionary entry as the panel reads it: the name, the number of elements
 // of its array, and the first twelve elements through floatValue (elements of
 // other kinds as 0).
@@ -45,11 +46,16 @@ struct TemperamentSet {
     std::vector<std::string> toolTips;   // "cents = (...)" for each row
     int32_t count = 0;                   // rows, as the Tuning values that select one
     std::size_t rejectedCount = 0;       // one kInvalidTemperamentMessage line each
+    std::size_t droppedCount = 0;        // entries after the last row that fits, not read
 };
 
-// [pure] The temperaments of the entries, taken in sorted order. Total: any
-// values (NaN, infinities, zeros) give some row, never undefined behaviour.
-TemperamentSet buildTemperaments(std::span<const TemperamentEntry> sortedEntries);
+// [pure] The temperaments of the entries, taken in sorted order, up to
+// `mostRows` rows (the panel: as many as a Tuning value can select). Entries
+// with fewer than twelve elements, or whose ratios are not all finite and
+// positive, are rejected. Total: any values (NaN, infinities, zeros) never give
+// undefined behaviour.
+TemperamentSet buildTemperaments(std::span<const TemperamentEntry> sortedEntries,
+                                 std::size_t mostRows = SIZE_MAX);
 
 // [pure] The row of an entry with at least twelve elements.
 TemperamentTable temperamentRow(const TemperamentEntry& entry);

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <ctime>
+#include <algorithm>
 
 namespace lumo::live {
 namespace {
@@ -150,10 +152,26 @@ void AlsaBackend::toPlanes(uint32_t frames) noexcept {
 }
 
 // The capture thread: waits for a period, reads it, renders it. Overruns are
-// counted and the stream restarted; anything else ends it as lost.
+// counted and the stream restarted; anything else ends it as lost. A device
+// without a clock of its own (a plugin reading a file) would deliver as fast
+// as it is read, and the panel would drop nearly every block: frames are taken
+// no faster than the rate says.
 void AlsaBackend::capture() noexcept {
     const auto period = snd_pcm_uframes_t(mShape.frames);
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    uint64_t framesRead = 0;
     while (mRunning.load(std::memory_order_acquire)) {
+        const double due = double(framesRead) / mShape.sampleRate;  // seconds after start
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double elapsed = double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) * 1e-9;
+        if (due > elapsed + double(period) / mShape.sampleRate) {
+            const double ahead = std::min(due - elapsed, double(kWaitMilliseconds) / 1000);
+            timespec pause{time_t(ahead), long((ahead - double(time_t(ahead))) * 1e9)};
+            nanosleep(&pause, nullptr);
+            continue;
+        }
         int err = snd_pcm_wait(mPcm, kWaitMilliseconds);
         if (err == 0) continue;  // nothing yet: look at the stop flag again
         snd_pcm_sframes_t got = err < 0 ? err : snd_pcm_readi(mPcm, mInterleaved.data(), period);
@@ -170,6 +188,7 @@ void AlsaBackend::capture() noexcept {
             continue;
         }
         if (got == 0) continue;
+        framesRead += uint64_t(got);
         toPlanes(uint32_t(got));
         mProcessor->process(mInputs.data(), mOutputs.data(), uint32_t(got));
     }
