@@ -1,7 +1,7 @@
 #pragma once
 // One overview image of a run's snapshots: each picture of the panel with its
 // time and the note it showed, in reading order, under a title.
-// Main thread (the thumbnails are the panel window's pictures).
+// [main thread] (the thumbnails are the panel window's pictures).
 #include "Snapshots.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 // otherwise (the detector wobbles on low strings) do not break a run; a new
 // run starts only when several blocks in a row agree on something else. Short
 // runs (a pluck's attack, a glide) and silences are left out.
-// Any one thread (the host's main thread); no shared state.
+// [any thread], one caller per instance; no shared state.
 #include "PanelReading.h"
 
 #include <string>
