@@ -66,7 +66,6 @@ LumoStrobeTunerCocoaUIView::~LumoStrobeTunerCocoaUIView() {
     mGray28x28.reset();
     mGreen28x28.reset();
     mBlue28x28.reset();
-    mPlusMinusZeroString.reset();
     mTemperamentTables.clear();
     mTemperamentTables.shrink_to_fit();
 }

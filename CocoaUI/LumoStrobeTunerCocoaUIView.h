@@ -37,18 +37,15 @@ public:
 
     // Pitch and level of a block.
     float detectPitch(NSData* block);
-    float averageDiffs(uint32_t* intervals, uint32_t count, uint32_t length);
     float peakWithData(NSData* block);
     void setLevelMeter();
 
     // Tuning model.
     void setupTemperaments();
     void updateTunerUI();
-    Ref<NSString> plusMinusFloatString(float hz);
     void updateTonicMenu();
     void updateTransposeText();
     Ref<NSString> plusMinusValueString(int32_t value);
-    NSString* plusMinusZeroString();
 
     // Needle, lights and cents (LumoStrobeTunerCocoaUIView_Meter.cpp).
     void setTuningMeter(float deviationSemitones);
@@ -125,7 +122,6 @@ public:
     double mNextPeakHoldTime = 0.0;
     std::vector<lumo::core::TemperamentTable> mTemperamentTables;
     int32_t mTemperamentCount = 0;
-    Ref<NSString> mPlusMinusZeroString;
     int32_t mDisplayCent = 0;
 
     // Hand-off from the render thread, and what inspection reports about it.

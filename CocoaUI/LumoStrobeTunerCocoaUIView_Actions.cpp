@@ -24,8 +24,7 @@ void LumoStrobeTunerCocoaUIView::iaReferencePitchUpDown(NSObject* sender) {
     if (uiReferencePitchText != nullptr) uiReferencePitchText->setFloatValue(v);
     updateTonicMenu();
     updateTunerUI();
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0),
-                     "iaReferencePitchUpDown:", this, 382, "[LumoStrobeTunerCocoaUIView iaReferencePitchUpDown:]");
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0), PanelCall::ReferencePitchUpDownSet, this);
 }
 
 void LumoStrobeTunerCocoaUIView::iaReferencePitchChanged(NSObject* sender) {
@@ -52,8 +51,7 @@ void LumoStrobeTunerCocoaUIView::iaReferencePitchChanged(NSObject* sender) {
     if (uiReferencePitchStepper != nullptr) uiReferencePitchStepper->setFloatValue(v);
     updateTonicMenu();
     updateTunerUI();
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0),
-                     "iaReferencePitchChanged:", this, 414, "[LumoStrobeTunerCocoaUIView iaReferencePitchChanged:]");
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0), PanelCall::ReferencePitchChangedSet, this);
 }
 
 void LumoStrobeTunerCocoaUIView::iaTuningChanged(NSObject* sender) {
@@ -61,8 +59,7 @@ void LumoStrobeTunerCocoaUIView::iaTuningChanged(NSObject* sender) {
     if (uiTuningPopUpButton == nullptr) return;
     const NSInteger i = uiTuningPopUpButton->indexOfSelectedItem();
     mTuning = TunerTuningOfMenuItem(static_cast<int32_t>(i));
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[1], static_cast<float>(mTuning), 0),
-                     "iaTuningChanged:", this, 426, "[LumoStrobeTunerCocoaUIView iaTuningChanged:]");
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[1], static_cast<float>(mTuning), 0), PanelCall::TuningChangedSet, this);
     updateTonicMenu();
     updateTunerUI();
 }
@@ -72,8 +69,7 @@ void LumoStrobeTunerCocoaUIView::iaTonicChanged(NSObject* sender) {
     if (mTonicPopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTonicPopUpButton->indexOfSelectedItem());
     mTonic = i;
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[2], static_cast<float>(i), 0),
-                     "iaTonicChanged:", this, 438, "[LumoStrobeTunerCocoaUIView iaTonicChanged:]");
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[2], static_cast<float>(i), 0), PanelCall::TonicChangedSet, this);
     updateTonicMenu();
     updateTunerUI();
 }
@@ -83,8 +79,7 @@ void LumoStrobeTunerCocoaUIView::iaTransposeChanged(NSObject* sender) {
     if (mTransposePopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTransposePopUpButton->indexOfSelectedItem());
     mTranspose = i + kTunerTransposeLowest;
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[3], static_cast<float>(mTranspose), 0),
-                     "iaTransposeChanged:", this, 451, "[LumoStrobeTunerCocoaUIView iaTransposeChanged:]");
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[3], static_cast<float>(mTranspose), 0), PanelCall::TransposeChangedSet, this);
     updateTransposeText();
     updateTonicMenu();
     updateTunerUI();

@@ -24,7 +24,12 @@ constexpr AudioUnitParameter kParameterTemplate[4] = {
 // Blocks in flight between the render and the main thread: 32 blocks are
 // about 2.3 s of audio at any rate, room for a main thread that stalls.
 constexpr uint32_t kBlockQueueSlots = 32;
-constexpr double kBlockPollSeconds = 0.010;
+// Polled, so that handing over a block never costs the render thread a
+// system call: every 10 ms (far below the 72.7 ms between blocks) while blocks
+// come; after a second without one (the host stopped rendering) four times a
+// second, so an idle panel does not wake its host a hundred times a second. The
+// first block after a pause then waits at most a quarter second.
+constexpr NSRunLoop::Polling kBlockPolling{0.010, 1.0, 0.25};
 // Slots hold a block of the highest rate hosts offer (768 kHz) at least: a
 // host may switch to it after the panel is open, and a block longer than a
 // slot is dropped, every one of them. 32 such slots take about 7 MB.
@@ -102,9 +107,7 @@ void LumoStrobeTunerCocoaUIView::_installCaptureLink() {
         // a modal panel, and tracking a control or a menu.
         static const std::vector<RunLoopMode> modes = {NSDefaultRunLoopMode, NSModalPanelRunLoopMode,
                                                        NSEventTrackingRunLoopMode, NSConnectionReplyMode};
-        // Polled, so that handing over a block never costs the render thread a
-        // system call; 10 ms is far below the 72.7 ms between blocks.
-        mBlockSource = NSRunLoop::mainRunLoop()->addSource([this] { _drainBlocks(); }, modes, kBlockPollSeconds);
+        mBlockSource = NSRunLoop::mainRunLoop()->addSource([this] { _drainBlocks(); }, modes, kBlockPolling);
     }
 
     writeCaptureLink(mAU, &PanelCaptureCallback, this);
@@ -125,12 +128,11 @@ void LumoStrobeTunerCocoaUIView::_addListeners() {
 
     const OSStatus created = AUListenerCreate(PanelParameterListener, mListenerTarget, CFRunLoopGetCurrent(),
                                               kCFRunLoopDefaultMode, kTunerPanelListenerIntervalSeconds, &mParameterListener);
-    panelAssertNoErr(created, "_addListeners", this, 464,
-                     "[LumoStrobeTunerCocoaUIView _addListeners] AUListenerCreate()");
+    panelAssertNoErr(created, PanelCall::ListenerCreate, this);
     for (AudioUnitParameter& record : parameter) {
         record.mAudioUnit = mAU;
-        panelAssertNoErr(AUListenerAddParameter(mParameterListener, nullptr, &record), "_addListeners", this, 470,
-                         "[LumoStrobeTunerCocoaUIView _addListeners] AUListenerAddParameter()");
+        panelAssertNoErr(AUListenerAddParameter(mParameterListener, nullptr, &record), PanelCall::ListenerAddParameter,
+                         this);
     }
 }
 
@@ -141,8 +143,7 @@ void LumoStrobeTunerCocoaUIView::_removeListeners() {
         // A failed removal leaves the listener in place, unreported.
         if (AUListenerRemoveParameter(mParameterListener, nullptr, &record) != noErr) return;
     }
-    panelAssertNoErr(AUListenerDispose(mParameterListener), "_removeListeners", this, 497,
-                     "[LumoStrobeTunerCocoaUIView _removeListeners] AUListenerDispose()");
+    panelAssertNoErr(AUListenerDispose(mParameterListener), PanelCall::ListenerDispose, this);
     mParameterListener = nullptr;
 }
 
@@ -161,14 +162,10 @@ void LumoStrobeTunerCocoaUIView::_synchronizeUIWithParameterValues() {
     for (const AudioUnitParameter& record : parameter) {
         AudioUnitParameterValue value = 0.0f;
         panelAssertNoErr(AudioUnitGetParameter(mAU, record.mParameterID, kAudioUnitScope_Global, 0, &value),
-                         "_synchronizeUIWithParameterValues", this, 509,
-                         "[LumoStrobeTunerCocoaUIView synchronizeUIWithParameterValues] (x.1)");
-        panelAssertNoErr(AUParameterSet(mParameterListener, this, &record, value, 0),
-                         "_synchronizeUIWithParameterValues", this, 511,
-                         "[LumoStrobeTunerCocoaUIView synchronizeUIWithParameterValues] (x.2)");
-        panelAssertNoErr(AUParameterListenerNotify(mParameterListener, this, &record),
-                         "_synchronizeUIWithParameterValues", this, 513,
-                         "[LumoStrobeTunerCocoaUIView synchronizeUIWithParameterValues] (x.3)");
+                         PanelCall::SynchronizeGet, this);
+        panelAssertNoErr(AUParameterSet(mParameterListener, this, &record, value, 0), PanelCall::SynchronizeSet, this);
+        panelAssertNoErr(AUParameterListenerNotify(mParameterListener, this, &record), PanelCall::SynchronizeNotify,
+                         this);
     }
 }
 

@@ -36,11 +36,6 @@ float LumoStrobeTunerCocoaUIView::detectPitch(NSData* block) {
     return lumo::core::detectPitch(samplesOf(block), n, mSampleRate);
 }
 
-float LumoStrobeTunerCocoaUIView::averageDiffs(uint32_t* intervals, uint32_t count, uint32_t length) {
-    // main thread
-    return lumo::core::averageDiffs(intervals, count, length);
-}
-
 float LumoStrobeTunerCocoaUIView::peakWithData(NSData* block) {
     // main thread
     const uint32_t n = sampleCount(block);

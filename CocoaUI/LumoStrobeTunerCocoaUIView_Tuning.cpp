@@ -76,11 +76,6 @@ void LumoStrobeTunerCocoaUIView::updateTunerUI() {
     mDisplayFrequency = mFrequency;
 }
 
-Ref<NSString> LumoStrobeTunerCocoaUIView::plusMinusFloatString(float hz) {
-    // main thread
-    return stringFrom(lumo::core::plusMinusFloatString(hz));
-}
-
 void LumoStrobeTunerCocoaUIView::updateTonicMenu() {
     // main thread; rebuilt from scratch every time
     if (mTonicPopUpButton == nullptr) return;
@@ -99,10 +94,4 @@ void LumoStrobeTunerCocoaUIView::updateTransposeText() {
 Ref<NSString> LumoStrobeTunerCocoaUIView::plusMinusValueString(int32_t value) {
     // main thread
     return stringFrom(lumo::core::plusMinusValueString(value));
-}
-
-NSString* LumoStrobeTunerCocoaUIView::plusMinusZeroString() {
-    // main thread; the same object on every call, released with the panel
-    if (!mPlusMinusZeroString) mPlusMinusZeroString = stringFrom(std::string(lumo::core::kPlusMinusZeroText));
-    return mPlusMinusZeroString.get();
 }

@@ -14,7 +14,7 @@ constexpr ParameterRow kParameters[] = {
     {kTunerParam_ReferencePitch, "Reference Pitch", kAudioUnitParameterUnit_Hertz,
      static_cast<Float32>(kTunerReferencePitchLowestHz), static_cast<Float32>(kTunerReferencePitchHighestHz),
      static_cast<Float32>(kTunerReferencePitchDefaultHz)},
-    {kTunerParam_Tuning, "Tuning", kAudioUnitParameterUnit_Indexed, 0.0f, 31.0f, 0.0f},
+    {kTunerParam_Tuning, "Tuning", kAudioUnitParameterUnit_Indexed, 0.0f, kTunerTuningHighest, 0.0f},
     {kTunerParam_Tonic, "Tonic", kAudioUnitParameterUnit_Indexed, 0.0f, 11.0f, 0.0f},
     {kTunerParam_Transpose, "Transpose", kAudioUnitParameterUnit_Indexed, kTunerTransposeLowest,
      kTunerTransposeHighest, 0.0f},

@@ -20,11 +20,12 @@
 namespace lumo::host {
 namespace {
 
-const std::vector<OptionSpec> kAnalyzeOptions = {
-    {"json", false},      {"png", true},       {"every", true},     {"sheet", true},  {"output", true},
-    {"reference", true},  {"tuning", true},    {"tonic", true},     {"transpose", true},
-    {"state", true},      {"save-state", true}, {"block", true},    {"bundle", true}, {"force", false},
-};
+std::vector<OptionSpec> analyzeOptions() {
+    std::vector<OptionSpec> specs = {{"json", false},  {"png", true},   {"every", true}, {"sheet", true},
+                                     {"output", true}, {"block", true}, {"bundle", true}, {"force", false}};
+    specs.insert(specs.end(), kSettingsOptions.begin(), kSettingsOptions.end());
+    return specs;
+}
 
 std::string baseName(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -74,7 +75,7 @@ void checkOutputs(const Arguments& args, const std::vector<std::string>& files) 
 }  // namespace
 
 int runAnalyze(const Args& raw) {
-    Arguments args(raw, kAnalyzeOptions);
+    Arguments args(raw, analyzeOptions());
     const auto& files = args.operands();
     if (files.empty()) throw usageError("analyze needs at least one FILE (try analyze --help)");
     for (const char* single : {"output", "sheet", "save-state"})
@@ -87,10 +88,7 @@ int runAnalyze(const Args& raw) {
     AnalysisOptions options;
     options.bundlePath = bundleOption(args);
     options.blockFrames = blockOption(args);
-    options.settings.reference = args.value("reference");
-    options.settings.tuning = args.value("tuning");
-    options.settings.tonic = args.value("tonic");
-    options.settings.transpose = args.value("transpose");
+    options.settings = settingsOption(args);
     options.statePath = args.value("state").value_or("");
     options.saveStatePath = args.value("save-state").value_or("");
     options.outputPath = args.value("output").value_or("");

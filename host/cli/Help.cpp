@@ -16,6 +16,7 @@ Audio Unit and shows what its panel showed while the audio played.
 Commands:
   analyze FILE...   read recordings and print the notes the tuner showed
   demo              tune a synthesized guitar; pictures go to ./lumo-demo/
+  live              tune from a microphone or an audio interface (JACK or ALSA)
   temperaments      list the temperaments the panel offers
   help [COMMAND]    this text, or a command's
 
@@ -89,6 +90,45 @@ Synthesizes the six open strings of a guitar (E2 A2 D3 G3 B3 E4) plucked one
 after another, A2, G3 and B3 a few cents off and then retuned, and analyses
 them: prints the timeline and writes into ./lumo-demo/ the pictures of the
 panel, an overview sheet (sheet.png) and the example itself (guitar.wav).
+)";
+}
+
+const char* liveHelp() {
+    return R"(usage: lumo-tuner live [OPTIONS]
+
+Tunes live: audio from a JACK server or an ALSA device runs through the tuner
+unit as it arrives and the panel shows what it hears, until --seconds have
+passed or Ctrl+C (SIGINT or SIGTERM) stops it.
+
+Audio:
+  --audio jack|alsa JACK (default when a JACK server is running, PipeWire's
+                    included) or ALSA capture
+  --channels 1|2    input channels (default 1)
+  --connect PORT... JACK: connect these ports to in_1, in_2, ... in turn
+                    (e.g. --connect system:capture_1)
+  --monitor         JACK: output ports out_1 (out_2) with the audio the unit
+                    passes through
+  --device NAME     ALSA: the capture device (default "default"), taken at its
+                    own sample rate
+  --reconnect       when the server or device goes away, wait for it and go
+                    on (default: one line on stderr, exit code 1)
+
+Output:
+  --no-window       no window (for scripts, or without a display)
+  --json            one JSON object per line, flushed as it happens: a "panel"
+                    line (with "audio", "sample_rate", "channels", "frames"), a
+                    "block" line per capture block the panel processed, as
+                    `analyze --json` prints them with "t" in seconds since
+                    the start and "xruns" (periods the audio server lost), and
+                    a "summary" line at the end
+  --seconds S       stop after S seconds
+
+Settings, as for analyze: --reference HZ, --tuning NAME|N, --tonic NAME|N,
+--transpose N, --state FILE (restored first), --save-state FILE (at the end).
+
+Examples:
+  lumo-tuner live --no-window --json --audio alsa --device default
+  lumo-tuner live --no-window --connect system:capture_1 --reference 442
 )";
 }
 

@@ -20,6 +20,7 @@ struct Command {
 const Command kCommands[] = {
     {"analyze", runAnalyze, analyzeHelp},
     {"demo", runDemo, demoHelp},
+    {"live", runLive, liveHelp},
     {"temperaments", runTemperaments, temperamentsHelp},
 };
 

@@ -2,25 +2,13 @@
 
 #include "HostError.h"
 #include "Interruption.h"
-#include "OutputFile.h"
+#include "SavedState.h"
 #include "TunerSession.h"
 
 #include <memory>
 
 namespace lumo::host {
 namespace {
-
-Ref<NSDictionary> readStateFile(const std::string& path) {
-    PropertyListError error;
-    Ref<NSObject> object = PropertyList::parseFile(path, &error);
-    if (!object) {
-        std::string where = error.line ? ":" + std::to_string(error.line) : "";
-        throw HostError(path + where + ": not a saved tuner state (" + error.message + ")");
-    }
-    Ref<NSDictionary> state = Ref<NSDictionary>::retain(as<NSDictionary>(object.get()));
-    if (!state) throw HostError(path + ": not a saved tuner state (not a dictionary)");
-    return state;
-}
 
 // One slice of planar audio. The plane pointers are set in place rather than
 // handed out in a new array for every piece rendered.
@@ -68,6 +56,9 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     config.maximumFrames = options.blockFrames;
     config.state = state.get();
     TunerSession session(config);
+    // The unit stores whatever it is given; the host takes no value the unit
+    // does not declare.
+    if (state) checkParameterRanges(options.statePath, session.unit());
 
     bool menusPerBlock = false;
     for (AnalysisObserver* o : observers) menusPerBlock = menusPerBlock || o->wantsMenus();
@@ -120,16 +111,7 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     summary.dropped = last.dropped;
     for (AnalysisObserver* o : observers) o->finished(summary, session, last);
 
-    if (!options.saveStatePath.empty()) {
-        Ref<NSDictionary> saved = session.unit().saveState();
-        std::string text;
-        try {
-            text = PropertyList::write(saved.get());
-        } catch (const NSException& e) {
-            throw HostError(options.saveStatePath + ": cannot save the state (" + e.what() + ")");
-        }
-        writeOutputFile(options.saveStatePath, text);
-    }
+    if (!options.saveStatePath.empty()) saveStateFile(session.unit(), options.saveStatePath);
     if (writer) writer->commit();
     return summary;
 }

@@ -174,6 +174,14 @@ void UnitHost::initialize() {
     mCaptureBlockFrames = length;
 }
 
+void UnitHost::reset() { check(AudioUnitReset(mUnit, kAudioUnitScope_Global, 0), "to reset"); }
+
+void UnitHost::uninitialize() {
+    if (!mInitialized) return;
+    AudioUnitUninitialize(mUnit);
+    mInitialized = false;
+}
+
 OSStatus UnitHost::provideInput(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,
                                 UInt32 frames, AudioBufferList* data) {
     // render thread (here the host's): copies only, no allocation
@@ -192,8 +200,9 @@ OSStatus UnitHost::provideInput(void* refCon, AudioUnitRenderActionFlags*, const
     return noErr;
 }
 
-void UnitHost::render(const float* const* input, float* const* output, uint32_t frames) {
-    if (frames == 0) return;
+OSStatus UnitHost::renderSlice(const float* const* input, float* const* output, uint32_t frames) noexcept {
+    if (frames == 0) return noErr;
+    if (frames > mMaximumFrames) return kAudioUnitErr_TooManyFramesToProcess;
     auto* list = reinterpret_cast<AudioBufferList*>(mBufferListStorage.data());
     list->mNumberBuffers = mChannels;
     for (uint32_t c = 0; c < mChannels; ++c) {
@@ -208,12 +217,18 @@ void UnitHost::render(const float* const* input, float* const* output, uint32_t 
     mCurrentInput = input;
     OSStatus status = AudioUnitRender(mUnit, &flags, &time, 0, frames, list);
     mCurrentInput = nullptr;
-    if (status != noErr) throw HostError("the tuner unit failed to render: " + statusText(status));
+    if (status != noErr) return status;
     // The unit may answer with its own buffers (in place, or bypassed).
     for (uint32_t c = 0; c < mChannels; ++c)
         if (list->mBuffers[c].mData != output[c])
             std::memcpy(output[c], list->mBuffers[c].mData, frames * sizeof(float));
     mFramesRendered += frames;
+    return noErr;
+}
+
+void UnitHost::render(const float* const* input, float* const* output, uint32_t frames) {
+    OSStatus status = renderSlice(input, output, frames);
+    if (status != noErr) throw HostError("the tuner unit failed to render: " + statusText(status));
 }
 
 void UnitHost::setParameter(AudioUnitParameterID id, float value) {

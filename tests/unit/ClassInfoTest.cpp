@@ -186,6 +186,7 @@ const Refusal kRefusals[] = {
     {"NameNotText", [](NSDictionary& s) { s.setObject(NSNumber::numberWithInt(7).get(), "name"); }},
     {"RenderQualityTooHigh", [](NSDictionary& s) { s.setObject(NSNumber::numberWithInt(200).get(), "render-quality"); }},
     {"CpuLoadAboveOne", [](NSDictionary& s) { s.setObject(NSNumber::numberWithDouble(2.0).get(), "cpu-load"); }},
+    {"CpuLoadNotANumber", [](NSDictionary& s) { s.setObject(make<NSString>("hello").get(), "cpu-load"); }},
     {"ElementNameNotDictionary", [](NSDictionary& s) { s.setObject(make<NSString>("x").get(), "element-name"); }},
 };
 

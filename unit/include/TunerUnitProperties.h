@@ -29,6 +29,8 @@ enum : AudioUnitParameterID {
 constexpr double kTunerReferencePitchLowestHz = 349.0;
 constexpr double kTunerReferencePitchHighestHz = 499.9;
 constexpr double kTunerReferencePitchDefaultHz = 440.0;
+// Tuning t selects temperament t; no more temperaments than this are offered.
+constexpr int kTunerTuningHighest = 31;
 constexpr int kTunerTransposeLowest = -11;
 constexpr int kTunerTransposeHighest = 11;
 

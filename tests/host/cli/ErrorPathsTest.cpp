@@ -46,7 +46,7 @@ const ErrorCase kCases[] = {
     {"MissingBundle", {"analyze", "--bundle", "{missing}", "{wav}"}, 1, "no tuner component bundle"},
     {"StateNotAPropertyList", {"analyze", "--state", "{text}", "{wav}"}, 1, "not a saved tuner state"},
     {"StateMissing", {"analyze", "--state", "{missing}", "{wav}"}, 1, "not a saved tuner state"},
-    {"StateOfAnotherKind", {"analyze", "--state", "{alien}", "{wav}"}, 1, "refused the saved state"},
+    {"StateOfAnotherKind", {"analyze", "--state", "{alien}", "{wav}"}, 1, "key 'type' names another unit"},
     {"UnknownCommand", {"transmogrify", "{wav}"}, 2, "no command \"transmogrify\""},
     {"UnknownOption", {"analyze", "--frobnicate", "{wav}"}, 2, "unknown option --frobnicate"},
     {"OptionWithoutValue", {"analyze", "{wav}", "--block"}, 2, "--block needs a value"},
