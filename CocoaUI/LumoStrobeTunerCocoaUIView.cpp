@@ -134,11 +134,11 @@ using Panel = LumoStrobeTunerCocoaUIView;
         .outlet("uiReferencePitchText", &Panel::uiReferencePitchText)
         .outlet("uiReferencePitchStepper", &Panel::uiReferencePitchStepper)
         .outlet("mTransposePopUpButton", &Panel::mTransposePopUpButton)
-        .action("iaReferencePitchUpDown:", &Panel::iaReferencePitchUpDown)
-        .action("iaReferencePitchChanged:", &Panel::iaReferencePitchChanged)
-        .action("iaTuningChanged:", &Panel::iaTuningChanged)
-        .action("iaTonicChanged:", &Panel::iaTonicChanged)
-        .action("iaTransposeChanged:", &Panel::iaTransposeChanged);
+        .action("iaReferencePitchUpDown:", &Panel::stepReferencePitch)
+        .action("iaReferencePitchChanged:", &Panel::enterReferencePitch)
+        .action("iaTuningChanged:", &Panel::chooseTuning)
+        .action("iaTonicChanged:", &Panel::chooseTonic)
+        .action("iaTransposeChanged:", &Panel::chooseTransposition);
     return true;
 }();
 

@@ -51,17 +51,19 @@ public:
     void setTuningMeter(float deviationSemitones);
     void updateCentText(int32_t cents);
 
-    // The update cycle of one block.
-    void TaviCallback(NSData* block);
+    // The update cycle of one block (TaviCallback:).
+    void processBlock(NSData* block);
     void updateUI(NSData* block);
     float sampleRate();
 
-    // Actions of the controls.
-    void iaReferencePitchUpDown(NSObject* sender);
-    void iaReferencePitchChanged(NSObject* sender);
-    void iaTuningChanged(NSObject* sender);
-    void iaTonicChanged(NSObject* sender);
-    void iaTransposeChanged(NSObject* sender);
+    // Actions of the controls, registered under their selectors
+    // (iaReferencePitchUpDown:, iaReferencePitchChanged:, iaTuningChanged:,
+    // iaTonicChanged:, iaTransposeChanged:), which the interface file names.
+    void stepReferencePitch(NSObject* sender);
+    void enterReferencePitch(NSObject* sender);
+    void chooseTuning(NSObject* sender);
+    void chooseTonic(NSObject* sender);
+    void chooseTransposition(NSObject* sender);
 
     // Parameter binding.
     void _addListeners();
