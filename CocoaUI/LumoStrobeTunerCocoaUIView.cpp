@@ -6,6 +6,7 @@
 #include "PanelBundle.h"
 #include "Tavi_StrobeView.h"
 #include "Tavi_TuningMeterView.h"
+#include "core/PitchDetector.h"
 
 
 LumoStrobeTunerCocoaUIView::LumoStrobeTunerCocoaUIView() = default;
@@ -82,6 +83,10 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     };
     real("frequency", mFrequency);
     real("detected", mDetectedFrequency);
+    real("blockPeak", mBlockPeak);
+    real("detectionThreshold", lumo::core::kDetectorAmplitudeGate);
+    // The ideal frequency of the note shown, as the strobe was given it.
+    real("idealFrequency", mStrobeView != nullptr ? mStrobeView->frequencyHz() : 0.0);
     real("displayFrequency", mDisplayFrequency);
     real("sampleRate", mSampleRate);
     real("referencePitch", mReferencePitch);

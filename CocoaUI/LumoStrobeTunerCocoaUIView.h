@@ -133,6 +133,7 @@ public:
     NSRunLoop::Source* mBlockSource = nullptr;
     PanelListenerTarget* mListenerTarget = nullptr;
     float mDetectedFrequency = 0.0f;  // what detectPitch answered for the last block
+    float mBlockPeak = 0.0f;          // peakWithData of the last block
     uint64_t mBlockCount = 0;         // blocks processed on the main thread
 
 protected:

@@ -41,6 +41,7 @@ void LumoStrobeTunerCocoaUIView::_drainBlocks() {
 void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {
     // [main thread]
     const float peak = peakWithData(block);
+    mBlockPeak = peak;
     mPeak = lumo::core::levelNumber(peak);
     updateUI(block);
     // After the update, so that the strobe already has this block's sample

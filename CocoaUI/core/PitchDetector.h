@@ -10,6 +10,8 @@
 namespace lumo::core {
 
 inline constexpr uint32_t kIntervalListCapacity = 128;
+// A block whose amplitude A is not above this has no pitch.
+inline constexpr double kDetectorAmplitudeGate = 0.01;
 
 // What the scan of one block found. intervals[0] is the position of the first
 // recorded peak; intervals[i] (i >= 1) the distance from the previous one.
