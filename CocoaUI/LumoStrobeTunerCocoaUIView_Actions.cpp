@@ -5,16 +5,17 @@
 #include <cmath>
 
 #include "PanelAssert.h"
-#include "core/Temperaments.h"
+#include "TunerUnitProperties.h"
 
 namespace {
 
-constexpr float kLowestReferencePitchHz = 349.0f;
-constexpr double kHighestReferencePitchHz = 499.9;
+constexpr float kLowestReferencePitchHz = static_cast<float>(kTunerReferencePitchLowestHz);
+// Compared in double, as the stepper's limit is.
+constexpr double kHighestReferencePitchHz = kTunerReferencePitchHighestHz;
 
 }  // namespace
 
-void LumoStrobeTunerCocoaUIView::iaReferencePitchUpDown(NSObject* sender) {
+void LumoStrobeTunerCocoaUIView::stepReferencePitch(NSObject* sender) {
     // main thread. No clamp: the stepper's own limits bound it.
     NSStepper* stepper = uiReferencePitchStepper != nullptr ? uiReferencePitchStepper : as<NSStepper>(sender);
     if (stepper == nullptr) return;
@@ -23,11 +24,10 @@ void LumoStrobeTunerCocoaUIView::iaReferencePitchUpDown(NSObject* sender) {
     if (uiReferencePitchText != nullptr) uiReferencePitchText->setFloatValue(v);
     updateTonicMenu();
     updateTunerUI();
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0),
-                     "iaReferencePitchUpDown:", this, 382, "[LumoStrobeTunerCocoaUIView iaReferencePitchUpDown:]");
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0), PanelCall::ReferencePitchUpDownSet, this);
 }
 
-void LumoStrobeTunerCocoaUIView::iaReferencePitchChanged(NSObject* sender) {
+void LumoStrobeTunerCocoaUIView::enterReferencePitch(NSObject* sender) {
     // main thread
     NSTextField* field = uiReferencePitchText != nullptr ? uiReferencePitchText : as<NSTextField>(sender);
     if (field == nullptr) return;
@@ -51,39 +51,35 @@ void LumoStrobeTunerCocoaUIView::iaReferencePitchChanged(NSObject* sender) {
     if (uiReferencePitchStepper != nullptr) uiReferencePitchStepper->setFloatValue(v);
     updateTonicMenu();
     updateTunerUI();
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0),
-                     "iaReferencePitchChanged:", this, 414, "[LumoStrobeTunerCocoaUIView iaReferencePitchChanged:]");
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0), PanelCall::ReferencePitchChangedSet, this);
 }
 
-void LumoStrobeTunerCocoaUIView::iaTuningChanged(NSObject* sender) {
+void LumoStrobeTunerCocoaUIView::chooseTuning(NSObject* sender) {
     // main thread. Item 1 is not a temperament: it means equal temperament too.
     if (uiTuningPopUpButton == nullptr) return;
     const NSInteger i = uiTuningPopUpButton->indexOfSelectedItem();
-    mTuning = lumo::core::tuningForItem(static_cast<int32_t>(i));
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[1], static_cast<float>(mTuning), 0),
-                     "iaTuningChanged:", this, 426, "[LumoStrobeTunerCocoaUIView iaTuningChanged:]");
+    mTuning = TunerTuningOfMenuItem(static_cast<int32_t>(i));
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[1], static_cast<float>(mTuning), 0), PanelCall::TuningChangedSet, this);
     updateTonicMenu();
     updateTunerUI();
 }
 
-void LumoStrobeTunerCocoaUIView::iaTonicChanged(NSObject* sender) {
+void LumoStrobeTunerCocoaUIView::chooseTonic(NSObject* sender) {
     // main thread
     if (mTonicPopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTonicPopUpButton->indexOfSelectedItem());
     mTonic = i;
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[2], static_cast<float>(i), 0),
-                     "iaTonicChanged:", this, 438, "[LumoStrobeTunerCocoaUIView iaTonicChanged:]");
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[2], static_cast<float>(i), 0), PanelCall::TonicChangedSet, this);
     updateTonicMenu();
     updateTunerUI();
 }
 
-void LumoStrobeTunerCocoaUIView::iaTransposeChanged(NSObject* sender) {
+void LumoStrobeTunerCocoaUIView::chooseTransposition(NSObject* sender) {
     // main thread
     if (mTransposePopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTransposePopUpButton->indexOfSelectedItem());
-    mTranspose = i - 11;
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[3], static_cast<float>(i - 11), 0),
-                     "iaTransposeChanged:", this, 451, "[LumoStrobeTunerCocoaUIView iaTransposeChanged:]");
+    mTranspose = i + kTunerTransposeLowest;
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[3], static_cast<float>(mTranspose), 0), PanelCall::TransposeChangedSet, this);
     updateTransposeText();
     updateTonicMenu();
     updateTunerUI();

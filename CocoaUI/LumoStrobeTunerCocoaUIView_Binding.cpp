@@ -21,12 +21,15 @@ constexpr AudioUnitParameter kParameterTemplate[4] = {
     {nullptr, kTunerParam_Transpose, kAudioUnitScope_Global, 0},
 };
 
-constexpr Float32 kListenerIntervalSeconds = 0.033f;
-
 // Blocks in flight between the render and the main thread: 32 blocks are
 // about 2.3 s of audio at any rate, room for a main thread that stalls.
 constexpr uint32_t kBlockQueueSlots = 32;
-constexpr double kBlockPollSeconds = 0.010;
+// Polled, so that handing over a block never costs the render thread a
+// system call: every 10 ms (far below the 72.7 ms between blocks) while blocks
+// come; after a second without one (the host stopped rendering) four times a
+// second, so an idle panel does not wake its host a hundred times a second. The
+// first block after a pause then waits at most a quarter second.
+constexpr NSRunLoop::Polling kBlockPolling{0.010, 1.0, 0.25};
 // Slots hold a block of the highest rate hosts offer (768 kHz) at least: a
 // host may switch to it after the panel is open, and a block longer than a
 // slot is dropped, every one of them. 32 such slots take about 7 MB.
@@ -34,7 +37,7 @@ constexpr double kLargestCommonSampleRate = 768000.0;
 // Beyond this a rate is not believable; its blocks are dropped and counted.
 constexpr uint32_t kLargestSlotFrames = 1u << 20;
 
-uint32_t captureBlockLength(double sampleRate) {
+uint32_t slotFramesForRate(double sampleRate) {
     return std::min(TunerCaptureBlockLength(sampleRate), kLargestSlotFrames);
 }
 
@@ -92,11 +95,11 @@ void LumoStrobeTunerCocoaUIView::setAU(AudioUnit unit) {
 
 void LumoStrobeTunerCocoaUIView::_installCaptureLink() {
     // main thread, while no link is installed: the queue can still be replaced
-    uint32_t slotFrames = captureBlockLength(kLargestCommonSampleRate);
+    uint32_t slotFrames = slotFramesForRate(kLargestCommonSampleRate);
     Float64 rate = 0.0;
     UInt32 size = sizeof(rate);
     if (AudioUnitGetProperty(mAU, kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, &rate, &size) == noErr)
-        slotFrames = std::max(slotFrames, captureBlockLength(rate));
+        slotFrames = std::max(slotFrames, slotFramesForRate(rate));
     if (!mBlockQueue || mBlockQueue->slotFrames() < slotFrames)
         mBlockQueue = std::make_unique<PanelBlockQueue>(kBlockQueueSlots, slotFrames);
     if (mBlockSource == nullptr) {
@@ -104,9 +107,7 @@ void LumoStrobeTunerCocoaUIView::_installCaptureLink() {
         // a modal panel, and tracking a control or a menu.
         static const std::vector<RunLoopMode> modes = {NSDefaultRunLoopMode, NSModalPanelRunLoopMode,
                                                        NSEventTrackingRunLoopMode, NSConnectionReplyMode};
-        // Polled, so that handing over a block never costs the render thread a
-        // system call; 10 ms is far below the 72.7 ms between blocks.
-        mBlockSource = NSRunLoop::mainRunLoop()->addSource([this] { _drainBlocks(); }, modes, kBlockPollSeconds);
+        mBlockSource = NSRunLoop::mainRunLoop()->addSource([this] { _drainBlocks(); }, modes, kBlockPolling);
     }
 
     writeCaptureLink(mAU, &PanelCaptureCallback, this);
@@ -126,13 +127,12 @@ void LumoStrobeTunerCocoaUIView::_addListeners() {
     if (mListenerTarget == nullptr) mListenerTarget = new PanelListenerTarget{this};
 
     const OSStatus created = AUListenerCreate(PanelParameterListener, mListenerTarget, CFRunLoopGetCurrent(),
-                                              kCFRunLoopDefaultMode, kListenerIntervalSeconds, &mParameterListener);
-    panelAssertNoErr(created, "_addListeners", this, 464,
-                     "[LumoStrobeTunerCocoaUIView _addListeners] AUListenerCreate()");
+                                              kCFRunLoopDefaultMode, kTunerPanelListenerIntervalSeconds, &mParameterListener);
+    panelAssertNoErr(created, PanelCall::ListenerCreate, this);
     for (AudioUnitParameter& record : parameter) {
         record.mAudioUnit = mAU;
-        panelAssertNoErr(AUListenerAddParameter(mParameterListener, nullptr, &record), "_addListeners", this, 470,
-                         "[LumoStrobeTunerCocoaUIView _addListeners] AUListenerAddParameter()");
+        panelAssertNoErr(AUListenerAddParameter(mParameterListener, nullptr, &record), PanelCall::ListenerAddParameter,
+                         this);
     }
 }
 
@@ -143,8 +143,7 @@ void LumoStrobeTunerCocoaUIView::_removeListeners() {
         // A failed removal leaves the listener in place, unreported.
         if (AUListenerRemoveParameter(mParameterListener, nullptr, &record) != noErr) return;
     }
-    panelAssertNoErr(AUListenerDispose(mParameterListener), "_removeListeners", this, 497,
-                     "[LumoStrobeTunerCocoaUIView _removeListeners] AUListenerDispose()");
+    panelAssertNoErr(AUListenerDispose(mParameterListener), PanelCall::ListenerDispose, this);
     mParameterListener = nullptr;
 }
 
@@ -163,14 +162,10 @@ void LumoStrobeTunerCocoaUIView::_synchronizeUIWithParameterValues() {
     for (const AudioUnitParameter& record : parameter) {
         AudioUnitParameterValue value = 0.0f;
         panelAssertNoErr(AudioUnitGetParameter(mAU, record.mParameterID, kAudioUnitScope_Global, 0, &value),
-                         "_synchronizeUIWithParameterValues", this, 509,
-                         "[LumoStrobeTunerCocoaUIView synchronizeUIWithParameterValues] (x.1)");
-        panelAssertNoErr(AUParameterSet(mParameterListener, this, &record, value, 0),
-                         "_synchronizeUIWithParameterValues", this, 511,
-                         "[LumoStrobeTunerCocoaUIView synchronizeUIWithParameterValues] (x.2)");
-        panelAssertNoErr(AUParameterListenerNotify(mParameterListener, this, &record),
-                         "_synchronizeUIWithParameterValues", this, 513,
-                         "[LumoStrobeTunerCocoaUIView synchronizeUIWithParameterValues] (x.3)");
+                         PanelCall::SynchronizeGet, this);
+        panelAssertNoErr(AUParameterSet(mParameterListener, this, &record, value, 0), PanelCall::SynchronizeSet, this);
+        panelAssertNoErr(AUParameterListenerNotify(mParameterListener, this, &record), PanelCall::SynchronizeNotify,
+                         this);
     }
 }
 
@@ -187,7 +182,7 @@ void LumoStrobeTunerCocoaUIView::_parameterListener(void* object, const AudioUni
         case kTunerParam_Tuning:
             mTuning = lumo::core::truncToInt32(value);
             if (uiTuningPopUpButton != nullptr)
-                uiTuningPopUpButton->selectItemAtIndex(lumo::core::itemForTuning(mTuning));
+                uiTuningPopUpButton->selectItemAtIndex(TunerMenuItemOfTuning(mTuning));
             break;
         case kTunerParam_Tonic:
             mTonic = lumo::core::truncToInt32(value);
@@ -195,7 +190,7 @@ void LumoStrobeTunerCocoaUIView::_parameterListener(void* object, const AudioUni
             break;
         case kTunerParam_Transpose: {
             mTranspose = lumo::core::truncToInt32(value);
-            const float index = value + 11.0f;
+            const float index = value - static_cast<float>(kTunerTransposeLowest);
             if (mTransposePopUpButton != nullptr)
                 mTransposePopUpButton->selectItemAtIndex(lumo::core::truncToInt32(index));
             updateTransposeText();

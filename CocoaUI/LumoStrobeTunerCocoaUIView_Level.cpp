@@ -36,16 +36,11 @@ float LumoStrobeTunerCocoaUIView::detectPitch(NSData* block) {
     return lumo::core::detectPitch(samplesOf(block), n, mSampleRate);
 }
 
-float LumoStrobeTunerCocoaUIView::averageDiffs(uint32_t* intervals, uint32_t count, uint32_t length) {
-    // main thread
-    return lumo::core::averageDiffs(intervals, count, length);
-}
-
 float LumoStrobeTunerCocoaUIView::peakWithData(NSData* block) {
     // main thread
     const uint32_t n = sampleCount(block);
     if (n == 0) return 0.0f;
-    return lumo::core::peakWithData(samplesOf(block), n);
+    return lumo::core::peakMagnitude(samplesOf(block), n);
 }
 
 void LumoStrobeTunerCocoaUIView::setLevelMeter() {

@@ -8,6 +8,7 @@
 #include "PanelBundle.h"
 #include "PanelTemperaments.h"
 #include "Tavi_StrobeView.h"
+#include "TunerUnitProperties.h"
 #include "core/Labels.h"
 #include "core/NoteCalculator.h"
 
@@ -38,8 +39,8 @@ void LumoStrobeTunerCocoaUIView::setupTemperaments() {
 
     if (!NSMenuItem::instancesRespondToSelector("setToolTip:")) return;
     const NSInteger n = uiTuningPopUpButton->numberOfItems();
-    for (NSInteger k = 2; k < n; ++k) {
-        const size_t row = static_cast<size_t>(k - 2);
+    for (NSInteger k = kTuningMenuFixedItems; k < n; ++k) {
+        const size_t row = static_cast<size_t>(k - kTuningMenuFixedItems);
         if (row >= set.toolTips.size()) break;
         if (NSMenuItem* item = uiTuningPopUpButton->itemAtIndex(k)) item->setToolTip(set.toolTips[row]);
     }
@@ -75,11 +76,6 @@ void LumoStrobeTunerCocoaUIView::updateTunerUI() {
     mDisplayFrequency = mFrequency;
 }
 
-Ref<NSString> LumoStrobeTunerCocoaUIView::plusMinusFloatString(float hz) {
-    // main thread
-    return stringFrom(lumo::core::plusMinusFloatString(hz));
-}
-
 void LumoStrobeTunerCocoaUIView::updateTonicMenu() {
     // main thread; rebuilt from scratch every time
     if (mTonicPopUpButton == nullptr) return;
@@ -97,11 +93,5 @@ void LumoStrobeTunerCocoaUIView::updateTransposeText() {
 
 Ref<NSString> LumoStrobeTunerCocoaUIView::plusMinusValueString(int32_t value) {
     // main thread
-    return stringFrom(lumo::core::plusMinusValueString(value));
-}
-
-NSString* LumoStrobeTunerCocoaUIView::plusMinusZeroString() {
-    // main thread; the same object on every call, released with the panel
-    if (!mPlusMinusZeroString) mPlusMinusZeroString = stringFrom(std::string(lumo::core::kPlusMinusZeroText));
-    return mPlusMinusZeroString.get();
+    return stringFrom(lumo::core::signedIntegerText(value));
 }

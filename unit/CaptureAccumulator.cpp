@@ -8,7 +8,7 @@ void CaptureAccumulator::Create(double sampleRateHz) {
     mMixFrames = 0;
     mMixValid = false;
     mCaptureIndex = 0;
-    mCaptureLength = BlockLength(sampleRateHz);
+    mCaptureLength = TunerCaptureBlockLength(sampleRateHz);
     mCaptureBuffer.assign(mCaptureLength, 0.0f);
     mMixCount = 0;
     mCaptureContext.store(nullptr, std::memory_order_seq_cst);
@@ -16,7 +16,7 @@ void CaptureAccumulator::Create(double sampleRateHz) {
 }
 
 void CaptureAccumulator::Restart(double sampleRateHz) {
-    UInt32 length = BlockLength(sampleRateHz);
+    UInt32 length = TunerCaptureBlockLength(sampleRateHz);
     mCaptureBuffer.resize(length);  // may throw; then nothing has changed
     mCaptureIndex = 0;
     mCaptureLength = length;

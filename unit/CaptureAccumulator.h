@@ -8,10 +8,9 @@
 
 class CaptureAccumulator {
 public:
-    static UInt32 BlockLength(double sampleRateHz) { return TunerCaptureBlockLength(sampleRateHz); }
     // A block needs at least one frame: rates below 13.75 Hz are refused.
     static bool AcceptsSampleRate(double sampleRateHz) {
-        return sampleRateHz > 0 && sampleRateHz <= 1.0e7 && BlockLength(sampleRateHz) >= 1;
+        return sampleRateHz > 0 && sampleRateHz <= 1.0e7 && TunerCaptureBlockLength(sampleRateHz) >= 1;
     }
 
     // host thread: construction, reset and initialization; never during a render
@@ -29,6 +28,9 @@ public:
     void SetContext(void* context);
     CaptureCallback Callback() const { return mCaptureCallback.load(std::memory_order_seq_cst); }
     void* Context() const { return mCaptureContext.load(std::memory_order_seq_cst); }
+
+    // host thread, not during a render: the frames of each block handed on.
+    UInt32 BlockLength() const { return mCaptureLength; }
 
     // Frames not captured because a render call was larger than the reserved mix.
     uint64_t DroppedFrames() const { return mDroppedFrames.load(std::memory_order_relaxed); }

@@ -11,10 +11,13 @@ struct ParameterRow {
 };
 
 constexpr ParameterRow kParameters[] = {
-    {kTunerParam_ReferencePitch, "Reference Pitch", kAudioUnitParameterUnit_Hertz, 349.0f, 499.9f, 440.0f},
-    {kTunerParam_Tuning, "Tuning", kAudioUnitParameterUnit_Indexed, 0.0f, 31.0f, 0.0f},
+    {kTunerParam_ReferencePitch, "Reference Pitch", kAudioUnitParameterUnit_Hertz,
+     static_cast<Float32>(kTunerReferencePitchLowestHz), static_cast<Float32>(kTunerReferencePitchHighestHz),
+     static_cast<Float32>(kTunerReferencePitchDefaultHz)},
+    {kTunerParam_Tuning, "Tuning", kAudioUnitParameterUnit_Indexed, 0.0f, kTunerTuningHighest, 0.0f},
     {kTunerParam_Tonic, "Tonic", kAudioUnitParameterUnit_Indexed, 0.0f, 11.0f, 0.0f},
-    {kTunerParam_Transpose, "Transpose", kAudioUnitParameterUnit_Indexed, -11.0f, 11.0f, 0.0f},
+    {kTunerParam_Transpose, "Transpose", kAudioUnitParameterUnit_Indexed, kTunerTransposeLowest,
+     kTunerTransposeHighest, 0.0f},
 };
 
 bool isLinkProperty(AudioUnitPropertyID id) {
@@ -35,6 +38,11 @@ TunerUnit::~TunerUnit() { mCapture.Release(); }
 OSStatus TunerUnit::Initialize() {
     if (OSStatus err = AUEffectBase::Initialize()) return err;
     mCapture.ReserveMix(GetMaxFramesPerSlice());
+    // Blocks follow the rate the unit is initialized at, whether or not the
+    // host resets it before rendering: blocks cut for another rate are too
+    // short for the lowest notes at high rates. At the same length the
+    // capture state stays, as it does across uninitialization.
+    if (TunerCaptureBlockLength(GetSampleRate()) != mCapture.BlockLength()) mCapture.Restart(GetSampleRate());
     return noErr;
 }
 
@@ -53,6 +61,11 @@ OSStatus TunerUnit::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope
         if (isLinkProperty(id)) {
             size = 8;
             writable = true;
+            return noErr;
+        }
+        if (id == kTunerUnitProperty_CaptureBlockLength) {
+            size = sizeof(UInt32);
+            writable = false;
             return noErr;
         }
     }
@@ -78,6 +91,11 @@ OSStatus TunerUnit::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Au
         if (id == kTunerUnitProperty_CaptureContext) {
             void* context = mCapture.Context();
             std::memcpy(outData, &context, 8);
+            return noErr;
+        }
+        if (id == kTunerUnitProperty_CaptureBlockLength) {
+            UInt32 length = mCapture.BlockLength();
+            std::memcpy(outData, &length, sizeof length);
             return noErr;
         }
     }

@@ -40,7 +40,7 @@ void panelBlocks(benchmark::State& state, double amplitude) {
     config.maximumFrames = 4096;
     TunerSession session(config);
     session.settle();
-    const uint32_t frames = captureBlockFrames(kRate);
+    const uint32_t frames = TunerCaptureBlockLength(kRate);
     const std::vector<float> blocks[2] = {tone(440.0, frames, amplitude), tone(445.0, frames, amplitude)};
     AudioUnit unit = session.unit().unit();
     const auto callback = linkField<CaptureCallback>(unit, kTunerUnitProperty_CaptureCallback);

@@ -141,7 +141,7 @@ void BM_CopyAndSum(benchmark::State& state) {
         out.push_back(outputs[c].data());
     }
     std::vector<float> mix(frames);
-    std::vector<float> block(static_cast<uint32_t>(kSampleRate * 0.07272727272727272));
+    std::vector<float> block(TunerCaptureBlockLength(kSampleRate));
     float delivered = 0;
     lumo::bench::CopyAndSumState capture{mix.data(), block.data(), static_cast<uint32_t>(block.size()), 0, &sink,
                                          &delivered};

@@ -12,10 +12,12 @@ using Args = std::vector<std::string>;
 int runAnalyze(const Args& args);
 int runDemo(const Args& args);
 int runTemperaments(const Args& args);
+int runLive(const Args& args);
 
 const char* mainHelp();
 const char* analyzeHelp();
 const char* demoHelp();
 const char* temperamentsHelp();
+const char* liveHelp();
 
 }  // namespace lumo::host

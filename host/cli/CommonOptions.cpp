@@ -6,6 +6,19 @@
 
 namespace lumo::host {
 
+const std::vector<OptionSpec> kSettingsOptions = {
+    {"reference", true}, {"tuning", true}, {"tonic", true}, {"transpose", true}, {"state", true}, {"save-state", true},
+};
+
+TunerSettings settingsOption(const Arguments& args) {
+    TunerSettings s;
+    s.reference = args.value("reference");
+    s.tuning = args.value("tuning");
+    s.tonic = args.value("tonic");
+    s.transpose = args.value("transpose");
+    return s;
+}
+
 std::string bundleOption(const Arguments& args) {
     if (auto v = args.value("bundle")) return *v;
     return defaultComponentBundlePath();

@@ -7,6 +7,7 @@
 #include "ContactSheet.h"
 #include "GuitarDemo.h"
 #include "HostError.h"
+#include "PictureFolder.h"
 #include "ProgressBar.h"
 #include "Snapshots.h"
 #include "TimelineReport.h"
@@ -54,12 +55,16 @@ int runDemo(const Args& raw) {
     AnalysisOptions options;
     options.bundlePath = bundleOption(args);
     TimelineObserver timeline;
-    SnapshotObserver snapshots(kDemoFolder, 1.0, true);
+    // The demo's own folder: the pictures of its earlier runs are replaced.
+    PictureFolder pictures(kDemoFolder, true);
+    SnapshotObserver snapshots(pictures.writingPath(), 1.0, true);
     ProgressBar progress("demo");
     AnalysisSummary summary = analyze(source, options, {&timeline, &snapshots, &progress});
+    pictures.commit();
 
     const std::string sheetPath = std::string(kDemoFolder) + "/sheet.png";
-    writeContactSheet(sheetPath, "Lumo Strobe Tuner: a guitar, string by string", snapshots.snapshots());
+    writeContactSheet(sheetPath, "Lumo Strobe Tuner: a guitar, string by string", snapshots.snapshots(),
+                      timeline.timeline());
     printTimeline(stdout, "What the tuner showed", timeline.timeline(), summary);
     std::printf("\nPictures: %zu snapshots of the panel in %s/ (panel-<time>s.png)\n", snapshots.filesWritten(),
                 kDemoFolder);

@@ -22,7 +22,7 @@ int runTemperaments(const Args& raw) {
     // equal temperament, whatever tonic is chosen in the panel.
     std::printf("%3s  %s\n", "N", "temperament (cents of C to B from equal temperament, A = 0, built on C)");
     for (size_t i = 0; i < menus.tuningMenu.size(); ++i) {
-        const int number = tuningOfMenuItem(i);
+        const int number = tuningNamedByMenuItem(i);
         if (number < 0) continue;
         std::printf("%3d  %s\n", number, menus.tuningMenu[i].c_str());
         const std::string tip = i < menus.tuningToolTips.size() ? menus.tuningToolTips[i] : "";

@@ -2,6 +2,7 @@
 
 #include "HostError.h"
 #include "PanelFactory.h"
+#include "PngFile.h"
 
 namespace lumo::host {
 namespace {
@@ -32,15 +33,20 @@ CocoaViewInfo readCocoaViewInfo(AudioUnit unit) {
 
 }  // namespace
 
-PanelHost::PanelHost(AudioUnit unit) {
+PanelLocation loadPanelBundle(AudioUnit unit) {
     CocoaViewInfo info = readCocoaViewInfo(unit);
-    mBundlePath = info.location->path();
-    mFactoryClass = info.className->UTF8String();
-
-    NSBundle* bundle = NSBundle::bundleWithPath(mBundlePath);
-    if (!bundle) throw HostError(mBundlePath + ": the panel bundle is missing or has no Info.plist");
+    PanelLocation location{info.location->path(), info.className->UTF8String()};
+    NSBundle* bundle = NSBundle::bundleWithPath(location.bundlePath);
+    if (!bundle) throw HostError(location.bundlePath + ": the panel bundle is missing or has no Info.plist");
     std::string error;
-    if (!bundle->load(&error)) throw HostError(mBundlePath + ": cannot load the panel (" + error + ")");
+    if (!bundle->load(&error)) throw HostError(location.bundlePath + ": cannot load the panel (" + error + ")");
+    return location;
+}
+
+PanelHost::PanelHost(AudioUnit unit) {
+    PanelLocation location = loadPanelBundle(unit);
+    mBundlePath = std::move(location.bundlePath);
+    mFactoryClass = std::move(location.factoryClass);
     mFactory = ClassRegistry::createObject(mFactoryClass);
     if (!mFactory) throw HostError("the panel bundle offers no class \"" + mFactoryClass + "\"");
 
@@ -72,9 +78,6 @@ NSView* PanelHost::viewNamed(std::string_view identifier) const {
     return mView ? mView->viewWithIdentifier(identifier) : nullptr;
 }
 
-void PanelHost::writePNG(const std::string& path) const {
-    std::string error;  // names the path
-    if (!mWindow->writePNG(path, &error)) throw HostError(error);
-}
+void PanelHost::writePNG(const std::string& path) const { writePngFile(path, mWindow->backingSurface()); }
 
 }  // namespace lumo::host

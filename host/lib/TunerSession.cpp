@@ -10,16 +10,15 @@ namespace {
 // Virtual time starts here rather than at 0, so that nothing in the panel
 // mistakes the first instants for "never".
 constexpr double kVirtualClockStart = 1000.0;
-// Longer than the panel listener's coalescing interval (0.033 s).
 constexpr double kSettleSeconds = 0.05;
+static_assert(kSettleSeconds > kTunerPanelListenerIntervalSeconds, "a settle lets the listener deliver");
 
 }  // namespace
 
-uint32_t captureBlockFrames(double sampleRate) { return TunerCaptureBlockLength(sampleRate); }
-
 TunerSession::TunerSession(const SessionConfig& config) {
     NSRunLoop::makeCurrentThreadMain();
-    if (!Clock::isVirtual()) Clock::useVirtual(kVirtualClockStart);
+    if (config.wallClock) Clock::useWall();
+    else if (!Clock::isVirtual()) Clock::useVirtual(kVirtualClockStart);
     mUnit = std::make_unique<UnitHost>(findTunerComponent(config.bundlePath));
     mUnit->configure(config.sampleRate, config.channels, config.maximumFrames);
     if (config.state) mUnit->restoreState(config.state);
@@ -44,6 +43,10 @@ void TunerSession::pass(double seconds) {
 void TunerSession::settle() {
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     loop->runUntilIdle(NSDefaultRunLoopMode);
+    if (!Clock::isVirtual()) {
+        loop->runUntilDate(Clock::now() + 2 * kSettleSeconds, NSDefaultRunLoopMode);
+        return;
+    }
     for (int i = 0; i < 2; ++i) {
         Clock::advance(kSettleSeconds);
         loop->runUntilIdle(NSDefaultRunLoopMode);

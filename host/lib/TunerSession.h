@@ -2,7 +2,8 @@
 // One tuner as a host runs it: the unit created from its component bundle and
 // configured for a stream, the panel opened and bound to it, and the main run
 // loop driven on the virtual clock. Shared by the command line, the tests and
-// the benchmarks, and meant for any later host (a live one too).
+// the benchmarks. It switches the clock to virtual time, so it serves file
+// analysis; a live host keeps the wall clock and builds on PanelHost instead.
 #include "PanelHost.h"
 #include "PanelReading.h"
 #include "UnitHost.h"
@@ -18,16 +19,13 @@ struct SessionConfig {
     uint32_t channels = 1;
     uint32_t maximumFrames = 512;  // the largest slice rendered
     NSDictionary* state = nullptr;  // ClassInfo to restore before the panel opens
+    bool wallClock = false;  // live: the run loop on the wall clock, not on audio time
 };
-
-// The frames of one capture block at a sample rate, as the unit counts them:
-// the rate times the double nearest 4/55, truncated.
-uint32_t captureBlockFrames(double sampleRate);
 
 class TunerSession {
 public:
     // main thread. Makes the calling thread the main one, switches the clock to
-    // virtual time and opens unit and panel. Throws HostError.
+    // virtual time (unless wallClock) and opens unit and panel. Throws HostError.
     explicit TunerSession(const SessionConfig& config);
     ~TunerSession();  // the panel goes before the unit
 

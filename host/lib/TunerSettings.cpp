@@ -1,5 +1,6 @@
 #include "TunerSettings.h"
 
+#include "Formatted.h"
 #include "HostError.h"
 #include "NumberParsing.h"
 #include "TunerSession.h"
@@ -31,7 +32,7 @@ std::vector<std::string> tonicNames(const std::string& title) {
 }
 
 float resolveTuning(const std::string& value, const PanelReading& menus) {
-    int count = temperamentCount(menus);
+    int count = std::min(temperamentCount(menus), kTunerTuningHighest);
     if (auto n = parseInteger(value)) {
         if (*n < 0 || *n > count)
             throw HostError("--tuning " + value + ": no such temperament (0 to " + std::to_string(count) +
@@ -40,7 +41,7 @@ float resolveTuning(const std::string& value, const PanelReading& menus) {
     }
     std::string wanted = folded(value);
     for (size_t i = 0; i < menus.tuningMenu.size(); ++i) {
-        const int tuning = tuningOfMenuItem(i);
+        const int tuning = tuningNamedByMenuItem(i);
         if (tuning >= 0 && folded(menus.tuningMenu[i]) == wanted) return float(tuning);
     }
     throw HostError("--tuning " + value + ": the panel lists no such temperament (see `lumo-tuner temperaments`)");
@@ -61,12 +62,21 @@ float resolveTonic(const std::string& value, const PanelReading& menus) {
 }  // namespace
 
 int temperamentCount(const PanelReading& menus) {
-    return menus.tuningMenu.size() >= 2 ? int(menus.tuningMenu.size()) - 2 : 0;
+    return TunerTemperamentCountOfMenu(static_cast<SInt32>(std::min<size_t>(menus.tuningMenu.size(), INT32_MAX)));
 }
 
-int tuningOfMenuItem(size_t index) {
-    if (index == 0) return 0;
-    return index == 1 ? -1 : int(index) - 1;
+int tuningNamedByMenuItem(size_t index) {
+    if (index > size_t(INT32_MAX)) return -1;
+    const auto item = static_cast<SInt32>(index);
+    return item == kTuningMenuDividerItem ? -1 : TunerTuningOfMenuItem(item);
+}
+
+std::string referencePitchRangeText() {
+    return formatted("%g to %g", kTunerReferencePitchLowestHz, kTunerReferencePitchHighestHz);
+}
+
+std::string transposeRangeText() {
+    return std::to_string(kTunerTransposeLowest) + " to " + std::to_string(kTunerTransposeHighest);
 }
 
 ResolvedSettings resolveSettings(const TunerSettings& settings, const PanelReading& menus) {
@@ -74,8 +84,9 @@ ResolvedSettings resolveSettings(const TunerSettings& settings, const PanelReadi
     if (settings.reference) {
         auto hz = parseReal(*settings.reference);
         if (!hz) throw usageError("--reference " + *settings.reference + ": not a number");
-        if (!(*hz >= kMinimumReferenceHz && *hz <= kMaximumReferenceHz))
-            throw HostError("--reference " + *settings.reference + ": out of range (349 to 499.9 Hz)");
+        if (!(*hz >= kTunerReferencePitchLowestHz && *hz <= kTunerReferencePitchHighestHz))
+            throw HostError("--reference " + *settings.reference + ": out of range (" + referencePitchRangeText() +
+                            " Hz)");
         out.reference = float(*hz);
     }
     if (settings.tuning) out.tuning = resolveTuning(*settings.tuning, menus);
@@ -83,7 +94,8 @@ ResolvedSettings resolveSettings(const TunerSettings& settings, const PanelReadi
     if (settings.transpose) {
         auto n = parseInteger(*settings.transpose);
         if (!n) throw usageError("--transpose " + *settings.transpose + ": not a whole number of semitones");
-        if (*n < -11 || *n > 11) throw HostError("--transpose " + *settings.transpose + ": out of range (-11 to 11)");
+        if (*n < kTunerTransposeLowest || *n > kTunerTransposeHighest)
+            throw HostError("--transpose " + *settings.transpose + ": out of range (" + transposeRangeText() + ")");
         out.transpose = float(*n);
     }
     return out;

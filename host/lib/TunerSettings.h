@@ -15,15 +15,12 @@ struct TunerSettings {
     std::optional<std::string> reference;  // Hz
     std::optional<std::string> tuning;     // a title of the tuning menu, or its number
     std::optional<std::string> tonic;      // a pitch name ("C#", "Db", "C#/Db"), or 0..11
-    std::optional<std::string> transpose;  // -11..11
+    std::optional<std::string> transpose;  // semitones
 };
 
 struct ResolvedSettings {
     std::optional<float> reference, tuning, tonic, transpose;
 };
-
-constexpr double kMinimumReferenceHz = 349.0;
-constexpr double kMaximumReferenceHz = 499.9;
 
 // Throws HostError (exit 1) naming the option for a value out of range or a
 // name the panel does not list. `menus` is a reading with the panel's menus.
@@ -33,8 +30,12 @@ void applySettings(TunerSession& session, const ResolvedSettings& settings);
 // The number of temperaments behind the tuning menu's fixed items.
 int temperamentCount(const PanelReading& menus);
 
-// The Tuning value that item `index` of the tuning menu selects: 0 for equal
-// temperament (item 0), t for item t + 1; -1 for the divider (item 1).
-int tuningOfMenuItem(size_t index);
+// The Tuning value that item `index` of the tuning menu names, or -1 for the
+// divider, which names none (choosing it selects equal temperament).
+int tuningNamedByMenuItem(size_t index);
+
+// "349 to 499.9" and "-11 to 11", for help and error texts.
+std::string referencePitchRangeText();
+std::string transposeRangeText();
 
 }  // namespace lumo::host

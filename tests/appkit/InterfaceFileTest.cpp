@@ -4,6 +4,7 @@
 // views, and a picture of the whole panel (panel.png in the test folder).
 #include "StandIns.h"
 #include "TestSupport.h"
+#include "TunerUnitProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -112,19 +113,21 @@ TEST_F(InterfaceFileTest, EachControlSendsItsActionToThePanel) {
 
 TEST_F(InterfaceFileTest, ControlsAreSetUpAsThePanelExpects) {
     NSPopUpButton* tuning = panel->uiTuningPopUpButton;
-    ASSERT_EQ(tuning->numberOfItems(), 2) << "equal temperament and the divider; temperaments follow";
+    // The interface file keeps its own copy of the menu layout and the ranges
+    // the unit publishes; here they are held to agree.
+    ASSERT_EQ(tuning->numberOfItems(), kTuningMenuFixedItems) << "equal temperament and the divider; temperaments follow";
     EXPECT_FALSE(tuning->itemAtIndex(0)->isSeparatorItem());
-    EXPECT_TRUE(tuning->itemAtIndex(1)->isSeparatorItem());
+    EXPECT_TRUE(tuning->itemAtIndex(kTuningMenuDividerItem)->isSeparatorItem());
     EXPECT_EQ(tuning->indexOfSelectedItem(), 0);
 
     EXPECT_EQ(panel->mTonicPopUpButton->numberOfItems(), 0) << "the panel builds the tonic menu";
 
     NSPopUpButton* transpose = panel->mTransposePopUpButton;
-    ASSERT_EQ(transpose->numberOfItems(), 23);
-    EXPECT_EQ(transpose->indexOfSelectedItem(), 11) << "no transposition";
+    ASSERT_EQ(transpose->numberOfItems(), kTunerTransposeHighest - kTunerTransposeLowest + 1);
+    EXPECT_EQ(transpose->indexOfSelectedItem(), -kTunerTransposeLowest) << "no transposition";
     // Index i means i − 11 semitones: each title begins with that number.
-    for (int i = 0; i < 23; ++i) {
-        const int t = i - 11;
+    for (int i = 0; i < transpose->numberOfItems(); ++i) {
+        const int t = i + kTunerTransposeLowest;
         const std::string expected = t < 0 ? "\u2212" + std::to_string(-t) : t > 0 ? "+" + std::to_string(t) : "0";
         const std::string title = transpose->itemAtIndex(i)->title()->UTF8String();
         EXPECT_EQ(title.substr(0, expected.size()), expected) << title;
@@ -134,11 +137,11 @@ TEST_F(InterfaceFileTest, ControlsAreSetUpAsThePanelExpects) {
         << "-2 is for B-flat instruments";
 
     NSStepper* stepper = panel->uiReferencePitchStepper;
-    EXPECT_EQ(stepper->minValue(), 349.0);
-    EXPECT_EQ(stepper->maxValue(), 499.9);
+    EXPECT_EQ(stepper->minValue(), kTunerReferencePitchLowestHz);
+    EXPECT_EQ(stepper->maxValue(), kTunerReferencePitchHighestHz);
     EXPECT_EQ(stepper->increment(), 0.1);
     EXPECT_FALSE(stepper->valueWraps());
-    EXPECT_EQ(stepper->doubleValue(), 440.0);
+    EXPECT_EQ(stepper->doubleValue(), kTunerReferencePitchDefaultHz);
 
     NSTextField* reference = panel->uiReferencePitchText;
     EXPECT_TRUE(reference->isEditable());

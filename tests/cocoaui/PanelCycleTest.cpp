@@ -9,7 +9,7 @@ namespace lumo::test {
 namespace {
 
 constexpr double kRate = 44100.0;
-const UInt32 kBlock = captureBlockLength(kRate);  // 3207
+const UInt32 kBlock = TunerCaptureBlockLength(kRate);  // 3207
 
 TEST(PanelCycle, InTuneLightGoesDarkOnlyAfterTwoTenthsOfASecondWithoutPitch) {
     PanelSession session;
@@ -30,6 +30,20 @@ TEST(PanelCycle, InTuneLightGoesDarkOnlyAfterTwoTenthsOfASecondWithoutPitch) {
     EXPECT_EQ(session.text("uiNoteText"), "A");
     EXPECT_EQ(session.text("uiActualPitchText"), "441.0Hz");
     EXPECT_EQ(session.number("frequency"), session.number("displayFrequency"));
+}
+
+// What hosts summarising a recording read besides the texts.
+TEST(PanelCycle, InspectionNamesTheBlockPeakTheDetectionThresholdAndTheIdealFrequency) {
+    PanelSession session;
+    EXPECT_EQ(session.number("detectionThreshold"), 0.01);
+    session.play(sine(441.0, kRate));
+    session.renderBlocks(2);
+    EXPECT_NEAR(session.number("blockPeak"), 0.5, 1e-4);
+    EXPECT_EQ(session.number("idealFrequency"), 440.0);
+    session.playFromNextBlock(silence());
+    session.renderBlocks(2);
+    EXPECT_EQ(session.number("blockPeak"), 0.0);
+    EXPECT_EQ(session.number("idealFrequency"), 440.0) << "the panel holds its note";
 }
 
 TEST(PanelCycle, SameFrequencyAgainLeavesTheDarkLightOffUntilTheFrequencyChanges) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "HostedUnit.h"
+#include "TunerComponent.h"
+#include "VirtualMainThread.h"
 #include "LumoStrobeTunerCocoaUI.h"
 #include "LumoStrobeTunerCocoaUIView.h"
 #include "PanelBlockQueue.h"
@@ -18,14 +20,7 @@ namespace {
 
 using Panel = LumoStrobeTunerCocoaUIView;
 
-void setUpProcess() {
-    static const bool done = [] {
-        NSRunLoop::makeCurrentThreadMain();
-        Clock::useVirtual(500.0);
-        return true;
-    }();
-    (void)done;
-}
+void setUpProcess() { becomeMainThreadOnVirtualClock(500.0); }
 
 // A panel with every outlet connected to a control of its own.
 struct DirectPanel {
@@ -49,11 +44,12 @@ struct DirectPanel {
         panel->uiTuningPopUpButton->addItemWithTitle("-");
         panel->mTonicPopUpButton = add<NSPopUpButton>();
         panel->mTransposePopUpButton = add<NSPopUpButton>();
-        for (int i = -11; i <= 11; ++i) panel->mTransposePopUpButton->addItemWithTitle(std::to_string(i));
+        for (int i = kTunerTransposeLowest; i <= kTunerTransposeHighest; ++i)
+            panel->mTransposePopUpButton->addItemWithTitle(std::to_string(i));
         panel->uiReferencePitchStepper = add<NSStepper>();
-        panel->uiReferencePitchStepper->setMinValue(349);
-        panel->uiReferencePitchStepper->setMaxValue(499.9);
-        panel->uiReferencePitchStepper->setDoubleValue(440);
+        panel->uiReferencePitchStepper->setMinValue(kTunerReferencePitchLowestHz);
+        panel->uiReferencePitchStepper->setMaxValue(kTunerReferencePitchHighestHz);
+        panel->uiReferencePitchStepper->setDoubleValue(kTunerReferencePitchDefaultHz);
     }
 
     template <class T>
@@ -164,11 +160,7 @@ TEST(PanelDirect, FactoryWithoutItsInterfaceFileLogsAndGivesNoView) {
 // Two units from the built component, for binding tests.
 struct Units {
     HostedUnit a, b;
-    static AudioComponent component() {
-        return findComponent(LUMO_COMPONENT_PATH, AudioComponentDescription{kTunerUnitType, kTunerUnitSubType,
-                                                                            kTunerUnitManufacturer, 0, 0});
-    }
-    Units() : a(component(), Entry::Factory), b(component(), Entry::Factory) {
+    Units() : a(tunerComponent(), Entry::Factory), b(tunerComponent(), Entry::Factory) {
         for (HostedUnit* u : {&a, &b})
             u->configure(MakeFloat32Format(44100.0, 1), [](UInt32, UInt64 frame) {
                 return static_cast<Float32>(0.5 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(frame) / 44100.0));

@@ -58,18 +58,18 @@ TEST_P(SpecialSamples, PassThroughBitForBitAndMixLikeAnyOtherSample) {
     const double rate = 8000.0;
     const AudioStreamBasicDescription format = MakeFloat32Format(rate, c.channels);
     ASSERT_EQ(hosted.configure(format, special), noErr);
-    BlockStream blocks;
+    BlockRecorder blocks;
     ASSERT_EQ(link(hosted.unit(), blocks), noErr);
     std::vector<Float32> mix;
     // Long enough for every pairing of the first two channels.
-    const UInt64 total = UInt64(2 * kSpecialCount + 1) * kSpecialCount * kSpecialCount + 4 * blockLength(rate);
+    const UInt64 total = UInt64(2 * kSpecialCount + 1) * kSpecialCount * kSpecialCount + 4 * TunerCaptureBlockLength(rate);
     for (UInt64 done = 0; done < total; done += c.slice) {
         ASSERT_EQ(hosted.render(c.slice), noErr);
         ASSERT_EQ(std::memcmp(hosted.output().data(), hosted.input().data(), hosted.input().size()), 0)
             << "slice at frame " << done;
         appendMonoMix(hosted, format, c.slice, mix);
     }
-    ASSERT_EQ(blocks.samples.size(), mix.size() / blockLength(rate) * blockLength(rate));
+    ASSERT_EQ(blocks.samples.size(), mix.size() / TunerCaptureBlockLength(rate) * TunerCaptureBlockLength(rate));
     for (size_t i = 0; i < blocks.samples.size(); ++i)
         ASSERT_TRUE(sameSample(blocks.samples[i], mix[i]))
             << "frame " << i << ": got bits " << std::bit_cast<UInt32>(blocks.samples[i]) << ", mix bits "
@@ -86,9 +86,9 @@ TEST(SpecialSampleMix, DenormalsAreNotFlushedToZero) {
     ASSERT_EQ(hosted.configure(MakeFloat32Format(rate, 2),
                                [](UInt32 channel, UInt64) { return channel == 0 ? Limits::min() : 0.0f; }),
               noErr);
-    BlockStream blocks;
+    BlockRecorder blocks;
     ASSERT_EQ(link(hosted.unit(), blocks), noErr);
-    ASSERT_EQ(hosted.renderFrames(blockLength(rate), 256), noErr);
+    ASSERT_EQ(hosted.renderFrames(TunerCaptureBlockLength(rate), 256), noErr);
     ASSERT_EQ(blocks.lengths.size(), 1u);
     const Float32 half = Limits::min() / 2.0f;
     ASSERT_NE(half, 0.0f);

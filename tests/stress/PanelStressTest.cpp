@@ -81,7 +81,7 @@ TEST_P(PanelRateSwitch, BlocksAtTheNewRateReachThePanel) {
     ASSERT_EQ(session.hosted().reset(), noErr);
     session.play(sine(440.0, GetParam()));
     const double before = session.number("blocks");
-    session.render(3ull * captureBlockLength(GetParam()) + 1, 4096);
+    session.render(3ull * TunerCaptureBlockLength(GetParam()) + 1, 4096);
     EXPECT_EQ(session.number("blocks"), before + 3);
     EXPECT_EQ(session.number("dropped"), 0.0);
     EXPECT_EQ(session.number("sampleRate"), GetParam());
@@ -96,7 +96,7 @@ TEST(PanelThreadStress, StalledMainLoopDropsAndCountsWhileRenderingGoesOn) {
     PanelSession session;
     session.settle();
     session.play(sine(440.0, kRate));
-    const UInt32 length = captureBlockLength(kRate);
+    const UInt32 length = TunerCaptureBlockLength(kRate);
     const UInt64 startFrame = session.hosted().framesRendered();
     const double blocksBefore = session.number("blocks") + session.number("dropped");
     std::thread renderer([&] {

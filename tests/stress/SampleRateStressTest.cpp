@@ -33,12 +33,12 @@ class SampleRateStress : public ::testing::TestWithParam<RateCase> {};
 
 TEST_P(SampleRateStress, BlocksHaveTheRatesLengthAndNoGaps) {
     const RateCase& c = GetParam();
-    ASSERT_EQ(blockLength(c.rateHz), c.expectedLength);
+    ASSERT_EQ(TunerCaptureBlockLength(c.rateHz), c.expectedLength);
     test::HostedUnit hosted(tunerComponent(), test::Entry::Factory);
     const AudioStreamBasicDescription format = MakeFloat32Format(c.rateHz, 2);
     ASSERT_EQ(hosted.setMaxFrames(4096), noErr);
     ASSERT_EQ(hosted.configure(format, ramp), noErr);
-    BlockStream blocks;
+    BlockRecorder blocks;
     ASSERT_EQ(link(hosted.unit(), blocks), noErr);
 
     Float64 unitRate = 0;
@@ -106,7 +106,7 @@ TEST(SampleRateSwitch, ResetAfterSwitchingTo768kHzStartsAFullLengthBlock) {
     const AudioStreamBasicDescription format = MakeFloat32Format(44100.0, 1);
     ASSERT_EQ(hosted.setMaxFrames(4096), noErr);
     ASSERT_EQ(hosted.configure(format, ramp), noErr);
-    BlockStream blocks;
+    BlockRecorder blocks;
     ASSERT_EQ(link(hosted.unit(), blocks), noErr);
     ASSERT_EQ(hosted.renderFrames(5000, 4096), noErr);
     ASSERT_EQ(blocks.lengths.size(), 1u);
@@ -115,15 +115,15 @@ TEST(SampleRateSwitch, ResetAfterSwitchingTo768kHzStartsAFullLengthBlock) {
     std::vector<Float32> mix;
     AudioStreamBasicDescription fast = format;
     fast.mSampleRate = 768000.0;
-    while (mix.size() < 2 * size_t(blockLength(768000.0))) {
+    while (mix.size() < 2 * size_t(TunerCaptureBlockLength(768000.0))) {
         ASSERT_EQ(hosted.render(4096), noErr);
         appendMonoMix(hosted, fast, 4096, mix);
     }
     ASSERT_EQ(blocks.lengths.size(), 3u);
-    EXPECT_EQ(blocks.lengths[1], blockLength(768000.0));
-    EXPECT_EQ(blocks.lengths[2], blockLength(768000.0));
+    EXPECT_EQ(blocks.lengths[1], TunerCaptureBlockLength(768000.0));
+    EXPECT_EQ(blocks.lengths[2], TunerCaptureBlockLength(768000.0));
     const size_t first = blocks.lengths[0];
-    for (size_t i = 0; i < 2 * size_t(blockLength(768000.0)); ++i)
+    for (size_t i = 0; i < 2 * size_t(TunerCaptureBlockLength(768000.0)); ++i)
         ASSERT_TRUE(sameSample(blocks.samples[first + i], mix[i])) << i;
 }
 

@@ -49,13 +49,13 @@ TEST_P(SliceStress, OutputEqualsInputAndBlocksAreTheExactMix) {
     const AudioStreamBasicDescription format = MakeFloat32Format(rate, c.channels, c.interleaved);
     ASSERT_EQ(hosted.setMaxFrames(c.maxFrames), noErr);
     ASSERT_EQ(hosted.configure(format, noise), noErr);
-    BlockStream blocks;
+    BlockRecorder blocks;
     ASSERT_EQ(link(hosted.unit(), blocks), noErr);
 
     std::mt19937 random(c.channels * 7919 + c.maxFrames);
     std::uniform_int_distribution<UInt32> sliceFrames(1, c.maxFrames);
     std::vector<Float32> mix;
-    const UInt64 total = 12 * UInt64(blockLength(rate)) + 123;
+    const UInt64 total = 12 * UInt64(TunerCaptureBlockLength(rate)) + 123;
     UInt64 done = 0;
     for (int call = 0; done < total; ++call) {
         // The two ends of the range come up early; then anything between.
@@ -68,7 +68,7 @@ TEST_P(SliceStress, OutputEqualsInputAndBlocksAreTheExactMix) {
         done += frames;
     }
 
-    const UInt32 length = blockLength(rate);
+    const UInt32 length = TunerCaptureBlockLength(rate);
     ASSERT_EQ(blocks.lengths.size(), mix.size() / length);
     for (UInt32 l : blocks.lengths) EXPECT_EQ(l, length);
     for (size_t i = 0; i < blocks.samples.size(); ++i)
@@ -85,10 +85,10 @@ TEST(SliceStressLimits, SliceAboveTheMaximumIsRefusedWithoutAGap) {
     const AudioStreamBasicDescription format = MakeFloat32Format(44100.0, 2);
     ASSERT_EQ(hosted.setMaxFrames(512), noErr);
     ASSERT_EQ(hosted.configure(format, noise), noErr);
-    BlockStream blocks;
+    BlockRecorder blocks;
     ASSERT_EQ(link(hosted.unit(), blocks), noErr);
     std::vector<Float32> mix;
-    for (int call = 0; mix.size() < 3 * size_t(blockLength(44100.0)); ++call) {
+    for (int call = 0; mix.size() < 3 * size_t(TunerCaptureBlockLength(44100.0)); ++call) {
         if (call % 3 == 1) {
             EXPECT_NE(hosted.render(513), noErr);
             continue;
@@ -98,7 +98,7 @@ TEST(SliceStressLimits, SliceAboveTheMaximumIsRefusedWithoutAGap) {
     }
     // The refused slices' frames were handed out by the signal but never
     // reached the unit: compare with the mix of what was rendered.
-    ASSERT_EQ(blocks.lengths.size(), mix.size() / blockLength(44100.0));
+    ASSERT_EQ(blocks.lengths.size(), mix.size() / TunerCaptureBlockLength(44100.0));
     for (size_t i = 0; i < blocks.samples.size(); ++i) ASSERT_TRUE(sameSample(blocks.samples[i], mix[i])) << i;
 }
 

@@ -1,5 +1,9 @@
 // The four parameters: defaults, storage without clamping, information records.
-#include "TunerHost.h"
+#include "FloatBits.h"
+#include "HostedUnit.h"
+#include "TunerComponent.h"
+#include "TunerUnitProperties.h"
+#include <cstring>
 #include <bit>
 #include <gtest/gtest.h>
 
@@ -136,3 +140,20 @@ INSTANTIATE_TEST_SUITE_P(Entries, ParametersTest, ::testing::Values(Entry::Facto
 
 }  // namespace
 }  // namespace lumo::test
+
+// The tuning menu's layout as the panel and the hosts read it. The divider
+// selects equal temperament, as item 0 does.
+struct MenuItemCase {
+    SInt32 item;
+    SInt32 tuning;
+};
+TEST(TuningMenu, ItemsAndTuningValuesMapBothWays) {
+    for (const MenuItemCase c : {MenuItemCase{0, 0}, MenuItemCase{kTuningMenuDividerItem, 0}, MenuItemCase{2, 1},
+                                 MenuItemCase{3, 2}, MenuItemCase{32, 31}, MenuItemCase{-4, 0}})
+        EXPECT_EQ(TunerTuningOfMenuItem(c.item), c.tuning) << c.item;
+    for (const MenuItemCase c : {MenuItemCase{0, 0}, MenuItemCase{2, 1}, MenuItemCase{3, 2}, MenuItemCase{32, 31},
+                                 MenuItemCase{0, -3}, MenuItemCase{INT32_MAX, INT32_MAX}})
+        EXPECT_EQ(TunerMenuItemOfTuning(c.tuning), c.item) << c.tuning;
+    for (const MenuItemCase c : {MenuItemCase{0, 0}, MenuItemCase{1, 0}, MenuItemCase{2, 0}, MenuItemCase{5, 3}})
+        EXPECT_EQ(TunerTemperamentCountOfMenu(c.item), c.tuning) << c.item;
+}

@@ -27,6 +27,7 @@ OSStatus AudioComponentInstanceNew(AudioComponent component, AudioComponentInsta
         delete instance;
         return err;
     }
+    instance->render = plugIn->Lookup(kAudioUnitRenderSelect);
     *out = instance;
     return noErr;
 }
@@ -99,6 +100,9 @@ OSStatus AudioUnitSetParameter(AudioUnit unit, AudioUnitParameterID id, AudioUni
 OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* timeStamp,
                          UInt32 outputBus, UInt32 frames, AudioBufferList* ioData) {
     if (!ioActionFlags || !timeStamp || !ioData) return kAudio_ParamError;
+    if (unit && unit->render)
+        return reinterpret_cast<AudioUnitRenderProc>(unit->render)(unit->plugIn, ioActionFlags, timeStamp, outputBus,
+                                                                   frames, ioData);
     return callMethod<AudioUnitRenderProc>(unit, kAudioUnitRenderSelect, ioActionFlags, timeStamp, outputBus, frames,
                                            ioData);
 }

@@ -27,6 +27,9 @@ struct OpaqueAudioComponentInstance {
     AudioComponentPlugInInterface* plugIn = nullptr;  // audio-component instances
     ComponentRoutineProcPtr entry = nullptr;          // legacy instances
     void* storage = nullptr;                          // legacy: set by the component at open
+    // Looked up once at open: a render call then costs one indirect call
+    // rather than a lookup through the plug-in record first.
+    AudioComponentMethod render = nullptr;
 };
 
 namespace lumo::au {

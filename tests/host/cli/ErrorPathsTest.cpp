@@ -35,6 +35,8 @@ const ErrorCase kCases[] = {
     {"ReferenceNotANumber", {"analyze", "--reference", "A4", "{wav}"}, 2, "--reference A4: not a number"},
     {"UnknownTuningName", {"analyze", "--tuning", "bogus temperament", "{wav}"}, 1, "no such temperament"},
     {"TuningNumberTooLarge", {"analyze", "--tuning", "99", "{wav}"}, 1, "--tuning 99: no such temperament"},
+    // The divider selects equal temperament on the panel but names no tuning.
+    {"DividerTitle", {"analyze", "--tuning", "", "{wav}"}, 1, "--tuning : the panel lists no such temperament"},
     {"UnknownTonic", {"analyze", "--tonic", "H", "{wav}"}, 1, "--tonic H: not a pitch name"},
     {"TonicNumberTooLarge", {"analyze", "--tonic", "12", "{wav}"}, 1, "--tonic 12: out of range"},
     {"TransposeTwelve", {"analyze", "--transpose", "12", "{wav}"}, 1, "--transpose 12: out of range"},
@@ -44,7 +46,7 @@ const ErrorCase kCases[] = {
     {"MissingBundle", {"analyze", "--bundle", "{missing}", "{wav}"}, 1, "no tuner component bundle"},
     {"StateNotAPropertyList", {"analyze", "--state", "{text}", "{wav}"}, 1, "not a saved tuner state"},
     {"StateMissing", {"analyze", "--state", "{missing}", "{wav}"}, 1, "not a saved tuner state"},
-    {"StateOfAnotherKind", {"analyze", "--state", "{alien}", "{wav}"}, 1, "refused the saved state"},
+    {"StateOfAnotherKind", {"analyze", "--state", "{alien}", "{wav}"}, 1, "key 'type' names another unit"},
     {"UnknownCommand", {"transmogrify", "{wav}"}, 2, "no command \"transmogrify\""},
     {"UnknownOption", {"analyze", "--frobnicate", "{wav}"}, 2, "unknown option --frobnicate"},
     {"OptionWithoutValue", {"analyze", "{wav}", "--block"}, 2, "--block needs a value"},

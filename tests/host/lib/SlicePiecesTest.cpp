@@ -1,6 +1,7 @@
 // Host slices are cut so that each run-loop pass sees at most one new block.
 #include "Analysis.h"
 #include "TunerSession.h"
+#include "TunerUnitProperties.h"
 
 #include <ostream>
 
@@ -53,12 +54,12 @@ void PrintTo(const RateCase& c, std::ostream* os) { *os << c.rate << " Hz"; }
 // The unit's block lengths at the rates it lists.
 const RateCase kRates[] = {{44100, 3207}, {48000, 3490}, {13750, 1000}, {192000, 13963}, {8000, 581}, {0, 0}};
 
-class CaptureBlockFrames : public ::testing::TestWithParam<RateCase> {};
+class CaptureBlockLength : public ::testing::TestWithParam<RateCase> {};
 
-TEST_P(CaptureBlockFrames, MatchesTheUnitsBlockLength) {
-    EXPECT_EQ(captureBlockFrames(GetParam().rate), GetParam().frames);
+TEST_P(CaptureBlockLength, MatchesTheUnitsBlockLength) {
+    EXPECT_EQ(TunerCaptureBlockLength(GetParam().rate), GetParam().frames);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, CaptureBlockFrames, ::testing::ValuesIn(kRates));
+INSTANTIATE_TEST_SUITE_P(Rates, CaptureBlockLength, ::testing::ValuesIn(kRates));
 
 }  // namespace

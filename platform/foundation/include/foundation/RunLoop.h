@@ -7,6 +7,7 @@
 // thread's autorelease pool is drained.
 #include "foundation/String.h"
 #include <functional>
+#include <limits>
 #include <vector>
 
 using RunLoopMode = const NSString*;  // compared by text
@@ -33,15 +34,27 @@ public:
     void performInModes(std::function<void()> fn, std::vector<RunLoopMode> modes);
 
     class Source;
-    // Loop thread. The handler runs once in a pass after one or more signals.
+    // How often a sleeping loop looks at a polled source: every `interval`
+    // seconds, and once no signal has been seen for `quietAfter` seconds, every
+    // `quietInterval` seconds instead, until a signal is seen again. A loop
+    // whose source has gone quiet (no audio) then stops waking every few
+    // milliseconds, while the signalling side still only sets a flag.
+    struct Polling {
+        double interval = 0;  // 0: not polled, a signal wakes the loop
+        double quietAfter = std::numeric_limits<double>::infinity();
+        double quietInterval = 0;  // used only when longer than `interval`
+    };
+    // [loop thread] The handler runs once in a pass after one or more signals.
     // The Source object itself stays valid as long as the loop (a few bytes per
     // removed source), so a signal racing with removeSource never touches freed memory.
     // With pollInterval > 0 the source never wakes the loop: signal() only sets
     // a flag, and a sleeping loop looks at it at least every pollInterval
     // seconds. That is the form for the render thread, which makes no system
     // calls; without it, a signal to a sleeping loop costs one eventfd write.
-    Source* addSource(std::function<void()> handler, std::vector<RunLoopMode> modes,
-                      double pollInterval = 0);
+    Source* addSource(std::function<void()> handler, std::vector<RunLoopMode> modes, Polling polling);
+    Source* addSource(std::function<void()> handler, std::vector<RunLoopMode> modes, double pollInterval = 0) {
+        return addSource(std::move(handler), std::move(modes), Polling{pollInterval});
+    }
     // Loop thread. When it returns the handler is not running and never runs again;
     // a signal() racing with it is harmless, but the pointer must not be
     // signalled after removal (the caller owns that ordering).

@@ -32,8 +32,11 @@ public:
     AudioUnit unit() const { return mUnit; }
     OSStatus openStatus() const { return mOpenStatus; }
 
-    // Input and output format, then the input callback, then initialize.
-    OSStatus configure(const AudioStreamBasicDescription& format, Signal signal);
+    // Input and output format, then the input callback, then initialize and
+    // (as hosts do before rendering, unless told otherwise) reset.
+    enum class AfterInitialize { Reset, Nothing };
+    OSStatus configure(const AudioStreamBasicDescription& format, Signal signal,
+                       AfterInitialize after = AfterInitialize::Reset);
     OSStatus setFormat(AudioUnitScope scope, const AudioStreamBasicDescription& format);
     OSStatus setMaxFrames(UInt32 frames);
     OSStatus setSampleRate(Float64 rate);  // both scopes, as a host switching rates does
