@@ -6,6 +6,7 @@
 #include "PanelBundle.h"
 #include "Tavi_StrobeView.h"
 #include "Tavi_TuningMeterView.h"
+#include "core/PitchDetector.h"
 
 
 LumoStrobeTunerCocoaUIView::LumoStrobeTunerCocoaUIView() = default;
@@ -82,6 +83,10 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     };
     real("frequency", mFrequency);
     real("detected", mDetectedFrequency);
+    real("blockPeak", mBlockPeak);
+    real("detectionThreshold", lumo::core::kDetectorAmplitudeGate);
+    // The ideal frequency of the note shown, as the strobe was given it.
+    real("idealFrequency", mStrobeView != nullptr ? mStrobeView->frequencyHz() : 0.0);
     real("displayFrequency", mDisplayFrequency);
     real("sampleRate", mSampleRate);
     real("referencePitch", mReferencePitch);
@@ -129,11 +134,11 @@ using Panel = LumoStrobeTunerCocoaUIView;
         .outlet("uiReferencePitchText", &Panel::uiReferencePitchText)
         .outlet("uiReferencePitchStepper", &Panel::uiReferencePitchStepper)
         .outlet("mTransposePopUpButton", &Panel::mTransposePopUpButton)
-        .action("iaReferencePitchUpDown:", &Panel::iaReferencePitchUpDown)
-        .action("iaReferencePitchChanged:", &Panel::iaReferencePitchChanged)
-        .action("iaTuningChanged:", &Panel::iaTuningChanged)
-        .action("iaTonicChanged:", &Panel::iaTonicChanged)
-        .action("iaTransposeChanged:", &Panel::iaTransposeChanged);
+        .action("iaReferencePitchUpDown:", &Panel::stepReferencePitch)
+        .action("iaReferencePitchChanged:", &Panel::enterReferencePitch)
+        .action("iaTuningChanged:", &Panel::chooseTuning)
+        .action("iaTonicChanged:", &Panel::chooseTonic)
+        .action("iaTransposeChanged:", &Panel::chooseTransposition);
     return true;
 }();
 

@@ -51,17 +51,19 @@ public:
     void setTuningMeter(float deviationSemitones);
     void updateCentText(int32_t cents);
 
-    // The update cycle of one block.
-    void TaviCallback(NSData* block);
+    // The update cycle of one block (TaviCallback:).
+    void processBlock(NSData* block);
     void updateUI(NSData* block);
     float sampleRate();
 
-    // Actions of the controls.
-    void iaReferencePitchUpDown(NSObject* sender);
-    void iaReferencePitchChanged(NSObject* sender);
-    void iaTuningChanged(NSObject* sender);
-    void iaTonicChanged(NSObject* sender);
-    void iaTransposeChanged(NSObject* sender);
+    // Actions of the controls, registered under their selectors
+    // (iaReferencePitchUpDown:, iaReferencePitchChanged:, iaTuningChanged:,
+    // iaTonicChanged:, iaTransposeChanged:), which the interface file names.
+    void stepReferencePitch(NSObject* sender);
+    void enterReferencePitch(NSObject* sender);
+    void chooseTuning(NSObject* sender);
+    void chooseTonic(NSObject* sender);
+    void chooseTransposition(NSObject* sender);
 
     // Parameter binding.
     void _addListeners();
@@ -131,6 +133,7 @@ public:
     NSRunLoop::Source* mBlockSource = nullptr;
     PanelListenerTarget* mListenerTarget = nullptr;
     float mDetectedFrequency = 0.0f;  // what detectPitch answered for the last block
+    float mBlockPeak = 0.0f;          // peakWithData of the last block
     uint64_t mBlockCount = 0;         // blocks processed on the main thread
 
 protected:

@@ -15,7 +15,7 @@ constexpr double kHighestReferencePitchHz = kTunerReferencePitchHighestHz;
 
 }  // namespace
 
-void LumoStrobeTunerCocoaUIView::iaReferencePitchUpDown(NSObject* sender) {
+void LumoStrobeTunerCocoaUIView::stepReferencePitch(NSObject* sender) {
     // main thread. No clamp: the stepper's own limits bound it.
     NSStepper* stepper = uiReferencePitchStepper != nullptr ? uiReferencePitchStepper : as<NSStepper>(sender);
     if (stepper == nullptr) return;
@@ -27,7 +27,7 @@ void LumoStrobeTunerCocoaUIView::iaReferencePitchUpDown(NSObject* sender) {
     panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0), PanelCall::ReferencePitchUpDownSet, this);
 }
 
-void LumoStrobeTunerCocoaUIView::iaReferencePitchChanged(NSObject* sender) {
+void LumoStrobeTunerCocoaUIView::enterReferencePitch(NSObject* sender) {
     // main thread
     NSTextField* field = uiReferencePitchText != nullptr ? uiReferencePitchText : as<NSTextField>(sender);
     if (field == nullptr) return;
@@ -54,7 +54,7 @@ void LumoStrobeTunerCocoaUIView::iaReferencePitchChanged(NSObject* sender) {
     panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0), PanelCall::ReferencePitchChangedSet, this);
 }
 
-void LumoStrobeTunerCocoaUIView::iaTuningChanged(NSObject* sender) {
+void LumoStrobeTunerCocoaUIView::chooseTuning(NSObject* sender) {
     // main thread. Item 1 is not a temperament: it means equal temperament too.
     if (uiTuningPopUpButton == nullptr) return;
     const NSInteger i = uiTuningPopUpButton->indexOfSelectedItem();
@@ -64,7 +64,7 @@ void LumoStrobeTunerCocoaUIView::iaTuningChanged(NSObject* sender) {
     updateTunerUI();
 }
 
-void LumoStrobeTunerCocoaUIView::iaTonicChanged(NSObject* sender) {
+void LumoStrobeTunerCocoaUIView::chooseTonic(NSObject* sender) {
     // main thread
     if (mTonicPopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTonicPopUpButton->indexOfSelectedItem());
@@ -74,7 +74,7 @@ void LumoStrobeTunerCocoaUIView::iaTonicChanged(NSObject* sender) {
     updateTunerUI();
 }
 
-void LumoStrobeTunerCocoaUIView::iaTransposeChanged(NSObject* sender) {
+void LumoStrobeTunerCocoaUIView::chooseTransposition(NSObject* sender) {
     // main thread
     if (mTransposePopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTransposePopUpButton->indexOfSelectedItem());

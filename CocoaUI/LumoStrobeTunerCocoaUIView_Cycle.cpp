@@ -34,13 +34,14 @@ void LumoStrobeTunerCocoaUIView::_drainBlocks() {
     mBlockQueue->drain([this](const float* samples, uint32_t frameCount) {
         // Each block becomes its own immutable copy, which the strobe view may keep.
         Ref<NSData> block = NSData::dataWithBytes(samples, static_cast<size_t>(frameCount) * sizeof(float));
-        TaviCallback(block.get());
+        processBlock(block.get());
     });
 }
 
-void LumoStrobeTunerCocoaUIView::TaviCallback(NSData* block) {
+void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {
     // main thread
     const float peak = peakWithData(block);
+    mBlockPeak = peak;
     mPeak = lumo::core::levelNumber(peak);
     updateUI(block);
     // After the update, so that the strobe already has this block's sample

@@ -40,7 +40,7 @@ float LumoStrobeTunerCocoaUIView::peakWithData(NSData* block) {
     // main thread
     const uint32_t n = sampleCount(block);
     if (n == 0) return 0.0f;
-    return lumo::core::peakWithData(samplesOf(block), n);
+    return lumo::core::peakMagnitude(samplesOf(block), n);
 }
 
 void LumoStrobeTunerCocoaUIView::setLevelMeter() {

@@ -93,5 +93,5 @@ void LumoStrobeTunerCocoaUIView::updateTransposeText() {
 
 Ref<NSString> LumoStrobeTunerCocoaUIView::plusMinusValueString(int32_t value) {
     // main thread
-    return stringFrom(lumo::core::plusMinusValueString(value));
+    return stringFrom(lumo::core::signedIntegerText(value));
 }

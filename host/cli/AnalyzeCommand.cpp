@@ -109,7 +109,9 @@ int runAnalyze(const Args& raw) {
         std::vector<AnalysisObserver*> observers;
         JsonLinesObserver jsonOut(stdout, file);
         TimelineObserver timeline;
-        observers.push_back(json ? static_cast<AnalysisObserver*>(&jsonOut) : &timeline);
+        if (json) observers.push_back(&jsonOut);
+        // The sheet's captions come from the timeline.
+        if (!json || !sheetPath.empty()) observers.push_back(&timeline);
         std::unique_ptr<SnapshotObserver> snapshots;
         std::unique_ptr<PictureFolder> pictures;
         if (!folders[i].empty()) pictures = std::make_unique<PictureFolder>(folders[i], replacePictures);
@@ -123,7 +125,9 @@ int runAnalyze(const Args& raw) {
 
         AnalysisSummary summary = analyze(source, options, observers);
         if (pictures) pictures->commit();
-        if (!sheetPath.empty()) writeContactSheet(sheetPath, "Lumo Strobe Tuner: " + baseName(file), snapshots->snapshots());
+        if (!sheetPath.empty())
+            writeContactSheet(sheetPath, "Lumo Strobe Tuner: " + baseName(file), snapshots->snapshots(),
+                              timeline.timeline());
         if (!json) printTimeline(stdout, file, timeline.timeline(), summary);
         std::fflush(stdout);
     }

@@ -66,7 +66,8 @@ int runDemo(const Args& raw) {
     pictures.commit();
 
     const std::string sheetPath = std::string(kDemoFolder) + "/sheet.png";
-    writeContactSheet(sheetPath, "Lumo Strobe Tuner: a guitar, string by string", snapshots.snapshots());
+    writeContactSheet(sheetPath, "Lumo Strobe Tuner: a guitar, string by string", snapshots.snapshots(),
+                      timeline.timeline());
     printTimeline(stdout, "What the tuner showed", timeline.timeline(), summary);
     std::printf("\nPictures: %zu snapshots of the panel in %s/ (panel-<time>s.png)\n", snapshots.filesWritten(),
                 kDemoFolder);

@@ -1,5 +1,5 @@
 #pragma once
-// The people's output: one line per stable reading and a closing summary.
+// The people's output: one line per reading and a closing summary.
 // Main thread, as analyze() calls its observers.
 #include "Analysis.h"
 #include "Timeline.h"

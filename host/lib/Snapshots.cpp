@@ -2,6 +2,7 @@
 
 #include "Formatted.h"
 #include "HostError.h"
+#include "Timeline.h"
 #include "TunerSession.h"
 
 #include <cerrno>
@@ -79,8 +80,9 @@ void SnapshotObserver::take(const PanelReading& reading, TunerSession& session, 
     mLastTaken = reading.t;
     Snapshot s;
     s.t = reading.t;
-    s.note = reading.shownNote();
-    s.cents = reading.cents;
+    const TimelineBlock block = timelineBlockOf(reading);
+    s.block = block.index;
+    s.audible = block.audible;
     if (!mFolder.empty()) {
         s.path = mFolder + "/" + snapshotFileName(reading.t);
         session.panel().writePNG(s.path);

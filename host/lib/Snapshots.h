@@ -15,9 +15,9 @@ namespace lumo::host {
 
 struct Snapshot {
     double t = 0;
-    std::string note;   // as shown
-    std::string cents;  // as shown
-    std::string path;   // "" when no files are written
+    int64_t block = 0;     // the last block drawn (TimelineBlock::index)
+    bool audible = false;  // that block was loud enough for a pitch
+    std::string path;      // "" when no files are written
     std::shared_ptr<cairo_surface_t> thumbnail;
 };
 
