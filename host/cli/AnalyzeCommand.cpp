@@ -6,6 +6,7 @@
 #include "ContactSheet.h"
 #include "FileIdentity.h"
 #include "HostError.h"
+#include "Interruption.h"
 #include "JsonLines.h"
 #include "OutputFile.h"
 #include "PictureFolder.h"
@@ -75,6 +76,8 @@ void checkOutputs(const Arguments& args, const std::vector<std::string>& files) 
 }  // namespace
 
 int runAnalyze(const Args& raw) {
+    // Outputs are written whole or not at all, also when the user stops the work.
+    installInterruptionHandlers();
     Arguments args(raw, analyzeOptions());
     const auto& files = args.operands();
     if (files.empty()) throw usageError("analyze needs at least one FILE (try analyze --help)");
