@@ -7,6 +7,7 @@
 #include "ContactSheet.h"
 #include "GuitarDemo.h"
 #include "HostError.h"
+#include "Interruption.h"
 #include "PictureFolder.h"
 #include "ProgressBar.h"
 #include "Snapshots.h"
@@ -40,6 +41,8 @@ void printPlayed(const std::vector<PluckedString>& strings) {
 }  // namespace
 
 int runDemo(const Args& raw) {
+    // Outputs are written whole or not at all, also when the user stops the work.
+    installInterruptionHandlers();
     Arguments args(raw, {{"bundle", true}});
     if (!args.operands().empty()) throw usageError("demo takes no FILE (try demo --help)");
 
@@ -57,7 +60,7 @@ int runDemo(const Args& raw) {
     TimelineObserver timeline;
     // The demo's own folder: the pictures of its earlier runs are replaced.
     PictureFolder pictures(kDemoFolder, true);
-    SnapshotObserver snapshots(pictures.writingPath(), 1.0, true);
+    SnapshotObserver snapshots(pictures.writingPath(), kDefaultEverySeconds, true);
     ProgressBar progress("demo");
     AnalysisSummary summary = analyze(source, options, {&timeline, &snapshots, &progress});
     pictures.commit();

@@ -38,10 +38,19 @@ pid_t spawnTuner(const std::vector<std::string>& args, const std::string& workin
     ::_exit(127);
 }
 
+// A program that hangs is killed after a while rather than hanging the test.
 RunResult collect(pid_t pid, const std::string& outPath, const std::string& errPath) {
+    constexpr int kMostSeconds = 100;
     RunResult result;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+        if (waited == kMostSeconds * 100) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        ::usleep(10000);
+    }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = readBytes(outPath);
     result.err = readBytes(errPath);
