@@ -6,12 +6,13 @@
 #include "PanelBundle.h"
 #include "Tavi_StrobeView.h"
 #include "Tavi_TuningMeterView.h"
+#include "core/PitchDetector.h"
 
 
 LumoStrobeTunerCocoaUIView::LumoStrobeTunerCocoaUIView() = default;
 
 NSView* LumoStrobeTunerCocoaUIView::initWithFrame(const NSRect& frame) {
-    // main thread, while the interface file loads
+    // [main thread], while the interface file loads
     if (NSView::initWithFrame(frame) == nullptr) return nullptr;
     mGray16x16 = bundleImagenamed("gray16x16");
     mGreen16x16 = bundleImagenamed("green16x16");
@@ -30,12 +31,12 @@ NSView* LumoStrobeTunerCocoaUIView::initWithFrame(const NSRect& frame) {
 }
 
 Ref<NSImage> LumoStrobeTunerCocoaUIView::bundleImagenamed(std::string_view name) const {
-    // main thread. A missing image is no image: the light that uses it shows nothing.
+    // [main thread] A missing image is no image: the light that uses it shows nothing.
     return panelImageNamed(name);
 }
 
 LumoStrobeTunerCocoaUIView::~LumoStrobeTunerCocoaUIView() {
-    // main thread (dealloc)
+    // [main thread] (dealloc)
     try {
         _removeListeners();
     } catch (const std::exception&) {
@@ -65,7 +66,6 @@ LumoStrobeTunerCocoaUIView::~LumoStrobeTunerCocoaUIView() {
     mGray28x28.reset();
     mGreen28x28.reset();
     mBlue28x28.reset();
-    mPlusMinusZeroString.reset();
     mTemperamentTables.clear();
     mTemperamentTables.shrink_to_fit();
 }
@@ -73,7 +73,7 @@ LumoStrobeTunerCocoaUIView::~LumoStrobeTunerCocoaUIView() {
 const char* LumoStrobeTunerCocoaUIView::className() const { return "LumoStrobeTunerCocoaUIView"; }
 
 void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
-    // main thread; "dropped" is the one value the render thread writes
+    // [main thread]; "dropped" is the one value the render thread writes
     NSView::inspectState(state);
     auto real = [state](std::string_view key, double value) {
         state->setObject(NSNumber::numberWithDouble(value).get(), key);
@@ -83,6 +83,10 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     };
     real("frequency", mFrequency);
     real("detected", mDetectedFrequency);
+    real("blockPeak", mBlockPeak);
+    real("detectionThreshold", lumo::core::kDetectorAmplitudeGate);
+    // The ideal frequency of the note shown, as the strobe was given it.
+    real("idealFrequency", mStrobeView != nullptr ? mStrobeView->frequencyHz() : 0.0);
     real("displayFrequency", mDisplayFrequency);
     real("sampleRate", mSampleRate);
     real("referencePitch", mReferencePitch);
@@ -130,11 +134,11 @@ using Panel = LumoStrobeTunerCocoaUIView;
         .outlet("uiReferencePitchText", &Panel::uiReferencePitchText)
         .outlet("uiReferencePitchStepper", &Panel::uiReferencePitchStepper)
         .outlet("mTransposePopUpButton", &Panel::mTransposePopUpButton)
-        .action("iaReferencePitchUpDown:", &Panel::iaReferencePitchUpDown)
-        .action("iaReferencePitchChanged:", &Panel::iaReferencePitchChanged)
-        .action("iaTuningChanged:", &Panel::iaTuningChanged)
-        .action("iaTonicChanged:", &Panel::iaTonicChanged)
-        .action("iaTransposeChanged:", &Panel::iaTransposeChanged);
+        .action("iaReferencePitchUpDown:", &Panel::stepReferencePitch)
+        .action("iaReferencePitchChanged:", &Panel::enterReferencePitch)
+        .action("iaTuningChanged:", &Panel::chooseTuning)
+        .action("iaTonicChanged:", &Panel::chooseTonic)
+        .action("iaTransposeChanged:", &Panel::chooseTransposition);
     return true;
 }();
 

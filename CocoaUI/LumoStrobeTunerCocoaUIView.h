@@ -19,7 +19,7 @@ class PanelBlockQueue;
 struct PanelListenerTarget;
 
 // The unit's CaptureCallback: hands the block to the panel's queue.
-// render thread; no locks, no allocation
+// [render thread]; no locks, no allocation
 void PanelCaptureCallback(void* context, const float* samples, uint32_t frameCount);
 
 class LumoStrobeTunerCocoaUIView : public NSView {
@@ -37,34 +37,33 @@ public:
 
     // Pitch and level of a block.
     float detectPitch(NSData* block);
-    float averageDiffs(uint32_t* intervals, uint32_t count, uint32_t length);
     float peakWithData(NSData* block);
     void setLevelMeter();
 
     // Tuning model.
     void setupTemperaments();
     void updateTunerUI();
-    Ref<NSString> plusMinusFloatString(float hz);
     void updateTonicMenu();
     void updateTransposeText();
     Ref<NSString> plusMinusValueString(int32_t value);
-    NSString* plusMinusZeroString();
 
     // Needle, lights and cents (LumoStrobeTunerCocoaUIView_Meter.cpp).
     void setTuningMeter(float deviationSemitones);
     void updateCentText(int32_t cents);
 
-    // The update cycle of one block.
-    void TaviCallback(NSData* block);
+    // The update cycle of one block (TaviCallback:).
+    void processBlock(NSData* block);
     void updateUI(NSData* block);
     float sampleRate();
 
-    // Actions of the controls.
-    void iaReferencePitchUpDown(NSObject* sender);
-    void iaReferencePitchChanged(NSObject* sender);
-    void iaTuningChanged(NSObject* sender);
-    void iaTonicChanged(NSObject* sender);
-    void iaTransposeChanged(NSObject* sender);
+    // Actions of the controls, registered under their selectors
+    // (iaReferencePitchUpDown:, iaReferencePitchChanged:, iaTuningChanged:,
+    // iaTonicChanged:, iaTransposeChanged:), which the interface file names.
+    void stepReferencePitch(NSObject* sender);
+    void enterReferencePitch(NSObject* sender);
+    void chooseTuning(NSObject* sender);
+    void chooseTonic(NSObject* sender);
+    void chooseTransposition(NSObject* sender);
 
     // Parameter binding.
     void _addListeners();
@@ -125,7 +124,6 @@ public:
     double mNextPeakHoldTime = 0.0;
     std::vector<lumo::core::TemperamentTable> mTemperamentTables;
     int32_t mTemperamentCount = 0;
-    Ref<NSString> mPlusMinusZeroString;
     int32_t mDisplayCent = 0;
 
     // Hand-off from the render thread, and what inspection reports about it.
@@ -135,6 +133,7 @@ public:
     NSRunLoop::Source* mBlockSource = nullptr;
     PanelListenerTarget* mListenerTarget = nullptr;
     float mDetectedFrequency = 0.0f;  // what detectPitch answered for the last block
+    float mBlockPeak = 0.0f;          // peakWithData of the last block
     uint64_t mBlockCount = 0;         // blocks processed on the main thread
 
 protected:

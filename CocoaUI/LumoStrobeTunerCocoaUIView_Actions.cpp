@@ -15,8 +15,8 @@ constexpr double kHighestReferencePitchHz = kTunerReferencePitchHighestHz;
 
 }  // namespace
 
-void LumoStrobeTunerCocoaUIView::iaReferencePitchUpDown(NSObject* sender) {
-    // main thread. No clamp: the stepper's own limits bound it.
+void LumoStrobeTunerCocoaUIView::stepReferencePitch(NSObject* sender) {
+    // [main thread] No clamp: the stepper's own limits bound it.
     NSStepper* stepper = uiReferencePitchStepper != nullptr ? uiReferencePitchStepper : as<NSStepper>(sender);
     if (stepper == nullptr) return;
     const float v = stepper->floatValue();
@@ -24,12 +24,11 @@ void LumoStrobeTunerCocoaUIView::iaReferencePitchUpDown(NSObject* sender) {
     if (uiReferencePitchText != nullptr) uiReferencePitchText->setFloatValue(v);
     updateTonicMenu();
     updateTunerUI();
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0),
-                     "iaReferencePitchUpDown:", this, 382, "[LumoStrobeTunerCocoaUIView iaReferencePitchUpDown:]");
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0), PanelCall::ReferencePitchUpDownSet, this);
 }
 
-void LumoStrobeTunerCocoaUIView::iaReferencePitchChanged(NSObject* sender) {
-    // main thread
+void LumoStrobeTunerCocoaUIView::enterReferencePitch(NSObject* sender) {
+    // [main thread]
     NSTextField* field = uiReferencePitchText != nullptr ? uiReferencePitchText : as<NSTextField>(sender);
     if (field == nullptr) return;
     float v = field->floatValue();
@@ -52,39 +51,35 @@ void LumoStrobeTunerCocoaUIView::iaReferencePitchChanged(NSObject* sender) {
     if (uiReferencePitchStepper != nullptr) uiReferencePitchStepper->setFloatValue(v);
     updateTonicMenu();
     updateTunerUI();
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0),
-                     "iaReferencePitchChanged:", this, 414, "[LumoStrobeTunerCocoaUIView iaReferencePitchChanged:]");
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0), PanelCall::ReferencePitchChangedSet, this);
 }
 
-void LumoStrobeTunerCocoaUIView::iaTuningChanged(NSObject* sender) {
-    // main thread. Item 1 is not a temperament: it means equal temperament too.
+void LumoStrobeTunerCocoaUIView::chooseTuning(NSObject* sender) {
+    // [main thread] Item 1 is not a temperament: it means equal temperament too.
     if (uiTuningPopUpButton == nullptr) return;
     const NSInteger i = uiTuningPopUpButton->indexOfSelectedItem();
     mTuning = TunerTuningOfMenuItem(static_cast<int32_t>(i));
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[1], static_cast<float>(mTuning), 0),
-                     "iaTuningChanged:", this, 426, "[LumoStrobeTunerCocoaUIView iaTuningChanged:]");
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[1], static_cast<float>(mTuning), 0), PanelCall::TuningChangedSet, this);
     updateTonicMenu();
     updateTunerUI();
 }
 
-void LumoStrobeTunerCocoaUIView::iaTonicChanged(NSObject* sender) {
-    // main thread
+void LumoStrobeTunerCocoaUIView::chooseTonic(NSObject* sender) {
+    // [main thread]
     if (mTonicPopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTonicPopUpButton->indexOfSelectedItem());
     mTonic = i;
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[2], static_cast<float>(i), 0),
-                     "iaTonicChanged:", this, 438, "[LumoStrobeTunerCocoaUIView iaTonicChanged:]");
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[2], static_cast<float>(i), 0), PanelCall::TonicChangedSet, this);
     updateTonicMenu();
     updateTunerUI();
 }
 
-void LumoStrobeTunerCocoaUIView::iaTransposeChanged(NSObject* sender) {
-    // main thread
+void LumoStrobeTunerCocoaUIView::chooseTransposition(NSObject* sender) {
+    // [main thread]
     if (mTransposePopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTransposePopUpButton->indexOfSelectedItem());
     mTranspose = i + kTunerTransposeLowest;
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[3], static_cast<float>(mTranspose), 0),
-                     "iaTransposeChanged:", this, 451, "[LumoStrobeTunerCocoaUIView iaTransposeChanged:]");
+    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[3], static_cast<float>(mTranspose), 0), PanelCall::TransposeChangedSet, this);
     updateTransposeText();
     updateTonicMenu();
     updateTunerUI();

@@ -24,7 +24,12 @@ constexpr AudioUnitParameter kParameterTemplate[4] = {
 // Blocks in flight between the render and the main thread: 32 blocks are
 // about 2.3 s of audio at any rate, room for a main thread that stalls.
 constexpr uint32_t kBlockQueueSlots = 32;
-constexpr double kBlockPollSeconds = 0.010;
+// Polled, so that handing over a block never costs the render thread a
+// system call: every 10 ms (far below the 72.7 ms between blocks) while blocks
+// come; after a second without one (the host stopped rendering) four times a
+// second, so an idle panel does not wake its host a hundred times a second. The
+// first block after a pause then waits at most a quarter second.
+constexpr NSRunLoop::Polling kBlockPolling{0.010, 1.0, 0.25};
 // Slots hold a block of the highest rate hosts offer (768 kHz) at least: a
 // host may switch to it after the panel is open, and a block longer than a
 // slot is dropped, every one of them. 32 such slots take about 7 MB.
@@ -44,7 +49,7 @@ std::vector<PanelListenerTarget*>& orphanedListenerTargets() {
 }
 
 // Callback before context, when setting and when clearing: the unit calls
-// only while both are set. main thread
+// only while both are set. [main thread]
 void writeCaptureLink(AudioUnit unit, CaptureCallback callback, void* context) {
     (void)AudioUnitSetProperty(unit, kTunerUnitProperty_CaptureCallback, kAudioUnitScope_Global, 0, &callback,
                                sizeof(callback));
@@ -55,7 +60,7 @@ void writeCaptureLink(AudioUnit unit, CaptureCallback callback, void* context) {
 // The listener's plain function: forwards its three arguments unchanged.
 void PanelParameterListener(void* userData, void* object, const AudioUnitParameter* parameter,
                             AudioUnitParameterValue value) {
-    // main thread, from the main run loop in the default mode
+    // [main thread], from the main run loop in the default mode
     auto* target = static_cast<PanelListenerTarget*>(userData);
     if (target != nullptr && target->panel != nullptr) target->panel->_parameterListener(object, parameter, value);
 }
@@ -63,7 +68,7 @@ void PanelParameterListener(void* userData, void* object, const AudioUnitParamet
 }  // namespace
 
 void LumoStrobeTunerCocoaUIView::setAU(AudioUnit unit) {
-    // main thread
+    // [main thread]
     if (mAU != nullptr) {
         // The previous unit must stop calling this panel before it is unbound.
         _clearCaptureLink();
@@ -89,7 +94,7 @@ void LumoStrobeTunerCocoaUIView::setAU(AudioUnit unit) {
 }
 
 void LumoStrobeTunerCocoaUIView::_installCaptureLink() {
-    // main thread, while no link is installed: the queue can still be replaced
+    // [main thread], while no link is installed: the queue can still be replaced
     uint32_t slotFrames = slotFramesForRate(kLargestCommonSampleRate);
     Float64 rate = 0.0;
     UInt32 size = sizeof(rate);
@@ -102,52 +107,48 @@ void LumoStrobeTunerCocoaUIView::_installCaptureLink() {
         // a modal panel, and tracking a control or a menu.
         static const std::vector<RunLoopMode> modes = {NSDefaultRunLoopMode, NSModalPanelRunLoopMode,
                                                        NSEventTrackingRunLoopMode, NSConnectionReplyMode};
-        // Polled, so that handing over a block never costs the render thread a
-        // system call; 10 ms is far below the 72.7 ms between blocks.
-        mBlockSource = NSRunLoop::mainRunLoop()->addSource([this] { _drainBlocks(); }, modes, kBlockPollSeconds);
+        mBlockSource = NSRunLoop::mainRunLoop()->addSource([this] { _drainBlocks(); }, modes, kBlockPolling);
     }
 
     writeCaptureLink(mAU, &PanelCaptureCallback, this);
 }
 
 void LumoStrobeTunerCocoaUIView::_clearCaptureLink() {
-    // main thread. The unit returns from the clearing write only when no call
+    // [main thread] The unit returns from the clearing write only when no call
     // with the old context is still running.
     if (mAU == nullptr) return;
     writeCaptureLink(mAU, nullptr, nullptr);
 }
 
 void LumoStrobeTunerCocoaUIView::_addListeners() {
-    // main thread
+    // [main thread]
     // A listener that survived a failed removal is about to be forgotten.
     if (mParameterListener != nullptr) _forgetListenerTarget();
     if (mListenerTarget == nullptr) mListenerTarget = new PanelListenerTarget{this};
 
     const OSStatus created = AUListenerCreate(PanelParameterListener, mListenerTarget, CFRunLoopGetCurrent(),
                                               kCFRunLoopDefaultMode, kTunerPanelListenerIntervalSeconds, &mParameterListener);
-    panelAssertNoErr(created, "_addListeners", this, 464,
-                     "[LumoStrobeTunerCocoaUIView _addListeners] AUListenerCreate()");
+    panelAssertNoErr(created, PanelCall::ListenerCreate, this);
     for (AudioUnitParameter& record : parameter) {
         record.mAudioUnit = mAU;
-        panelAssertNoErr(AUListenerAddParameter(mParameterListener, nullptr, &record), "_addListeners", this, 470,
-                         "[LumoStrobeTunerCocoaUIView _addListeners] AUListenerAddParameter()");
+        panelAssertNoErr(AUListenerAddParameter(mParameterListener, nullptr, &record), PanelCall::ListenerAddParameter,
+                         this);
     }
 }
 
 void LumoStrobeTunerCocoaUIView::_removeListeners() {
-    // main thread
+    // [main thread]
     if (mParameterListener == nullptr) return;
     for (const AudioUnitParameter& record : parameter) {
         // A failed removal leaves the listener in place, unreported.
         if (AUListenerRemoveParameter(mParameterListener, nullptr, &record) != noErr) return;
     }
-    panelAssertNoErr(AUListenerDispose(mParameterListener), "_removeListeners", this, 497,
-                     "[LumoStrobeTunerCocoaUIView _removeListeners] AUListenerDispose()");
+    panelAssertNoErr(AUListenerDispose(mParameterListener), PanelCall::ListenerDispose, this);
     mParameterListener = nullptr;
 }
 
 void LumoStrobeTunerCocoaUIView::_forgetListenerTarget() {
-    // main thread. The current listener may still call: leave it a target that
+    // [main thread] The current listener may still call: leave it a target that
     // calls nobody, and give this panel a fresh one.
     if (mListenerTarget == nullptr) return;
     mListenerTarget->panel = nullptr;
@@ -156,24 +157,20 @@ void LumoStrobeTunerCocoaUIView::_forgetListenerTarget() {
 }
 
 void LumoStrobeTunerCocoaUIView::_synchronizeUIWithParameterValues() {
-    // main thread. The controls follow when the notifications come back
+    // [main thread] The controls follow when the notifications come back
     // through the panel's own listener, on the run loop.
     for (const AudioUnitParameter& record : parameter) {
         AudioUnitParameterValue value = 0.0f;
         panelAssertNoErr(AudioUnitGetParameter(mAU, record.mParameterID, kAudioUnitScope_Global, 0, &value),
-                         "_synchronizeUIWithParameterValues", this, 509,
-                         "[LumoStrobeTunerCocoaUIView synchronizeUIWithParameterValues] (x.1)");
-        panelAssertNoErr(AUParameterSet(mParameterListener, this, &record, value, 0),
-                         "_synchronizeUIWithParameterValues", this, 511,
-                         "[LumoStrobeTunerCocoaUIView synchronizeUIWithParameterValues] (x.2)");
-        panelAssertNoErr(AUParameterListenerNotify(mParameterListener, this, &record),
-                         "_synchronizeUIWithParameterValues", this, 513,
-                         "[LumoStrobeTunerCocoaUIView synchronizeUIWithParameterValues] (x.3)");
+                         PanelCall::SynchronizeGet, this);
+        panelAssertNoErr(AUParameterSet(mParameterListener, this, &record, value, 0), PanelCall::SynchronizeSet, this);
+        panelAssertNoErr(AUParameterListenerNotify(mParameterListener, this, &record), PanelCall::SynchronizeNotify,
+                         this);
     }
 }
 
 void LumoStrobeTunerCocoaUIView::_parameterListener(void* object, const AudioUnitParameter* p, float value) {
-    // main thread, from the listener. Sets the control and the model; never
+    // [main thread], from the listener. Sets the control and the model; never
     // sends an action, so nothing is written back to the unit.
     if (p == nullptr) return;
     switch (p->mParameterID) {

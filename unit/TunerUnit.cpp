@@ -10,7 +10,7 @@ bool isLinkProperty(AudioUnitPropertyID id) {
 
 }  // namespace
 
-// host thread, under the construction lock
+// [main thread], under the construction lock
 TunerUnit::TunerUnit(AudioComponentInstance instance) : AUEffectBase(instance, true) {
     for (const TunerParameterRow& row : kTunerParameters) SetParameter(row.id, row.defaultValue);
     mCapture.Create(GetSampleRate());
@@ -18,10 +18,15 @@ TunerUnit::TunerUnit(AudioComponentInstance instance) : AUEffectBase(instance, t
 
 TunerUnit::~TunerUnit() { mCapture.Release(); }
 
-// host thread
+// [main thread]
 OSStatus TunerUnit::Initialize() {
     if (OSStatus err = AUEffectBase::Initialize()) return err;
     mCapture.ReserveMix(GetMaxFramesPerSlice());
+    // Blocks follow the rate the unit is initialized at, whether or not the
+    // host resets it before rendering: blocks cut for another rate are too
+    // short for the lowest notes at high rates. At the same length the
+    // capture state stays, as it does across uninitialization.
+    if (TunerCaptureBlockLength(GetSampleRate()) != mCapture.BlockLength()) mCapture.Restart(GetSampleRate());
     return noErr;
 }
 
@@ -40,6 +45,11 @@ OSStatus TunerUnit::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope
         if (isLinkProperty(id)) {
             size = 8;
             writable = true;
+            return noErr;
+        }
+        if (id == kTunerUnitProperty_CaptureBlockLength) {
+            size = sizeof(UInt32);
+            writable = false;
             return noErr;
         }
     }
@@ -65,6 +75,11 @@ OSStatus TunerUnit::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Au
         if (id == kTunerUnitProperty_CaptureContext) {
             void* context = mCapture.Context();
             std::memcpy(outData, &context, 8);
+            return noErr;
+        }
+        if (id == kTunerUnitProperty_CaptureBlockLength) {
+            UInt32 length = mCapture.BlockLength();
+            std::memcpy(outData, &length, sizeof length);
             return noErr;
         }
     }
@@ -122,13 +137,13 @@ CFURLRef TunerUnit::CopyOwnResourceURL(const char* name, const char* type) {
 
 CFURLRef TunerUnit::CopyIconLocation() { return CopyOwnResourceURL(kTunerUnitIconResource, "icns"); }
 
-// host thread, not during a render
+// [main thread], not during a render
 void TunerUnit::TunerKernel::Reset() {
     if (GetChannel() != mUnit.GetNumberOfChannels() - 1u) return;
     mUnit.mCapture.Restart(mUnit.GetSampleRate());
 }
 
-// render thread; no locks, no allocation
+// [render thread]; no locks, no allocation
 OSStatus TunerUnit::TunerKernel::Process(const Float32* src, Float32* dst, UInt32 frames, UInt32 stride, bool&) {
     mUnit.mCapture.Process(GetChannel(), mUnit.RenderChannels(), src, dst, frames, stride);
     return noErr;

@@ -17,7 +17,7 @@ float equalTemperamentHz(int32_t semitones, float referencePitchHz) {
     return toFloat(std::pow(2.0, exponent) * static_cast<double>(referencePitchHz));
 }
 
-std::string plusMinusFloatString(float hz) {
+std::string signedHzText(float hz) {
     int sign = kSignPositive;
     float magnitude = hz;
     if (hz < 0.0f) {
@@ -111,7 +111,7 @@ NoteDisplay computeNoteDisplay(float frequencyHz, const TunerSettings& settings,
     else
         appendInt(d.octaveText, d.writtenOctave);
     d.actualPitchText = formatHz(static_cast<double>(frequencyHz));
-    d.diffPitchText = plusMinusFloatString(frequencyHz - d.idealHz);
+    d.diffPitchText = signedHzText(frequencyHz - d.idealHz);
     d.idealPitchText = formatHz(static_cast<double>(d.idealHz));
     return d;
 }

@@ -1,8 +1,8 @@
-// updateTunerUI's computation: nearest note, written note after transposition,
-// ideal frequency under the tuning, deviation, and the frequency texts.
+// The note display of a frequency: nearest note, written note after
+// transposition, ideal frequency under the tuning, deviation, and the texts.
 #pragma once
 
-// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+// [pure] Every function here: no state, callable from any thread.
 
 #include <array>
 #include <cstdint>
@@ -49,8 +49,8 @@ struct NoteReading {
     char noteLetter = 'C';
     char16_t accidental = 0;  // U+266F, U+266D or 0 for none
 
-    float deviationSemitones = 0.0f;  // given to setTuningMeter:
-    float idealHz = 0.0f;             // given to the strobe's setFrequency:
+    float deviationSemitones = 0.0f;  // from the ideal: what the meter shows
+    float idealHz = 0.0f;             // what the strobe turns at
     bool usedTemperament = false;     // false: equal temperament (also for a Tuning without a row)
 };
 
@@ -60,7 +60,7 @@ struct NoteDisplay : NoteReading {
     std::string octaveText;        // "-" below octave 0
 
     std::string actualPitchText;  // "%.1fHz" of the frequency
-    std::string diffPitchText;    // plusMinusFloatString: of frequency - ideal
+    std::string diffPitchText;    // signedHzText of frequency - ideal
     std::string idealPitchText;   // "%.1fHz" of the ideal
 };
 
@@ -68,18 +68,18 @@ struct NoteDisplay : NoteReading {
 NoteReading computeNoteReading(float frequencyHz, const TunerSettings& settings,
                                std::span<const TemperamentTable> rows);
 
-// main thread (panel); pure.
+// [pure]
 NoteDisplay computeNoteDisplay(float frequencyHz, const TunerSettings& settings,
                                std::span<const TemperamentTable> rows);
 
-// plusMinusFloatString: — "%C%.1fHz" with "+", "±" or "-"; magnitudes below
-// 0.05 read ±0.0Hz, never +0.0Hz or -0.0Hz.
-std::string plusMinusFloatString(float hz);
+// [pure] A signed frequency, "%C%.1fHz" with "+", "±" or "-"; magnitudes
+// below 0.05 read ±0.0Hz, never +0.0Hz or -0.0Hz.
+std::string signedHzText(float hz);
 
-// Tonic as a pitch class 0 to 11, whatever integer it arrives as.
+// [pure] Tonic as a pitch class 0 to 11, whatever integer it arrives as.
 int32_t normalizedTonic(int32_t tonic);
 
-// The equal-tempered note `semitones` above (below) the reference A:
+// [pure] The equal-tempered note `semitones` above (below) the reference A:
 // 2^(semitones / 12) times the reference, in double, stored as float.
 float equalTemperamentHz(int32_t semitones, float referencePitchHz);
 

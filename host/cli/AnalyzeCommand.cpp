@@ -4,31 +4,28 @@
 #include "Analysis.h"
 #include "CommonOptions.h"
 #include "ContactSheet.h"
+#include "FileIdentity.h"
 #include "HostError.h"
+#include "Interruption.h"
 #include "JsonLines.h"
+#include "OutputFile.h"
+#include "PictureFolder.h"
 #include "ProgressBar.h"
 #include "Snapshots.h"
 #include "TimelineReport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <sys/stat.h>
 
 namespace lumo::host {
 namespace {
 
-const std::vector<OptionSpec> kAnalyzeOptions = {
-    {"json", false},      {"png", true},       {"every", true},     {"sheet", true},  {"output", true},
-    {"reference", true},  {"tuning", true},    {"tonic", true},     {"transpose", true},
-    {"state", true},      {"save-state", true}, {"block", true},    {"bundle", true},
-};
-
-// The same file under any spelling of its path.
-bool sameFile(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    struct stat sa{}, sb{};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+std::vector<OptionSpec> analyzeOptions() {
+    std::vector<OptionSpec> specs = {{"json", false},  {"png", true},   {"every", true}, {"sheet", true},
+                                     {"output", true}, {"block", true}, {"bundle", true}, {"force", false}};
+    specs.insert(specs.end(), kSettingsOptions.begin(), kSettingsOptions.end());
+    return specs;
 }
 
 std::string baseName(const std::string& path) {
@@ -38,56 +35,103 @@ std::string baseName(const std::string& path) {
 
 // The file name without its extension; a leading dot starts a name, not one.
 std::string stem(const std::string& path) {
+    if (path == "-") return "stdin";
     std::string name = baseName(path);
     size_t dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// One picture folder per input inside `folder`, named by the input's stem; a
+// stem met before gets "-2", "-3", ... so no two inputs share a folder.
+std::vector<std::string> pictureFolders(const std::string& folder, const std::vector<std::string>& files) {
+    if (files.size() == 1) return {folder};
+    std::vector<std::string> names, paths;
+    for (const std::string& file : files) {
+        std::string name = stem(file);
+        for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n)
+            name = stem(file) + "-" + std::to_string(n);
+        names.push_back(name);
+        paths.push_back(folder + "/" + name);
+    }
+    return paths;
+}
+
+// Every check that needs no bundle and no audio, so a bad output is refused
+// before any work.
+void checkOutputs(const Arguments& args, const std::vector<std::string>& files) {
+    std::vector<NamedFile> inputs, outputs;
+    for (const std::string& f : files) inputs.push_back({"input", f});
+    for (const char* option : {"output", "save-state", "sheet", "png"})
+        if (auto path = args.value(option)) outputs.push_back({std::string("--") + option, *path});
+    refuseSharedFiles(inputs, outputs);
+    if (auto out = args.value("output")) {
+        checkOutputFormat(*out);
+        checkOutputPath(*out);
+    }
+    for (const char* option : {"save-state", "sheet"})
+        if (auto path = args.value(option)) checkOutputPath(*path);
+    if (auto folder = args.value("png")) PictureFolder::check(*folder, args.flag("force"));
+}
+
 }  // namespace
 
 int runAnalyze(const Args& raw) {
-    Arguments args(raw, kAnalyzeOptions);
+    // Outputs are written whole or not at all, also when the user stops the work.
+    installInterruptionHandlers();
+    Arguments args(raw, analyzeOptions());
     const auto& files = args.operands();
     if (files.empty()) throw usageError("analyze needs at least one FILE (try analyze --help)");
     for (const char* single : {"output", "sheet", "save-state"})
         if (args.value(single) && files.size() > 1)
             throw usageError(std::string("--") + single + " takes one input FILE, not " +
                              std::to_string(files.size()));
-    if (auto out = args.value("output"))
-        if (sameFile(*out, files[0])) throw usageError("--output must not name the input file");
+    if (args.flag("force") && !args.value("png")) throw usageError("--force applies to --png only");
+    // The sheet is made of the same pictures, so --every shapes it too.
+    if (args.value("every") && !args.value("png") && !args.value("sheet"))
+        throw usageError("--every applies to --png and --sheet only");
+    checkOutputs(args, files);
 
     AnalysisOptions options;
     options.bundlePath = bundleOption(args);
     options.blockFrames = blockOption(args);
-    options.settings.reference = args.value("reference");
-    options.settings.tuning = args.value("tuning");
-    options.settings.tonic = args.value("tonic");
-    options.settings.transpose = args.value("transpose");
+    options.settings = settingsOption(args);
     options.statePath = args.value("state").value_or("");
     options.saveStatePath = args.value("save-state").value_or("");
     options.outputPath = args.value("output").value_or("");
-    const double every = everyOption(args);
+    const std::optional<double> every = everyOption(args);
     const bool json = args.flag("json");
     const std::string pngFolder = args.value("png").value_or("");
     const std::string sheetPath = args.value("sheet").value_or("");
+    const bool replacePictures = args.flag("force");
+    const std::vector<std::string> folders = pngFolder.empty() ? std::vector<std::string>(files.size())
+                                                               : pictureFolders(pngFolder, files);
 
-    for (const std::string& file : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
         FileSource source(file);
         std::vector<AnalysisObserver*> observers;
         JsonLinesObserver jsonOut(stdout, file);
         TimelineObserver timeline;
-        observers.push_back(json ? static_cast<AnalysisObserver*>(&jsonOut) : &timeline);
+        if (json) observers.push_back(&jsonOut);
+        // The sheet's captions come from the timeline.
+        if (!json || !sheetPath.empty()) observers.push_back(&timeline);
         std::unique_ptr<SnapshotObserver> snapshots;
-        if (!pngFolder.empty() || !sheetPath.empty()) {
-            std::string folder = pngFolder.empty() || files.size() == 1 ? pngFolder : pngFolder + "/" + stem(file);
-            snapshots = std::make_unique<SnapshotObserver>(folder, every, !sheetPath.empty());
+        std::unique_ptr<PictureFolder> pictures;
+        if (!folders[i].empty()) pictures = std::make_unique<PictureFolder>(folders[i], replacePictures);
+        if (pictures || !sheetPath.empty()) {
+            snapshots = std::make_unique<SnapshotObserver>(pictures ? pictures->writingPath() : "",
+                                                           every.value_or(kDefaultEverySeconds), !sheetPath.empty(),
+                                                           every.has_value());
             observers.push_back(snapshots.get());
         }
-        ProgressBar progress(baseName(file));
+        ProgressBar progress(file == "-" ? "stdin" : baseName(file));
         observers.push_back(&progress);
 
         AnalysisSummary summary = analyze(source, options, observers);
-        if (!sheetPath.empty()) writeContactSheet(sheetPath, "Lumo Strobe Tuner: " + baseName(file), snapshots->snapshots());
+        if (pictures) pictures->commit();
+        if (!sheetPath.empty())
+            writeContactSheet(sheetPath, "Lumo Strobe Tuner: " + baseName(file), snapshots->snapshots(),
+                              timeline.timeline());
         if (!json) printTimeline(stdout, file, timeline.timeline(), summary);
         std::fflush(stdout);
     }

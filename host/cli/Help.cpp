@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "Formatted.h"
+#include "Snapshots.h"
 #include "TunerSettings.h"
 #include "TunerUnitProperties.h"
 
@@ -16,13 +17,15 @@ Audio Unit and shows what its panel showed while the audio played.
 Commands:
   analyze FILE...   read recordings and print the notes the tuner showed
   demo              tune a synthesized guitar; pictures go to ./lumo-demo/
+  live              tune from a microphone or an audio interface (JACK or ALSA)
   temperaments      list the temperaments the panel offers
   help [COMMAND]    this text, or a command's
 
-Options of every command:
+Options of every command (before or after its name):
   --bundle PATH     the component bundle (default: LumoStrobeTunerAU.component
                     beside the folder of this program, as in the build tree)
   --help            the command's help
+  --version         the program's version
 
 Exit codes: 0 done, 1 failure (files, formats, values out of range, missing
 bundle), 2 bad usage. Run `lumo-tuner COMMAND --help` for a command's options.
@@ -32,25 +35,34 @@ bundle), 2 bad usage. Run `lumo-tuner COMMAND --help` for a command's options.
 const char* analyzeHelp() {
     static const std::string text = std::string(R"(usage: lumo-tuner analyze [OPTIONS] FILE...
 
-Renders each FILE (WAV, FLAC, AIFF, Ogg, ... any channel count and sample
-rate) through the tuner unit in slices, runs the panel as it would run live
-(on a clock that follows the audio), and reports what the panel showed.
+Renders each FILE (WAV, FLAC, AIFF, Ogg, ...; - reads standard input, where
+WAV, AIFF, AU, CAF and Ogg can come through a pipe) through the tuner unit in
+slices, runs the panel as it would run live (on a clock that follows the
+audio), and reports what the panel showed.
 
 Output:
-  (default)         a timeline of stable readings: start and end time, the
-                    note and octave, the cents, the median measured frequency
-                    and the ideal frequency; then a summary
+  (default)         a timeline of readings, each a run of blocks that name
+                    one note (silence or a block without pitch ends it):
+                    start and end time, note and octave, the cents of the
+                    median frequency (one decimal), the spread (half the
+                    range of the blocks, in cents), the median measured
+                    frequency and the ideal frequency; then a summary
   --json            one JSON object per line instead: a "panel" line with the
                     panel's state before the audio, a "block" line for each
                     capture block the panel processed, and a "summary" line
   --png DIR         save pictures of the panel: at each change of the note,
                     every --every seconds and at the end (names carry the time;
-                    with several files, one folder per file inside DIR)
-  --every S         seconds of audio between pictures (default 1; 0: only at
-                    note changes and at the end)
-  --sheet FILE      one overview image of all pictures with their times (PNG)
+                    with several files, one folder per file inside DIR); a
+                    folder that holds files already is refused
+  --force           with --png: replace the pictures of an earlier run
+  --every S         seconds of audio between pictures, with --png or --sheet
+                    (default )" + formatted("%g", kDefaultEverySeconds) + R"(; 0: only at note changes and at the end; else
+                    at least one capture block and at most the audio's length)
+  --sheet FILE      one overview image of all pictures with their times and
+                    the reading each falls in, or silence (PNG)
   --output FILE     the audio that came out of the unit; the type follows the
-                    name's extension (wav, flac, aiff, caf, ogg, au, w64)
+                    name's extension (wav, flac, aiff, caf, ogg, au, w64,
+                    rf64, mp3; none: the input's type)
 
 Settings, written to the unit before the audio as a host's automation would:
   --reference HZ    the reference pitch of A, )") + referencePitchRangeText() + " (default " +
@@ -66,7 +78,10 @@ Rendering:
   --block N         frames per slice (default 512, 1 to 65536)
   --bundle PATH     the component bundle to load
 
-Every file is written whole or not at all. Examples:
+Every file is written whole or not at all, in place of a regular file only
+(a symbolic link's target is replaced; /dev/stdout is written directly); no
+output may name an input or another output. Ctrl-C leaves every file as it
+was. Examples:
   lumo-tuner analyze guitar.wav
   lumo-tuner analyze --json --transpose -2 clarinet.flac > clarinet.jsonl
   lumo-tuner analyze --png shots --sheet sheet.png --every 0.5 take1.wav
@@ -81,6 +96,45 @@ Synthesizes the six open strings of a guitar (E2 A2 D3 G3 B3 E4) plucked one
 after another, A2, G3 and B3 a few cents off and then retuned, and analyses
 them: prints the timeline and writes into ./lumo-demo/ the pictures of the
 panel, an overview sheet (sheet.png) and the example itself (guitar.wav).
+)";
+}
+
+const char* liveHelp() {
+    return R"(usage: lumo-tuner live [OPTIONS]
+
+Tunes live: audio from a JACK server or an ALSA device runs through the tuner
+unit as it arrives and the panel shows what it hears, until --seconds have
+passed or Ctrl+C (SIGINT or SIGTERM) stops it.
+
+Audio:
+  --audio jack|alsa JACK (default when a JACK server is running, PipeWire's
+                    included) or ALSA capture
+  --channels 1|2    input channels (default 1)
+  --connect PORT... JACK: connect these ports to in_1, in_2, ... in turn
+                    (e.g. --connect system:capture_1)
+  --monitor         JACK: output ports out_1 (out_2) with the audio the unit
+                    passes through
+  --device NAME     ALSA: the capture device (default "default"), taken at its
+                    own sample rate
+  --reconnect       when the server or device goes away, wait for it and go
+                    on (default: one line on stderr, exit code 1)
+
+Output:
+  --no-window       no window (for scripts, or without a display)
+  --json            one JSON object per line, flushed as it happens: a "panel"
+                    line (with "audio", "sample_rate", "channels", "frames"), a
+                    "block" line per capture block the panel processed, as
+                    `analyze --json` prints them with "t" in seconds since
+                    the start and "xruns" (periods the audio server lost), and
+                    a "summary" line at the end
+  --seconds S       stop after S seconds
+
+Settings, as for analyze: --reference HZ, --tuning NAME|N, --tonic NAME|N,
+--transpose N, --state FILE (restored first), --save-state FILE (at the end).
+
+Examples:
+  lumo-tuner live --no-window --json --audio alsa --device default
+  lumo-tuner live --no-window --connect system:capture_1 --reference 442
 )";
 }
 

@@ -1,7 +1,9 @@
 // lumo-tuner: the tuner's host program on the command line.
 #include "Commands.h"
 #include "HostError.h"
+#include "Interruption.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +20,7 @@ struct Command {
 const Command kCommands[] = {
     {"analyze", runAnalyze, analyzeHelp},
     {"demo", runDemo, demoHelp},
+    {"live", runLive, liveHelp},
     {"temperaments", runTemperaments, temperamentsHelp},
 };
 
@@ -27,38 +30,64 @@ const Command* findCommand(const std::string& name) {
     return nullptr;
 }
 
-bool asksForHelp(const Args& args) {
+// Whether `word` comes before "--" (after which everything is a FILE).
+bool hasOption(const Args& args, const char* word, const char* alias = nullptr) {
     for (const std::string& a : args) {
         if (a == "--") return false;
-        if (a == "--help" || a == "-h") return true;
+        if (a == word || (alias && a == alias)) return true;
     }
     return false;
 }
 
-int dispatch(const Args& all) {
-    if (all.empty()) {
-        std::fputs(mainHelp(), stderr);
-        return kExitUsage;
+// Options of every command may come before its name: they are moved behind it.
+Args withGlobalsAfterCommand(const Args& all) {
+    Args globals, out;
+    size_t i = 0;
+    for (; i < all.size() && all[i].size() > 1 && all[i][0] == '-' && all[i] != "--"; ++i) {
+        const std::string& a = all[i];
+        if (a == "--bundle") {
+            if (i + 1 >= all.size()) throw usageError("--bundle needs a value");
+            globals.push_back(a);
+            globals.push_back(all[++i]);
+        } else if (a.rfind("--bundle=", 0) == 0 || a == "--help" || a == "-h" || a == "--version") {
+            globals.push_back(a);
+        } else {
+            throw usageError("unknown option " + a + " before the command (try --help)");
+        }
+    }
+    if (i < all.size()) out.push_back(all[i++]);
+    out.insert(out.end(), globals.begin(), globals.end());
+    out.insert(out.end(), all.begin() + std::ptrdiff_t(i), all.end());
+    return out;
+}
+
+int dispatch(const Args& given) {
+    if (hasOption(given, "--version")) {
+        std::printf("lumo-tuner %s\n", LUMO_VERSION);
+        return kExitOk;
+    }
+    const Args all = withGlobalsAfterCommand(given);
+    const bool help = hasOption(all, "--help", "-h");
+    if (all.empty() || all[0][0] == '-') {
+        std::fputs(mainHelp(), help ? stdout : stderr);
+        return help ? kExitOk : kExitUsage;
     }
     const std::string& name = all[0];
     Args rest(all.begin() + 1, all.end());
-    if (name == "--help" || name == "-h") {
-        std::fputs(mainHelp(), stdout);
-        return kExitOk;
-    }
     if (name == "help") {
-        if (rest.empty()) {
+        const Args topics(rest.begin(), std::find(rest.begin(), rest.end(), std::string("--help")));
+        if (topics.empty() || topics[0][0] == '-') {
             std::fputs(mainHelp(), stdout);
             return kExitOk;
         }
-        const Command* c = findCommand(rest[0]);
-        if (!c) throw usageError("no command \"" + rest[0] + "\" (try --help)");
+        const Command* c = findCommand(topics[0]);
+        if (!c) throw usageError("no command \"" + topics[0] + "\" (try --help)");
         std::fputs(c->help(), stdout);
         return kExitOk;
     }
     const Command* command = findCommand(name);
     if (!command) throw usageError("no command \"" + name + "\" (try --help)");
-    if (asksForHelp(rest)) {
+    if (help) {
         std::fputs(command->help(), stdout);
         return kExitOk;
     }
@@ -71,13 +100,16 @@ int main(int argc, char** argv) {
     Args args(argv + 1, argv + argc);
     try {
         return dispatch(args);
-    } catch (const HostError& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "lumo-tuner: %s\n", e.what());
-        return e.exitCode();
     } catch (const std::exception& e) {
         std::fflush(stdout);
+        // Whatever failed after a signal failed because of it.
+        if (int s = pendingInterruption()) {
+            HostError stopped = interruptionError(s);
+            std::fprintf(stderr, "lumo-tuner: %s\n", stopped.what());
+            return stopped.exitCode();
+        }
+        const HostError* host = dynamic_cast<const HostError*>(&e);
         std::fprintf(stderr, "lumo-tuner: %s\n", e.what());
-        return kExitFailure;
+        return host ? host->exitCode() : kExitFailure;
     }
 }

@@ -1,25 +1,14 @@
 #include "Analysis.h"
 
 #include "HostError.h"
+#include "Interruption.h"
+#include "SavedState.h"
 #include "TunerSession.h"
-#include "TunerUnitProperties.h"
 
 #include <memory>
 
 namespace lumo::host {
 namespace {
-
-Ref<NSDictionary> readStateFile(const std::string& path) {
-    PropertyListError error;
-    Ref<NSObject> object = PropertyList::parseFile(path, &error);
-    if (!object) {
-        std::string where = error.line ? ":" + std::to_string(error.line) : "";
-        throw HostError(path + where + ": not a saved tuner state (" + error.message + ")");
-    }
-    Ref<NSDictionary> state = Ref<NSDictionary>::retain(as<NSDictionary>(object.get()));
-    if (!state) throw HostError(path + ": not a saved tuner state (not a dictionary)");
-    return state;
-}
 
 // One slice of planar audio. The plane pointers are set in place rather than
 // handed out in a new array for every piece rendered.
@@ -67,6 +56,9 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     config.maximumFrames = options.blockFrames;
     config.state = state.get();
     TunerSession session(config);
+    // The unit stores whatever it is given; the host takes no value the unit
+    // does not declare.
+    if (state) checkParameterRanges(options.statePath, session.unit());
 
     bool menusPerBlock = false;
     for (AnalysisObserver* o : observers) menusPerBlock = menusPerBlock || o->wantsMenus();
@@ -79,12 +71,14 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     for (AnalysisObserver* o : observers) o->started(format, session, panel);
 
     const double rate = format.sampleRate;
-    const uint32_t captureFrames = TunerCaptureBlockLength(rate);
+    const uint32_t captureFrames = session.unit().captureBlockFrames();
     PlanarBuffer input(format.channels, options.blockFrames), output(format.channels, options.blockFrames);
     uint64_t frame = 0;
     int64_t seenBlocks = panel.blocks;
     for (;;) {
         size_t got = source.read(input.at(0), options.blockFrames);
+        // A read cut short by a signal looks like the end of the file.
+        stopIfInterrupted();
         if (got == 0) break;
         size_t offset = 0;
         for (uint32_t piece : slicePieces(frame, uint32_t(got), captureFrames)) {
@@ -94,7 +88,7 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
             session.pass(piece / rate);
             // The panel handles a block in the pass after the slice that
             // completed it; other passes need no look.
-            if (captureFrames == 0 || frame / captureFrames == (frame - piece) / captureFrames) continue;
+            if (frame / captureFrames == (frame - piece) / captureFrames) continue;
             int64_t blocks = 0, dropped = 0;
             session.reader().readCounts(blocks, dropped);
             if (blocks > seenBlocks) {
@@ -117,12 +111,7 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     summary.dropped = last.dropped;
     for (AnalysisObserver* o : observers) o->finished(summary, session, last);
 
-    if (!options.saveStatePath.empty()) {
-        Ref<NSDictionary> saved = session.unit().saveState();
-        std::string error;
-        if (!PropertyList::writeFile(saved.get(), options.saveStatePath, &error))
-            throw HostError(options.saveStatePath + ": cannot save the state (" + error + ")");
-    }
+    if (!options.saveStatePath.empty()) saveStateFile(session.unit(), options.saveStatePath);
     if (writer) writer->commit();
     return summary;
 }

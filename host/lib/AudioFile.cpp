@@ -2,11 +2,13 @@
 
 #include "Formatted.h"
 #include "HostError.h"
+#include "OutputFile.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -25,17 +27,25 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
+HostError unknownExtension(const std::string& path, const std::string& ext);
+
+constexpr const char* kWritableExtensions = "wav, flac, aiff, caf, ogg, au, w64, rf64, mp3";
+
 int majorForExtension(const std::string& ext) {
     struct Entry { const char* ext; int major; };
     static const Entry table[] = {
         {"wav", SF_FORMAT_WAV}, {"wave", SF_FORMAT_WAV}, {"flac", SF_FORMAT_FLAC}, {"aif", SF_FORMAT_AIFF},
         {"aiff", SF_FORMAT_AIFF}, {"aifc", SF_FORMAT_AIFF}, {"caf", SF_FORMAT_CAF}, {"ogg", SF_FORMAT_OGG},
         {"oga", SF_FORMAT_OGG}, {"au", SF_FORMAT_AU}, {"snd", SF_FORMAT_AU}, {"w64", SF_FORMAT_W64},
-        {"rf64", SF_FORMAT_RF64},
+        {"rf64", SF_FORMAT_RF64}, {"mp3", SF_FORMAT_MPEG},
     };
     for (const Entry& e : table)
         if (ext == e.ext) return e.major;
     return 0;
+}
+
+HostError unknownExtension(const std::string& path, const std::string& ext) {
+    return HostError(path + ": cannot write ." + ext + " files (" + kWritableExtensions + ")");
 }
 
 bool formatWorks(int format, int channels, int rate) {
@@ -47,21 +57,31 @@ bool formatWorks(int format, int channels, int rate) {
 }
 
 // The output format: the container the name asks for, with the source's sample
-// format when that container can hold it.
+// format when that container can hold it; a name without an extension keeps
+// the source's format.
 int chooseOutputFormat(const std::string& path, const AudioFormat& source) {
     int rate = int(source.sampleRate);
     int channels = int(source.channels);
-    int major = majorForExtension(lowerExtension(path));
+    const std::string ext = lowerExtension(path);
+    int major = majorForExtension(ext);
     int subtype = source.sndfileFormat & SF_FORMAT_SUBMASK;
     if (major == 0) {
+        if (!ext.empty()) throw unknownExtension(path, ext);
         if (formatWorks(source.sndfileFormat, channels, rate)) return source.sndfileFormat;
         major = SF_FORMAT_WAV;
     }
-    const int fallbacks[] = {subtype, SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16, SF_FORMAT_VORBIS};
+    const int fallbacks[] = {subtype, SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16, SF_FORMAT_VORBIS,
+                             SF_FORMAT_MPEG_LAYER_III};
     for (int candidate : fallbacks)
         if (formatWorks(major | candidate, channels, rate)) return major | candidate;
     throw HostError(path + ": cannot write " + std::to_string(channels) + " channels at " +
                     std::to_string(rate) + " Hz in this file type");
+}
+
+// Whether samples reach the file as numbers that have no NaN.
+bool holdsOnlyNumbers(int format) {
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    return subtype != SF_FORMAT_FLOAT && subtype != SF_FORMAT_DOUBLE;
 }
 
 std::string majorName(int format) {
@@ -78,23 +98,33 @@ std::string AudioFormat::describe() const {
                      channels == 1 ? "" : "s");
 }
 
-AudioFileReader::AudioFileReader(const std::string& path) : mPath(path) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0)
-        throw HostError(path + ": " + std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) throw HostError(path + ": is a folder, not an audio file");
-    if (::access(path.c_str(), R_OK) != 0) throw HostError(path + ": " + std::strerror(errno));
+AudioFileReader::AudioFileReader(const std::string& path) : mPath(path == "-" ? "standard input" : path) {
     SF_INFO info{};
-    mFile = sf_open(path.c_str(), SFM_READ, &info);
-    if (!mFile) throw HostError(path + ": not an audio file that can be read (" + sf_strerror(nullptr) + ")");
+    if (path == "-") {
+        // Before opening: libsndfile closes the descriptor when it fails.
+        struct stat st{};
+        const bool pipe = ::fstat(STDIN_FILENO, &st) == 0 && !S_ISREG(st.st_mode);
+        mFile = sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE);
+        if (!mFile && pipe)
+            throw HostError(mPath + ": this audio cannot be read from a pipe; give it by its file name (" +
+                            sf_strerror(nullptr) + ")");
+    } else {
+        struct stat st{};
+        if (::stat(path.c_str(), &st) != 0) throw HostError(path + ": " + std::strerror(errno));
+        if (S_ISDIR(st.st_mode)) throw HostError(path + ": is a folder, not an audio file");
+        if (::access(path.c_str(), R_OK) != 0) throw HostError(path + ": " + std::strerror(errno));
+        mFile = sf_open(path.c_str(), SFM_READ, &info);
+    }
+    if (!mFile) throw HostError(mPath + ": not an audio file that can be read (" + sf_strerror(nullptr) + ")");
     if (info.channels <= 0 || info.samplerate <= 0) {
         sf_close(mFile);
         mFile = nullptr;
-        throw HostError(path + ": the file names no channels or no sample rate");
+        throw HostError(mPath + ": the file names no channels or no sample rate");
     }
     mFormat.sampleRate = info.samplerate;
     mFormat.channels = uint32_t(info.channels);
-    mFormat.frames = info.frames;
+    // A stream does not say how long it is.
+    mFormat.frames = info.frames == SF_COUNT_MAX ? -1 : info.frames;
     mFormat.sndfileFormat = info.format;
 }
 
@@ -115,35 +145,27 @@ size_t AudioFileReader::read(float* const* planes, size_t frames) {
     return size_t(got);
 }
 
+void checkOutputFormat(const std::string& path) {
+    const std::string ext = lowerExtension(path);
+    if (!ext.empty() && majorForExtension(ext) == 0) throw unknownExtension(path, ext);
+}
+
 AudioFileWriter::AudioFileWriter(const std::string& path, const AudioFormat& source)
     : mPath(path), mChannels(source.channels) {
     SF_INFO info{};
     info.samplerate = int(source.sampleRate);
     info.channels = int(source.channels);
     info.format = chooseOutputFormat(path, source);
-    mTempPath = path + ".partial-XXXXXX";
-    int fd = ::mkstemp(mTempPath.data());
-    if (fd < 0) throw HostError(path + ": cannot create (" + std::strerror(errno) + ")");
-    ::fchmod(fd, 0644);
-    mFile = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-    if (!mFile) {
-        ::close(fd);
-        ::unlink(mTempPath.c_str());
-        throw HostError(path + ": cannot write (" + sf_strerror(nullptr) + ")");
-    }
+    mReplaceNaN = holdsOnlyNumbers(info.format);
+    mOutput = std::make_unique<OutputFile>(path);
+    mFile = sf_open_fd(mOutput->descriptor(), SFM_WRITE, &info, SF_FALSE);
+    if (!mFile) throw HostError(path + ": cannot write (" + sf_strerror(nullptr) + ")");
     // Integer formats: clip rather than wrap samples beyond full scale.
     sf_command(mFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
 AudioFileWriter::~AudioFileWriter() {
-    if (!mCommitted) discard();
-}
-
-void AudioFileWriter::discard() {
     if (mFile) sf_close(mFile);
-    mFile = nullptr;
-    if (!mTempPath.empty()) ::unlink(mTempPath.c_str());
-    mTempPath.clear();
 }
 
 void AudioFileWriter::write(const float* const* planes, size_t frames) {
@@ -151,6 +173,12 @@ void AudioFileWriter::write(const float* const* planes, size_t frames) {
     float* out = mInterleaved.data();
     for (size_t f = 0; f < frames; ++f)
         for (uint32_t c = 0; c < mChannels; ++c) *out++ = planes[c][f];
+    if (mReplaceNaN)
+        for (float& x : mInterleaved)
+            if (std::isnan(x)) {
+                x = 0;
+                ++mReplacedNaN;
+            }
     if (sf_writef_float(mFile, mInterleaved.data(), sf_count_t(frames)) != sf_count_t(frames))
         throw HostError(mPath + ": write failed (" + sf_strerror(mFile) + ")");
 }
@@ -159,16 +187,11 @@ void AudioFileWriter::commit() {
     sf_write_sync(mFile);
     int err = sf_close(mFile);
     mFile = nullptr;
-    if (err != 0) {
-        discard();
-        throw HostError(mPath + ": write failed while closing");
-    }
-    if (::rename(mTempPath.c_str(), mPath.c_str()) != 0) {
-        int e = errno;
-        discard();
-        throw HostError(mPath + ": cannot put the file in place (" + std::strerror(e) + ")");
-    }
-    mCommitted = true;
+    if (err != 0) throw HostError(mPath + ": write failed while closing (" + sf_error_number(err) + ")");
+    mOutput->commit();
+    if (mReplacedNaN > 0)
+        std::fprintf(stderr, "lumo-tuner: %s: %llu samples were not numbers (NaN); written as 0\n", mPath.c_str(),
+                     static_cast<unsigned long long>(mReplacedNaN));
 }
 
 void writeAudioFile(const std::string& path, const std::vector<std::vector<float>>& planes, double sampleRate,

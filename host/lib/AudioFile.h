@@ -1,7 +1,7 @@
 #pragma once
 // Audio files through libsndfile: a reader that hands out planar float slices,
-// and a writer that only ever leaves a whole file (temporary file + rename).
-// One thread per reader or writer (the host's main thread); never the render thread.
+// and a writer that only ever leaves a whole file (through OutputFile).
+// [main thread] One thread per reader or writer; never the render thread.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,28 +40,38 @@ private:
     std::vector<float> mInterleaved;
 };
 
+class OutputFile;
+
 class AudioFileWriter {
 public:
     // The format follows the file name's extension (wav, flac, aiff, caf, ogg,
-    // au, w64), keeping the source's sample format where that container takes
-    // it; without a known extension the source's own format is used.
+    // au, w64, rf64, mp3), keeping the source's sample format where that container
+    // takes it; without an extension the source's own format is used. Any
+    // other extension is refused.
     AudioFileWriter(const std::string& path, const AudioFormat& source);
-    ~AudioFileWriter();  // discards the temporary file unless committed
+    ~AudioFileWriter();  // discards the new file unless committed
     AudioFileWriter(const AudioFileWriter&) = delete;
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
+    // Formats without NaN (integers, FLAC, Vorbis) get 0 in its place; commit
+    // says how many once.
     void write(const float* const* planes, size_t frames);
-    // Closes and renames into place. Throws HostError on failure.
+    // Closes and puts the file in place. Throws HostError on failure.
     void commit();
 
 private:
-    void discard();
-    std::string mPath, mTempPath;
+    std::string mPath;
+    std::unique_ptr<OutputFile> mOutput;
     sf_private_tag* mFile = nullptr;
     uint32_t mChannels = 0;
     std::vector<float> mInterleaved;
-    bool mCommitted = false;
+    bool mReplaceNaN = false;
+    uint64_t mReplacedNaN = 0;
 };
+
+// Refuses, before any work, a name whose extension names no type libsndfile
+// writes. Throws HostError.
+void checkOutputFormat(const std::string& path);
 
 // Writes whole planar buffers to a file (used to make test and demo files).
 void writeAudioFile(const std::string& path, const std::vector<std::vector<float>>& planes, double sampleRate,

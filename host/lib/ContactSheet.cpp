@@ -2,6 +2,7 @@
 
 #include "Formatted.h"
 #include "HostError.h"
+#include "PngFile.h"
 #include "appkit/AppKit.h"
 
 #include <cairo.h>
@@ -37,7 +38,14 @@ std::string timeText(double seconds) {
 
 }  // namespace
 
-void writeContactSheet(const std::string& path, const std::string& title, const std::vector<Snapshot>& snapshots) {
+std::string snapshotCaption(const Snapshot& snapshot, const Timeline& timeline) {
+    if (const TimelineEntry* e = timeline.entryOf(snapshot.block))
+        return e->note + "  " + centsText(e->cents) + " " + spreadText(e->spreadCents) + " cents";
+    return snapshot.audible ? "no pitch" : "silence";
+}
+
+void writeContactSheet(const std::string& path, const std::string& title, const std::vector<Snapshot>& snapshots,
+                       const Timeline& timeline) {
     int tileW = 0, tileH = 0;
     for (const Snapshot& s : snapshots) {
         if (!s.thumbnail) continue;
@@ -90,14 +98,13 @@ void writeContactSheet(const std::string& path, const std::string& title, const 
         cairo_text_extents(cr, when.c_str(), &extents);
         setFont(cr, 14, false);
         cairo_set_source_rgb(cr, 0.90, 0.90, 0.90);
-        std::string shown = s.note.empty() ? "no note" : s.note + "  " + s.cents + " cents";
+        std::string shown = snapshotCaption(s, timeline);
         cairo_move_to(cr, x + extents.x_advance + 12, y + tileH + 19);
         cairo_show_text(cr, shown.c_str());
     }
     cairo_destroy(cr);
 
-    std::string error;  // names the path
-    if (!sheet->writePNG(path, &error)) throw HostError(error);
+    writePngFile(path, sheet->surface());
 }
 
 }  // namespace lumo::host

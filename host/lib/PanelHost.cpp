@@ -2,6 +2,9 @@
 
 #include "HostError.h"
 #include "PanelFactory.h"
+#include "PngFile.h"
+
+#include <vector>
 
 namespace lumo::host {
 namespace {
@@ -32,23 +35,44 @@ CocoaViewInfo readCocoaViewInfo(AudioUnit unit) {
 
 }  // namespace
 
-PanelHost::PanelHost(AudioUnit unit) {
+PanelLocation loadPanelBundle(AudioUnit unit) {
     CocoaViewInfo info = readCocoaViewInfo(unit);
-    mBundlePath = info.location->path();
-    mFactoryClass = info.className->UTF8String();
-
-    NSBundle* bundle = NSBundle::bundleWithPath(mBundlePath);
-    if (!bundle) throw HostError(mBundlePath + ": the panel bundle is missing or has no Info.plist");
+    PanelLocation location{info.location->path(), info.className->UTF8String()};
+    NSBundle* bundle = NSBundle::bundleWithPath(location.bundlePath);
+    if (!bundle) throw HostError(location.bundlePath + ": the panel bundle is missing or has no Info.plist");
     std::string error;
-    if (!bundle->load(&error)) throw HostError(mBundlePath + ": cannot load the panel (" + error + ")");
+    if (!bundle->load(&error)) throw HostError(location.bundlePath + ": cannot load the panel (" + error + ")");
+    return location;
+}
+
+PanelHost::PanelHost(AudioUnit unit) {
+    PanelLocation location = loadPanelBundle(unit);
+    mBundlePath = std::move(location.bundlePath);
+    mFactoryClass = std::move(location.factoryClass);
     mFactory = ClassRegistry::createObject(mFactoryClass);
     if (!mFactory) throw HostError("the panel bundle offers no class \"" + mFactoryClass + "\"");
 
     {
+        // What the panel logs while it is made: the reason, when it makes no
+        // view, goes into the one error line; otherwise it is logged as usual.
+        std::vector<std::string> logged;
+        Log::Sink previous = Log::setSink([&logged](const std::string& line) { logged.push_back(line); });
         // The view comes autoreleased: keep our own reference before the pool drains.
         AutoreleasePool pool;
-        NSView* view = panelViewFromFactory(mFactory.get(), unit);
-        if (!view) throw HostError("the panel factory \"" + mFactoryClass + "\" made no view");
+        NSView* view = nullptr;
+        try {
+            view = panelViewFromFactory(mFactory.get(), unit);
+        } catch (...) {
+            Log::setSink(previous);
+            throw;
+        }
+        Log::setSink(previous);
+        if (!view) {
+            std::string why;
+            for (const std::string& line : logged) why += (why.empty() ? " (" : "; ") + line;
+            throw HostError("the panel factory \"" + mFactoryClass + "\" made no view" + (why.empty() ? "" : why + ")"));
+        }
+        for (const std::string& line : logged) NSLogString(line);
         mView = Ref<NSView>::retain(view);
     }
     mWindow = NSWindow::windowWithContentSize(mView->frame().size);
@@ -72,9 +96,6 @@ NSView* PanelHost::viewNamed(std::string_view identifier) const {
     return mView ? mView->viewWithIdentifier(identifier) : nullptr;
 }
 
-void PanelHost::writePNG(const std::string& path) const {
-    std::string error;  // names the path
-    if (!mWindow->writePNG(path, &error)) throw HostError(error);
-}
+void PanelHost::writePNG(const std::string& path) const { writePngFile(path, mWindow->backingSurface()); }
 
 }  // namespace lumo::host

@@ -11,9 +11,17 @@
 
 namespace lumo::host {
 
+// Where property 31 puts the panel: its bundle, loaded, and its factory class.
+struct PanelLocation {
+    std::string bundlePath, factoryClass;
+};
+// [main thread] Reads property 31 and loads the bundle it names. Throws
+// HostError when the unit names no panel or the bundle does not load.
+PanelLocation loadPanelBundle(AudioUnit unit);
+
 class PanelHost {
 public:
-    // main thread. Throws HostError when the unit names no panel or the panel
+    // [main thread] Throws HostError when the unit names no panel or the panel
     // cannot be loaded or made.
     explicit PanelHost(AudioUnit unit);
     // Releases the panel (which unlinks itself from the unit) before the window.
@@ -22,6 +30,7 @@ public:
     PanelHost& operator=(const PanelHost&) = delete;
 
     NSView* panelView() const { return mView.get(); }
+    NSObject* factory() const { return mFactory.get(); }
     NSWindow* window() const { return mWindow.get(); }
     const std::string& bundlePath() const { return mBundlePath; }
     const std::string& factoryClass() const { return mFactoryClass; }
@@ -29,7 +38,7 @@ public:
     // A view of the panel by identifier (its outlet name); nullptr when absent.
     NSView* viewNamed(std::string_view identifier) const;
 
-    // PNG of the window as last drawn (atomically written).
+    // PNG of the window as last drawn (see OutputFile.h). Throws HostError.
     void writePNG(const std::string& path) const;
 
 private:

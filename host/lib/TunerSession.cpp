@@ -17,8 +17,9 @@ static_assert(kSettleSeconds > kTunerPanelListenerIntervalSeconds, "a settle let
 
 TunerSession::TunerSession(const SessionConfig& config) {
     NSRunLoop::makeCurrentThreadMain();
-    if (!Clock::isVirtual()) Clock::useVirtual(kVirtualClockStart);
-    mUnit = std::make_unique<UnitHost>(findTunerComponent(config.bundlePath));
+    if (config.wallClock) Clock::useWall();
+    else if (!Clock::isVirtual()) Clock::useVirtual(kVirtualClockStart);
+    mUnit = std::make_unique<UnitHost>(findTunerComponent(config.bundlePath), config.bundlePath);
     mUnit->configure(config.sampleRate, config.channels, config.maximumFrames);
     if (config.state) mUnit->restoreState(config.state);
     mUnit->initialize();
@@ -42,6 +43,10 @@ void TunerSession::pass(double seconds) {
 void TunerSession::settle() {
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     loop->runUntilIdle(NSDefaultRunLoopMode);
+    if (!Clock::isVirtual()) {
+        loop->runUntilDate(Clock::now() + 2 * kSettleSeconds, NSDefaultRunLoopMode);
+        return;
+    }
     for (int i = 0; i < 2; ++i) {
         Clock::advance(kSettleSeconds);
         loop->runUntilIdle(NSDefaultRunLoopMode);

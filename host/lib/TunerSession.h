@@ -19,12 +19,13 @@ struct SessionConfig {
     uint32_t channels = 1;
     uint32_t maximumFrames = 512;  // the largest slice rendered
     NSDictionary* state = nullptr;  // ClassInfo to restore before the panel opens
+    bool wallClock = false;  // live: the run loop on the wall clock, not on audio time
 };
 
 class TunerSession {
 public:
-    // main thread. Makes the calling thread the main one, switches the clock to
-    // virtual time and opens unit and panel. Throws HostError.
+    // [main thread] Makes the calling thread the main one, switches the clock to
+    // virtual time (unless wallClock) and opens unit and panel. Throws HostError.
     explicit TunerSession(const SessionConfig& config);
     ~TunerSession();  // the panel goes before the unit
 

@@ -32,7 +32,7 @@ std::vector<std::string> tonicNames(const std::string& title) {
 }
 
 float resolveTuning(const std::string& value, const PanelReading& menus) {
-    int count = temperamentCount(menus);
+    int count = std::min(temperamentCount(menus), kTunerTuningHighest);
     if (auto n = parseInteger(value)) {
         if (*n < 0 || *n > count)
             throw HostError("--tuning " + value + ": no such temperament (0 to " + std::to_string(count) +

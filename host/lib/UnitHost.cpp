@@ -1,6 +1,7 @@
 #include "UnitHost.h"
 
 #include "HostError.h"
+#include "TunerUnitProperties.h"
 #include "audiounit/StreamFormats.h"
 
 #include <climits>
@@ -104,9 +105,14 @@ AudioComponent findTunerComponent(const std::string& bundlePath) {
     return component;
 }
 
-UnitHost::UnitHost(AudioComponent component) {
+UnitHost::UnitHost(AudioComponent component, const std::string& bundlePath) {
     OSStatus status = AudioComponentInstanceNew(component, &mUnit);
-    if (status != noErr || !mUnit) throw HostError("cannot create the tuner unit: " + statusText(status));
+    if (status == noErr && mUnit) return;
+    // The status says only "not found": the bundle's own load says why.
+    std::string why;
+    if (NSBundle* bundle = NSBundle::bundleWithPath(bundlePath); bundle && !bundle->load(&why))
+        throw HostError(bundlePath + ": cannot load the tuner unit (" + why + ")");
+    throw HostError("cannot create the tuner unit: " + statusText(status));
 }
 
 UnitHost::~UnitHost() {
@@ -161,11 +167,29 @@ Ref<NSDictionary> UnitHost::saveState() const {
 void UnitHost::initialize() {
     check(AudioUnitInitialize(mUnit), "to initialize");
     mInitialized = true;
+    // As a host does before it starts rendering: the unit starts afresh at
+    // the stream's rate.
+    check(AudioUnitReset(mUnit, kAudioUnitScope_Global, 0), "to reset");
+    UInt32 length = 0;
+    UInt32 size = sizeof length;
+    check(AudioUnitGetProperty(mUnit, kTunerUnitProperty_CaptureBlockLength, kAudioUnitScope_Global, 0, &length,
+                               &size),
+          "to name its block length");
+    if (length == 0) throw HostError("the tuner unit hands on no blocks at " + std::to_string(mSampleRate) + " Hz");
+    mCaptureBlockFrames = length;
+}
+
+void UnitHost::reset() { check(AudioUnitReset(mUnit, kAudioUnitScope_Global, 0), "to reset"); }
+
+void UnitHost::uninitialize() {
+    if (!mInitialized) return;
+    AudioUnitUninitialize(mUnit);
+    mInitialized = false;
 }
 
 OSStatus UnitHost::provideInput(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,
                                 UInt32 frames, AudioBufferList* data) {
-    // render thread (here the host's): copies only, no allocation
+    // [render thread] (here the host's): copies only, no allocation
     auto* self = static_cast<UnitHost*>(refCon);
     if (!self->mCurrentInput) return kAudio_ParamError;
     for (UInt32 b = 0; b < data->mNumberBuffers && b < self->mChannels; ++b) {
@@ -181,8 +205,9 @@ OSStatus UnitHost::provideInput(void* refCon, AudioUnitRenderActionFlags*, const
     return noErr;
 }
 
-void UnitHost::render(const float* const* input, float* const* output, uint32_t frames) {
-    if (frames == 0) return;
+OSStatus UnitHost::renderSlice(const float* const* input, float* const* output, uint32_t frames) noexcept {
+    if (frames == 0) return noErr;
+    if (frames > mMaximumFrames) return kAudioUnitErr_TooManyFramesToProcess;
     auto* list = reinterpret_cast<AudioBufferList*>(mBufferListStorage.data());
     list->mNumberBuffers = mChannels;
     for (uint32_t c = 0; c < mChannels; ++c) {
@@ -197,12 +222,18 @@ void UnitHost::render(const float* const* input, float* const* output, uint32_t 
     mCurrentInput = input;
     OSStatus status = AudioUnitRender(mUnit, &flags, &time, 0, frames, list);
     mCurrentInput = nullptr;
-    if (status != noErr) throw HostError("the tuner unit failed to render: " + statusText(status));
+    if (status != noErr) return status;
     // The unit may answer with its own buffers (in place, or bypassed).
     for (uint32_t c = 0; c < mChannels; ++c)
         if (list->mBuffers[c].mData != output[c])
             std::memcpy(output[c], list->mBuffers[c].mData, frames * sizeof(float));
     mFramesRendered += frames;
+    return noErr;
+}
+
+void UnitHost::render(const float* const* input, float* const* output, uint32_t frames) {
+    OSStatus status = renderSlice(input, output, frames);
+    if (status != noErr) throw HostError("the tuner unit failed to render: " + statusText(status));
 }
 
 void UnitHost::setParameter(AudioUnitParameterID id, float value) {

@@ -17,8 +17,9 @@ AudioComponent findTunerComponent(const std::string& bundlePath);
 
 class UnitHost {
 public:
-    // Creates an instance of the component. Throws HostError on failure.
-    explicit UnitHost(AudioComponent component);
+    // Creates an instance of the component. Throws HostError on failure, with
+    // what the loader said when the code of `bundlePath` cannot be loaded.
+    UnitHost(AudioComponent component, const std::string& bundlePath);
     ~UnitHost();  // uninitializes and disposes of the instance
     UnitHost(const UnitHost&) = delete;
     UnitHost& operator=(const UnitHost&) = delete;
@@ -31,10 +32,19 @@ public:
     // ClassInfo state; restoring may be done before or after initialize().
     void restoreState(NSDictionary* state);
     Ref<NSDictionary> saveState() const;
+    // Initializes and resets the unit, and learns the length of its blocks.
     void initialize();
+    // So that configure() may change the stream; initialize() again after it.
+    void uninitialize();
+    // Global reset: the capture block is measured anew at the current rate.
+    void reset();
 
-    // host thread. Renders `frames` frames of input planes into output planes
-    // (each `channels` planes of at least `frames` floats; they may be the same).
+    // [render thread] Renders `frames` frames (at most the configured maximum)
+    // of input planes into output planes (each `channels` planes of at least
+    // `frames` floats; they may be the same). Answers the unit's status; no
+    // lock, no allocation, no exception.
+    OSStatus renderSlice(const float* const* input, float* const* output, uint32_t frames) noexcept;
+    // As renderSlice, for a host thread that takes a failure as HostError.
     void render(const float* const* input, float* const* output, uint32_t frames);
 
     // As a host's automation would: written through AUParameterSet so every
@@ -44,7 +54,10 @@ public:
 
     double sampleRate() const { return mSampleRate; }
     uint32_t channels() const { return mChannels; }
+    uint32_t maximumFrames() const { return mMaximumFrames; }
     uint64_t framesRendered() const { return mFramesRendered; }
+    // After initialize(): the frames of every capture block, as the unit says.
+    uint32_t captureBlockFrames() const { return mCaptureBlockFrames; }
 
 private:
     static OSStatus provideInput(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time,
@@ -56,6 +69,7 @@ private:
     uint32_t mChannels = 0;
     uint32_t mMaximumFrames = 0;
     uint64_t mFramesRendered = 0;
+    uint32_t mCaptureBlockFrames = 0;
     const float* const* mCurrentInput = nullptr;  // valid during render() only
     std::vector<uint8_t> mBufferListStorage;
 };

@@ -29,7 +29,7 @@ void TunerReadout::reset(double sampleRateHz) {
 void TunerReadout::addBlock(const float* samples, uint32_t frameCount, const core::TunerSettings& settings,
                             std::span<const core::TemperamentTable> rows) {
     mNow += static_cast<double>(frameCount) * mSecondsPerFrame;
-    mValues.level = static_cast<float>(core::levelNumber(core::peakWithData(samples, frameCount)));
+    mValues.level = static_cast<float>(core::levelNumber(core::peakMagnitude(samples, frameCount)));
 
     const float f = core::detectPitch(samples, frameCount, mSampleRateHz);
     mDetectedHz = f;

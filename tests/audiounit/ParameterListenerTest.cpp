@@ -1,6 +1,7 @@
 // Parameter listeners: delivery on the listener's loop and mode, coalescing
 // over the interval, the sender's own pair left out, and disposal.
 #include "HostedUnit.h"
+#include "TunerComponent.h"
 #include "TunerUnitProperties.h"
 #include "audiounit/AUListener.h"
 #include "foundation/Clock.h"
@@ -24,9 +25,7 @@ void record(void* userData, void* object, const AudioUnitParameter* p, AudioUnit
 
 class ParameterListenerTest : public ::testing::Test {
 protected:
-    HostedUnit host{findComponent(LUMO_COMPONENT_PATH,
-                                  {kTunerUnitType, kTunerUnitSubType, kTunerUnitManufacturer, 0, 0}),
-                    Entry::Factory};
+    HostedUnit host{tunerComponent(), Entry::Factory};
     NSRunLoop* loop = NSRunLoop::currentRunLoop();
     std::vector<Delivery> heard;
     std::vector<AUParameterListenerRef> listeners;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "HostedUnit.h"
+#include "TunerComponent.h"
+#include "VirtualMainThread.h"
 #include "LumoStrobeTunerCocoaUI.h"
 #include "LumoStrobeTunerCocoaUIView.h"
 #include "PanelBlockQueue.h"
@@ -18,14 +20,7 @@ namespace {
 
 using Panel = LumoStrobeTunerCocoaUIView;
 
-void setUpProcess() {
-    static const bool done = [] {
-        NSRunLoop::makeCurrentThreadMain();
-        Clock::useVirtual(500.0);
-        return true;
-    }();
-    (void)done;
-}
+void setUpProcess() { becomeMainThreadOnVirtualClock(500.0); }
 
 // A panel with every outlet connected to a control of its own.
 struct DirectPanel {
@@ -165,11 +160,7 @@ TEST(PanelDirect, FactoryWithoutItsInterfaceFileLogsAndGivesNoView) {
 // Two units from the built component, for binding tests.
 struct Units {
     HostedUnit a, b;
-    static AudioComponent component() {
-        return findComponent(LUMO_COMPONENT_PATH, AudioComponentDescription{kTunerUnitType, kTunerUnitSubType,
-                                                                            kTunerUnitManufacturer, 0, 0});
-    }
-    Units() : a(component(), Entry::Factory), b(component(), Entry::Factory) {
+    Units() : a(tunerComponent(), Entry::Factory), b(tunerComponent(), Entry::Factory) {
         for (HostedUnit* u : {&a, &b})
             u->configure(MakeFloat32Format(44100.0, 1), [](UInt32, UInt64 frame) {
                 return static_cast<Float32>(0.5 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(frame) / 44100.0));

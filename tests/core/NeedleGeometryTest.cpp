@@ -11,7 +11,7 @@
 namespace lumo::core {
 namespace {
 
-using test::sameBits;
+using lumo::test::sameBits;
 
 using D = DotImage;
 using N = NeedleImage;

@@ -8,13 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "FloatBits.h"
+#include "StrobeGuardCases.h"
 
 namespace lumo::core {
 namespace {
 
-using test::sameBits;
+using lumo::test::sameBits;
 
 constexpr uint32_t kL = 3207;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(StrobePhase, WorkedFiguresAt44100And440) {
     const StrobePhase p = advanceStrobePhase(0.0, 44100.0f, 440.0f, kL);
@@ -87,34 +89,19 @@ TEST(StrobePhase, WindowIsTwoPeriodsOrTheWholeBlock) {
     EXPECT_EQ(advanceStrobePhase(0.0, 44100.0f, 440.0f, 150).window, 150);
 }
 
-struct UnusableCase {
-    float rate;
-    float frequency;
-    uint32_t length;
-};
-void PrintTo(const UnusableCase& c, std::ostream* os) { *os << "rate " << c.rate << " frequency " << c.frequency << " length " << c.length; }
-class StrobeUnusable : public ::testing::TestWithParam<UnusableCase> {};
+class StrobeUnusable : public ::testing::TestWithParam<lumo::test::StrobeGuardCase> {};
 
 TEST_P(StrobeUnusable, DrawsNothingAndKeepsThePhase) {
-    const UnusableCase& c = GetParam();
-    const StrobePhase p = advanceStrobePhase(12.75, c.rate, c.frequency, c.length);
+    const lumo::test::StrobeGuardCase& c = GetParam();
+    const StrobePhase p = advanceStrobePhase(12.75, c.sampleRateHz, c.frequencyHz, c.samples);
     EXPECT_FALSE(p.valid);
     EXPECT_EQ(p.frameIndex, 12.75);
     const std::vector<float> block(16, 0.5f);
-    EXPECT_TRUE(strobeSlices(block.data(), c.length == 0 ? 0 : 16, p, 400).empty());
+    EXPECT_TRUE(strobeSlices(block.data(), c.samples == 0 ? 0 : 16, p, 400).empty());
 }
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-INSTANTIATE_TEST_SUITE_P(
-    Guards, StrobeUnusable,
-    ::testing::Values(UnusableCase{0.0f, 440.0f, kL}, UnusableCase{-44100.0f, 440.0f, kL},
-                      UnusableCase{kNaN, 440.0f, kL}, UnusableCase{kInf, 440.0f, kL},
-                      UnusableCase{44100.0f, 0.0f, kL}, UnusableCase{44100.0f, -440.0f, kL},
-                      UnusableCase{44100.0f, kNaN, kL}, UnusableCase{44100.0f, kInf, kL},
-                      UnusableCase{44100.0f, 440.0f, 0},
-                      UnusableCase{44100.0f, 1.0e-40f, kL},   // period overflows to infinity
-                      UnusableCase{1.0e-40f, 1.0e30f, kL}));  // period underflows to zero
+INSTANTIATE_TEST_SUITE_P(Guards, StrobeUnusable, ::testing::ValuesIn(lumo::test::kStrobeGuardCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StrobeColumns, WorkedOffsetsForFourHundredColumns) {
     struct Case {

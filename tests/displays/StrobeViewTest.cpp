@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DisplayFixture.h"
+#include "StrobeGuardCases.h"
 #include "Tavi_StrobeView.h"
 #include "core/StrobeGeometry.h"
 
@@ -320,6 +321,8 @@ TEST(StrobeView, SetDataComparesByIdentityAndRedrawsOnlyOnChange) {
     EXPECT_FALSE(host.needsDisplay());
 }
 
+// The core's guard table, as blocks of bytes, and one the view alone can be
+// given: fewer bytes than one sample.
 struct UnusableCase {
     const char* name;
     float sampleRateHz;
@@ -327,6 +330,14 @@ struct UnusableCase {
     size_t byteLength;
 };
 void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<UnusableCase> unusableCases() {
+    std::vector<UnusableCase> cases;
+    for (const lumo::test::StrobeGuardCase& c : lumo::test::kStrobeGuardCases)
+        cases.push_back({c.name, c.sampleRateHz, c.frequencyHz, size_t{4} * c.samples});
+    cases.push_back({"lessThanOneSample", 44100.0f, 440.0f, 3});
+    return cases;
+}
 
 class StrobeUnusableInput : public ::testing::TestWithParam<UnusableCase> {};
 
@@ -359,17 +370,7 @@ TEST_P(StrobeUnusableInput, ShowsTheBackgroundAloneAndKeepsThePhase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Guarded, StrobeUnusableInput,
-    ::testing::Values(UnusableCase{"zeroRate", 0.0f, 440.0f, 4 * kBlockLength},
-                      UnusableCase{"negativeRate", -44100.0f, 440.0f, 4 * kBlockLength},
-                      UnusableCase{"nanRate", kNaN, 440.0f, 4 * kBlockLength},
-                      UnusableCase{"infiniteRate", kInf, 440.0f, 4 * kBlockLength},
-                      UnusableCase{"zeroFrequency", 44100.0f, 0.0f, 4 * kBlockLength},
-                      UnusableCase{"negativeFrequency", 44100.0f, -440.0f, 4 * kBlockLength},
-                      UnusableCase{"nanFrequency", 44100.0f, kNaN, 4 * kBlockLength},
-                      UnusableCase{"infiniteFrequency", 44100.0f, kInf, 4 * kBlockLength},
-                      UnusableCase{"emptyBlock", 44100.0f, 440.0f, 0},
-                      UnusableCase{"lessThanOneSample", 44100.0f, 440.0f, 3}),
+    Guarded, StrobeUnusableInput, ::testing::ValuesIn(unusableCases()),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ShortBlockCase {

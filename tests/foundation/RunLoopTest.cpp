@@ -155,6 +155,34 @@ TEST_F(RunLoopTest, SourceSignalledFromAnotherThreadReachesASleepingLoop) {
     }
 }
 
+// A polled source that has gone quiet is looked at less often, and the next
+// signal seen brings the short interval back. Passes are counted by an
+// observer: had the loop kept looking every 10 ms, the quiet second would take
+// about a hundred of them, and the tenth of a second after the signal about
+// two at the quiet interval.
+TEST_F(RunLoopTest, QuietPolledSourceIsLookedAtLessOftenUntilTheNextSignal) {
+    onFreshThread([](NSRunLoop* loop) {
+        const NSRunLoop::Polling polling{0.010, 0.15, 0.2};
+        int ran = 0;
+        NSRunLoop::Source* s = loop->addSource([&] { ++ran; }, {NSDefaultRunLoopMode}, polling);
+        int passes = 0;
+        const NSRunLoop::ObserverId observer = loop->addObserver([&] { ++passes; });
+
+        loop->runUntilDate(Clock::now() + 1.0);  // about 15 short looks, then 4 quiet ones
+        EXPECT_LE(passes, 40);
+
+        std::thread signaller([s] { s->signal(); });
+        signaller.join();
+        passes = 0;
+        loop->runUntilDate(Clock::now() + 0.1);  // the signal, then about 10 short looks
+        EXPECT_EQ(ran, 1);
+        EXPECT_GE(passes, 6);
+
+        loop->removeObserver(observer);
+        loop->removeSource(s);
+    });
+}
+
 TEST_F(RunLoopTest, SignalsBeforeAPassCoalesce) {
     onFreshThread([](NSRunLoop* loop) {
         int ran = 0;

@@ -132,10 +132,9 @@ TEST_P(AnalyzeEquality, FrequencyPortMatchesEveryBlock) {
     EXPECT_GT(pitched, compared / 3);
 }
 
-// At 44100 Hz only: lumo-tuner configures its unit without a reset, so at
-// other rates the unit keeps the block length of its construction rate (44100
-// Hz) while the plug-in, created at the host's rate, cuts the rule's length.
-INSTANTIATE_TEST_SUITE_P(Recordings, AnalyzeEquality, ::testing::Values(Case{1, 44100.0}, Case{2, 44100.0}),
+INSTANTIATE_TEST_SUITE_P(Recordings, AnalyzeEquality,
+                         ::testing::Values(Case{1, 44100.0}, Case{2, 44100.0}, Case{2, 48000.0}, Case{1, 96000.0},
+                                           Case{1, 22050.0}),
                          [](const auto& info) {
                              return (info.param.channels == 1 ? std::string("mono_") : std::string("stereo_")) +
                                     std::to_string(int(info.param.rate));

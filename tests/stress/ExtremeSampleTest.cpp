@@ -58,7 +58,7 @@ TEST_P(SpecialSamples, PassThroughBitForBitAndMixLikeAnyOtherSample) {
     const double rate = 8000.0;
     const AudioStreamBasicDescription format = MakeFloat32Format(rate, c.channels);
     ASSERT_EQ(hosted.configure(format, special), noErr);
-    BlockStream blocks;
+    BlockRecorder blocks;
     ASSERT_EQ(link(hosted.unit(), blocks), noErr);
     std::vector<Float32> mix;
     // Long enough for every pairing of the first two channels.
@@ -86,7 +86,7 @@ TEST(SpecialSampleMix, DenormalsAreNotFlushedToZero) {
     ASSERT_EQ(hosted.configure(MakeFloat32Format(rate, 2),
                                [](UInt32 channel, UInt64) { return channel == 0 ? Limits::min() : 0.0f; }),
               noErr);
-    BlockStream blocks;
+    BlockRecorder blocks;
     ASSERT_EQ(link(hosted.unit(), blocks), noErr);
     ASSERT_EQ(hosted.renderFrames(TunerCaptureBlockLength(rate), 256), noErr);
     ASSERT_EQ(blocks.lengths.size(), 1u);

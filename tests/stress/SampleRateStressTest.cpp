@@ -38,7 +38,7 @@ TEST_P(SampleRateStress, BlocksHaveTheRatesLengthAndNoGaps) {
     const AudioStreamBasicDescription format = MakeFloat32Format(c.rateHz, 2);
     ASSERT_EQ(hosted.setMaxFrames(4096), noErr);
     ASSERT_EQ(hosted.configure(format, ramp), noErr);
-    BlockStream blocks;
+    BlockRecorder blocks;
     ASSERT_EQ(link(hosted.unit(), blocks), noErr);
 
     Float64 unitRate = 0;
@@ -106,7 +106,7 @@ TEST(SampleRateSwitch, ResetAfterSwitchingTo768kHzStartsAFullLengthBlock) {
     const AudioStreamBasicDescription format = MakeFloat32Format(44100.0, 1);
     ASSERT_EQ(hosted.setMaxFrames(4096), noErr);
     ASSERT_EQ(hosted.configure(format, ramp), noErr);
-    BlockStream blocks;
+    BlockRecorder blocks;
     ASSERT_EQ(link(hosted.unit(), blocks), noErr);
     ASSERT_EQ(hosted.renderFrames(5000, 4096), noErr);
     ASSERT_EQ(blocks.lengths.size(), 1u);

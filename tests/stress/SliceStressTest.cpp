@@ -49,7 +49,7 @@ TEST_P(SliceStress, OutputEqualsInputAndBlocksAreTheExactMix) {
     const AudioStreamBasicDescription format = MakeFloat32Format(rate, c.channels, c.interleaved);
     ASSERT_EQ(hosted.setMaxFrames(c.maxFrames), noErr);
     ASSERT_EQ(hosted.configure(format, noise), noErr);
-    BlockStream blocks;
+    BlockRecorder blocks;
     ASSERT_EQ(link(hosted.unit(), blocks), noErr);
 
     std::mt19937 random(c.channels * 7919 + c.maxFrames);
@@ -85,7 +85,7 @@ TEST(SliceStressLimits, SliceAboveTheMaximumIsRefusedWithoutAGap) {
     const AudioStreamBasicDescription format = MakeFloat32Format(44100.0, 2);
     ASSERT_EQ(hosted.setMaxFrames(512), noErr);
     ASSERT_EQ(hosted.configure(format, noise), noErr);
-    BlockStream blocks;
+    BlockRecorder blocks;
     ASSERT_EQ(link(hosted.unit(), blocks), noErr);
     std::vector<Float32> mix;
     for (int call = 0; mix.size() < 3 * size_t(TunerCaptureBlockLength(44100.0)); ++call) {

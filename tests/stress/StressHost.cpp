@@ -2,18 +2,6 @@
 
 namespace lumo::stress {
 
-AudioComponent tunerComponent() {
-    return test::findComponent(LUMO_COMPONENT_PATH, AudioComponentDescription{kTunerUnitType, kTunerUnitSubType,
-                                                                              kTunerUnitManufacturer, 0, 0});
-}
-
-OSStatus link(AudioUnit unit, CaptureCallback callback, void* context) {
-    if (OSStatus err = AudioUnitSetProperty(unit, kTunerUnitProperty_CaptureCallback, kAudioUnitScope_Global, 0,
-                                            &callback, 8))
-        return err;
-    return AudioUnitSetProperty(unit, kTunerUnitProperty_CaptureContext, kAudioUnitScope_Global, 0, &context, 8);
-}
-
 void appendMonoMix(const test::HostedUnit& hosted, const AudioStreamBasicDescription& format, UInt32 frames,
                    std::vector<Float32>& mix) {
     const UInt32 channels = format.mChannelsPerFrame;

@@ -4,7 +4,10 @@
 // callback that sees a retired context counts a violation. Run under
 // ThreadSanitizer too: the callback's plain writes must happen before the
 // unlinking thread's reads.
-#include "TunerHost.h"
+#include "CaptureLink.h"
+#include "HostedUnit.h"
+#include "TunerComponent.h"
+#include "TunerUnitProperties.h"
 #include <atomic>
 #include <gtest/gtest.h>
 #include <latch>
@@ -54,9 +57,9 @@ TEST(CaptureLinkRace, UnlinkWaitsForTheCallbackInFlight) {
     start.arrive_and_wait();
     UInt64 totalCalls = 0;
     for (Context& c : contexts) {
-        ASSERT_EQ(setLink(host.unit(), &onBlock, &c), noErr);
+        ASSERT_EQ(setCaptureLink(host.unit(), &onBlock, &c), noErr);
         for (int spin = 0; spin < 50; ++spin) std::this_thread::yield();
-        ASSERT_EQ(setLink(host.unit(), nullptr, nullptr), noErr);
+        ASSERT_EQ(setCaptureLink(host.unit(), nullptr, nullptr), noErr);
         c.retired = true;
         totalCalls += c.calls;
     }

@@ -1,5 +1,9 @@
 // Capture blocks as the panel receives them: lengths, positions, averages.
-#include "TunerHost.h"
+#include "CaptureLink.h"
+#include "FloatBits.h"
+#include "HostedUnit.h"
+#include "TunerComponent.h"
+#include "TunerUnitProperties.h"
 #include <gtest/gtest.h>
 
 namespace lumo::test {
@@ -15,8 +19,9 @@ protected:
 
     void SetUp() override { ASSERT_EQ(host.openStatus(), noErr); }
 
-    void start(double rate, UInt32 channels, Signal signal, bool interleaved = false) {
-        ASSERT_EQ(host.configure(MakeFloat32Format(rate, channels, interleaved), std::move(signal)), noErr);
+    void start(double rate, UInt32 channels, Signal signal, bool interleaved = false,
+               HostedUnit::AfterInitialize after = HostedUnit::AfterInitialize::Reset) {
+        ASSERT_EQ(host.configure(MakeFloat32Format(rate, channels, interleaved), std::move(signal), after), noErr);
         ASSERT_EQ(link(host.unit(), recorder), noErr);
     }
 
@@ -26,8 +31,8 @@ protected:
     }
 
     void expectBlockStartsAt(size_t block, UInt64 frame) {
-        ASSERT_LT(block, recorder.blocks.size());
-        const auto& b = recorder.blocks[block];
+        ASSERT_LT(block, recorder.blockCount());
+        const auto& b = recorder.block(block);
         for (size_t i = 0; i < b.size(); ++i)
             ASSERT_TRUE(sameBits(b[i], ramp(0, frame + i))) << "block " << block << " sample " << i;
     }
@@ -45,11 +50,30 @@ TEST_P(CaptureLengthTest, BlockLengthFollowsTheRateAtReset) {
     const LengthCase c = GetParam();
     start(c.rate, 1, ramp);
     ASSERT_EQ(host.renderFrames(c.length - 1, 512), noErr);
-    EXPECT_TRUE(recorder.blocks.empty());
+    EXPECT_EQ(recorder.blockCount(), 0u);
     ASSERT_EQ(host.render(1), noErr);
-    ASSERT_EQ(recorder.blocks.size(), 1u);
-    EXPECT_EQ(recorder.blocks[0].size(), c.length);
+    ASSERT_EQ(recorder.blockCount(), 1u);
+    EXPECT_EQ(recorder.block(0).size(), c.length);
     expectBlockStartsAt(0, 0);
+}
+
+// A unit made at the default rate and initialized at another, by a host that
+// renders without a reset, cuts its blocks for the rate it was initialized at
+// and says so in its block-length property.
+TEST_P(CaptureLengthTest, BlockLengthFollowsTheRateAtInitializationWithoutReset) {
+    const LengthCase c = GetParam();
+    start(c.rate, 2, ramp, false, HostedUnit::AfterInitialize::Nothing);
+    UInt32 named = 0, size = sizeof named;
+    ASSERT_EQ(AudioUnitGetProperty(host.unit(), kTunerUnitProperty_CaptureBlockLength, kAudioUnitScope_Global, 0,
+                                   &named, &size),
+              noErr);
+    EXPECT_EQ(named, c.length);
+    ASSERT_EQ(host.renderFrames(2 * UInt64(c.length) - 1, 512), noErr);
+    ASSERT_EQ(recorder.blockCount(), 1u);
+    EXPECT_EQ(recorder.block(0).size(), c.length);
+    ASSERT_EQ(host.render(1), noErr);
+    ASSERT_EQ(recorder.blockCount(), 2u);
+    expectBlockStartsAt(1, c.length);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, CaptureLengthTest,
@@ -66,16 +90,16 @@ INSTANTIATE_TEST_SUITE_P(Rates, CaptureLengthTest,
 TEST_F(CaptureTest, FirstBlockCompletesAtFrame135OfTheSeventhSlice) {
     start(44100, 1, ramp);
     for (int call = 0; call < 7; ++call) ASSERT_EQ(renderCall(512), noErr);
-    ASSERT_EQ(recorder.blocks.size(), 1u);
+    ASSERT_EQ(recorder.blockCount(), 1u);
     EXPECT_EQ(recorder.renderCallOfBlock[0], 7u);
     expectBlockStartsAt(0, 0);
     // Its last sample is the 135th frame of the 7th call.
-    EXPECT_TRUE(sameBits(recorder.blocks[0].back(), ramp(0, 6 * 512 + 134)));
+    EXPECT_TRUE(sameBits(recorder.block(0).back(), ramp(0, 6 * 512 + 134)));
     // The other 377 frames of that call began the second block.
     ASSERT_EQ(host.renderFrames(3207 - 377 - 1, 512), noErr);
-    EXPECT_EQ(recorder.blocks.size(), 1u);
+    EXPECT_EQ(recorder.blockCount(), 1u);
     ASSERT_EQ(host.render(1), noErr);
-    ASSERT_EQ(recorder.blocks.size(), 2u);
+    ASSERT_EQ(recorder.blockCount(), 2u);
     expectBlockStartsAt(1, 3207);
 }
 
@@ -83,15 +107,15 @@ TEST_F(CaptureTest, OneLargeSliceDeliversTwoBlocksAndKeepsTheRest) {
     ASSERT_EQ(host.setMaxFrames(8192), noErr);
     start(44100, 1, ramp);
     ASSERT_EQ(renderCall(8000), noErr);
-    ASSERT_EQ(recorder.blocks.size(), 2u);
+    ASSERT_EQ(recorder.blockCount(), 2u);
     EXPECT_EQ(recorder.renderCallOfBlock[1], 1u);
     expectBlockStartsAt(0, 0);
     expectBlockStartsAt(1, 3207);
     // 1586 frames are waiting: 1621 more complete the third block.
     ASSERT_EQ(host.render(1620), noErr);
-    EXPECT_EQ(recorder.blocks.size(), 2u);
+    EXPECT_EQ(recorder.blockCount(), 2u);
     ASSERT_EQ(host.render(1), noErr);
-    ASSERT_EQ(recorder.blocks.size(), 3u);
+    ASSERT_EQ(recorder.blockCount(), 3u);
     expectBlockStartsAt(2, 6414);
 }
 
@@ -103,12 +127,12 @@ TEST_F(CaptureTest, SliceSizeChangeKeepsStereoAveragesExact) {
     start(44100, 2, [](UInt32 c, UInt64 f) { return c == 0 ? left(f) : right(f); });
     const UInt32 slices[] = {512, 512, 256, 256, 256, 1, 4096, 333, 512, 256, 1000, 1000};
     for (UInt32 n : slices) ASSERT_EQ(host.render(n), noErr);
-    ASSERT_GE(recorder.blocks.size(), 2u);
-    for (size_t b = 0; b < recorder.blocks.size(); ++b)
+    ASSERT_GE(recorder.blockCount(), 2u);
+    for (size_t b = 0; b < recorder.blockCount(); ++b)
         for (size_t i = 0; i < 3207; ++i) {
             UInt64 f = b * 3207 + i;
             Float32 expected = (right(f) + left(f)) / 2.0f;
-            ASSERT_TRUE(sameBits(recorder.blocks[b][i], expected)) << "block " << b << " sample " << i;
+            ASSERT_TRUE(sameBits(recorder.block(b)[i], expected)) << "block " << b << " sample " << i;
         }
 }
 
@@ -123,9 +147,8 @@ TEST_P(StereoMeanTest, EveryBlockSampleIsTheChannelMean) {
     auto [c, interleaved] = GetParam();
     start(44100, 2, [c = c](UInt32 ch, UInt64) { return ch == 0 ? c.left : c.right; }, interleaved);
     ASSERT_EQ(host.renderFrames(3207 * 2, 512), noErr);
-    ASSERT_EQ(recorder.blocks.size(), 2u);
-    for (auto& block : recorder.blocks)
-        for (Float32 v : block) ASSERT_TRUE(sameBits(v, c.mean)) << v;
+    ASSERT_EQ(recorder.blockCount(), 2u);
+    for (Float32 v : recorder.samples) ASSERT_TRUE(sameBits(v, c.mean)) << v;
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, StereoMeanTest,
@@ -145,28 +168,29 @@ TEST_F(CaptureTest, InterleavedBlocksEqualSeparateBuffers) {
         ASSERT_EQ(host.render(n), noErr);
         ASSERT_EQ(separate.render(n), noErr);
     }
-    ASSERT_EQ(recorder.blocks.size(), 2u);
-    EXPECT_EQ(recorder.blocks, separateBlocks.blocks);
+    ASSERT_EQ(recorder.blockCount(), 2u);
+    EXPECT_EQ(recorder.lengths, separateBlocks.lengths);
+    EXPECT_EQ(recorder.samples, separateBlocks.samples);
 }
 
 TEST_F(CaptureTest, CallbackWithoutContextDropsBlocksButKeepsCounting) {
     start(44100, 1, ramp);
     CaptureCallback callback = &BlockRecorder::callback;
     void* none = nullptr;
-    ASSERT_EQ(setLink(host.unit(), callback, none), noErr);
+    ASSERT_EQ(setCaptureLink(host.unit(), callback, none), noErr);
     ASSERT_EQ(host.renderFrames(3207 * 2 + 100, 512), noErr);
-    EXPECT_TRUE(recorder.blocks.empty());
+    EXPECT_EQ(recorder.blockCount(), 0u);
     ASSERT_EQ(link(host.unit(), recorder), noErr);
     ASSERT_EQ(host.renderFrames(3107, 512), noErr);
-    ASSERT_EQ(recorder.blocks.size(), 1u);
+    ASSERT_EQ(recorder.blockCount(), 1u);
     expectBlockStartsAt(0, 6414);
 }
 
 TEST_F(CaptureTest, ContextWithoutCallbackDeliversNothing) {
     start(44100, 1, ramp);
-    ASSERT_EQ(setLink(host.unit(), nullptr, &recorder), noErr);
+    ASSERT_EQ(setCaptureLink(host.unit(), nullptr, &recorder), noErr);
     ASSERT_EQ(host.renderFrames(3207 * 3, 512), noErr);
-    EXPECT_TRUE(recorder.blocks.empty());
+    EXPECT_EQ(recorder.blockCount(), 0u);
 }
 
 TEST_F(CaptureTest, ResetAfterRateChangeDiscardsThePartialBlock) {
@@ -175,23 +199,23 @@ TEST_F(CaptureTest, ResetAfterRateChangeDiscardsThePartialBlock) {
     ASSERT_EQ(host.setSampleRate(48000), noErr);
     // Until the reset, the length stays as it was.
     ASSERT_EQ(host.renderFrames(3207 - 1600, 512), noErr);
-    ASSERT_EQ(recorder.blocks.size(), 1u);
-    EXPECT_EQ(recorder.blocks[0].size(), 3207u);
+    ASSERT_EQ(recorder.blockCount(), 1u);
+    EXPECT_EQ(recorder.block(0).size(), 3207u);
     ASSERT_EQ(host.renderFrames(1000, 512), noErr);
     ASSERT_EQ(host.reset(), noErr);
     UInt64 restart = host.framesRendered();
     ASSERT_EQ(host.renderFrames(3489, 512), noErr);
-    EXPECT_EQ(recorder.blocks.size(), 1u);
+    EXPECT_EQ(recorder.blockCount(), 1u);
     ASSERT_EQ(host.render(1), noErr);
-    ASSERT_EQ(recorder.blocks.size(), 2u);
-    EXPECT_EQ(recorder.blocks[1].size(), 3490u);
+    ASSERT_EQ(recorder.blockCount(), 2u);
+    EXPECT_EQ(recorder.block(1).size(), 3490u);
     expectBlockStartsAt(1, restart);
 }
 
 TEST_F(CaptureTest, MonoUnitHasOneKernelWhichFlushesTheMix) {
     start(44100, 1, ramp);
     ASSERT_EQ(host.renderFrames(3207, 3207), noErr);
-    ASSERT_EQ(recorder.blocks.size(), 1u);
+    ASSERT_EQ(recorder.blockCount(), 1u);
     expectBlockStartsAt(0, 0);
 }
 

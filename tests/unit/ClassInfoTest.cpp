@@ -1,6 +1,9 @@
 // Saving and restoring the unit's state through ClassInfo: the dictionary,
 // the round trip, and restores that must change nothing.
-#include "TunerHost.h"
+#include "FloatBits.h"
+#include "HostedUnit.h"
+#include "TunerComponent.h"
+#include "TunerUnitProperties.h"
 #include "audiounit/AUListener.h"
 #include "aukit/ParameterData.h"
 #include "foundation/PropertyList.h"
@@ -183,6 +186,7 @@ const Refusal kRefusals[] = {
     {"NameNotText", [](NSDictionary& s) { s.setObject(NSNumber::numberWithInt(7).get(), "name"); }},
     {"RenderQualityTooHigh", [](NSDictionary& s) { s.setObject(NSNumber::numberWithInt(200).get(), "render-quality"); }},
     {"CpuLoadAboveOne", [](NSDictionary& s) { s.setObject(NSNumber::numberWithDouble(2.0).get(), "cpu-load"); }},
+    {"CpuLoadNotANumber", [](NSDictionary& s) { s.setObject(make<NSString>("hello").get(), "cpu-load"); }},
     {"ElementNameNotDictionary", [](NSDictionary& s) { s.setObject(make<NSString>("x").get(), "element-name"); }},
 };
 

@@ -1,5 +1,9 @@
 // The kit's elements as the unit is built, and input pulled from another unit.
-#include "TunerHost.h"
+#include "CaptureLink.h"
+#include "HostedUnit.h"
+#include "TunerComponent.h"
+#include "TunerUnitProperties.h"
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace lumo::test {
@@ -65,7 +69,7 @@ TEST(Elements, InputCanBePulledFromAConnectedUnit) {
         ASSERT_EQ(sink.output().size(), source.input().size());
         EXPECT_EQ(0, std::memcmp(sink.output().data(), source.input().data(), source.input().size())) << n;
     }
-    EXPECT_EQ(blocks.blocks.size(), 1u);
+    EXPECT_EQ(blocks.blockCount(), 1u);
 }
 
 }  // namespace

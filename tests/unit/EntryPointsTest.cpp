@@ -1,5 +1,10 @@
 // Both ways of creating the unit, side by side, and the legacy dispatcher.
-#include "TunerHost.h"
+#include "CaptureLink.h"
+#include "FloatBits.h"
+#include "HostedUnit.h"
+#include "TunerComponent.h"
+#include "TunerUnitProperties.h"
+#include <cstring>
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
@@ -22,8 +27,8 @@ TEST_P(EntryPointTest, CreatesAUnitThatPassesAudioAndCaptures) {
         ASSERT_EQ(host.render(n), noErr);
         EXPECT_EQ(0, std::memcmp(host.output().data(), host.input().data(), host.input().size()));
     }
-    ASSERT_EQ(recorder.blocks.size(), 2u);
-    EXPECT_TRUE(sameBits(recorder.blocks[1][0], (tone(1, 3207) + tone(0, 3207)) / 2.0f));
+    ASSERT_EQ(recorder.blockCount(), 2u);
+    EXPECT_TRUE(sameBits(recorder.block(1)[0], (tone(1, 3207) + tone(0, 3207)) / 2.0f));
 }
 
 TEST_P(EntryPointTest, UnitsAreBuiltOneAtATimeFromManyThreads) {

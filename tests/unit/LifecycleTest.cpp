@@ -1,5 +1,10 @@
 // Initialization, rendering rules, bypass and reset, as a host sees them.
-#include "TunerHost.h"
+#include "CaptureLink.h"
+#include "FloatBits.h"
+#include "HostedUnit.h"
+#include "TunerComponent.h"
+#include "TunerUnitProperties.h"
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace lumo::test {
@@ -59,7 +64,7 @@ TEST_P(OtherSampleFormats, ReachTheUnimplementedProcess) {
                                    &size),
               noErr);
     EXPECT_EQ(last, kAudio_UnimplementedError);
-    EXPECT_TRUE(recorder.blocks.empty());
+    EXPECT_EQ(recorder.blockCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OtherSampleFormats,
@@ -153,15 +158,15 @@ TEST_F(LifecycleTest, BypassPassesAudioWithoutBlocksAndLeavingItResets) {
             EXPECT_EQ(0, std::memcmp(host.output().data(), host.input().data(), host.input().size()));
         }
     }
-    EXPECT_TRUE(recorder.blocks.empty());
+    EXPECT_EQ(recorder.blockCount(), 0u);
     ASSERT_EQ(host.setBypass(false), noErr);
     // The 3000 frames before bypass were discarded: the next block starts here.
     UInt64 restart = host.framesRendered();
     ASSERT_EQ(host.renderFrames(3206, 512), noErr);
-    EXPECT_TRUE(recorder.blocks.empty());
+    EXPECT_EQ(recorder.blockCount(), 0u);
     ASSERT_EQ(host.render(1), noErr);
-    ASSERT_EQ(recorder.blocks.size(), 1u);
-    EXPECT_TRUE(sameBits(recorder.blocks[0][0], (ramp(1, restart) + ramp(0, restart)) / 2.0f));
+    ASSERT_EQ(recorder.blockCount(), 1u);
+    EXPECT_TRUE(sameBits(recorder.block(0)[0], (ramp(1, restart) + ramp(0, restart)) / 2.0f));
 }
 
 TEST_F(LifecycleTest, ResetDiscardsThePartialBlock) {
@@ -171,8 +176,8 @@ TEST_F(LifecycleTest, ResetDiscardsThePartialBlock) {
     ASSERT_EQ(host.reset(), noErr);
     UInt64 restart = host.framesRendered();
     ASSERT_EQ(host.renderFrames(3207, 333), noErr);
-    ASSERT_EQ(recorder.blocks.size(), 1u);
-    EXPECT_TRUE(sameBits(recorder.blocks[0][0], ramp(0, restart)));
+    ASSERT_EQ(recorder.blockCount(), 1u);
+    EXPECT_TRUE(sameBits(recorder.block(0)[0], ramp(0, restart)));
     // The link survives resets.
     uint64_t context = 0;
     UInt32 size = 8;
@@ -189,8 +194,8 @@ TEST_F(LifecycleTest, UninitializeKeepsTheLinkAndTheCaptureState) {
     ASSERT_EQ(AudioUnitUninitialize(host.unit()), noErr);
     ASSERT_EQ(AudioUnitInitialize(host.unit()), noErr);
     ASSERT_EQ(host.renderFrames(2207, 500), noErr);
-    ASSERT_EQ(recorder.blocks.size(), 1u);
-    EXPECT_TRUE(sameBits(recorder.blocks[0][0], ramp(0, 0)));
+    ASSERT_EQ(recorder.blockCount(), 1u);
+    EXPECT_TRUE(sameBits(recorder.block(0)[0], ramp(0, 0)));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // The four parameters: defaults, storage without clamping, information records.
-#include "TunerHost.h"
+#include "FloatBits.h"
+#include "HostedUnit.h"
+#include "TunerComponent.h"
+#include "TunerUnitProperties.h"
+#include <cstring>
 #include <bit>
 #include <gtest/gtest.h>
 

@@ -1,6 +1,10 @@
 // The audio leaves the unit exactly as it came in, whatever the layout, the
 // buffer ownership and the slice sizes.
-#include "TunerHost.h"
+#include "CaptureLink.h"
+#include "HostedUnit.h"
+#include "TunerComponent.h"
+#include "TunerUnitProperties.h"
+#include <cstring>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -55,7 +59,7 @@ TEST_P(PassThroughTest, OutputEqualsInputBitForBit) {
         ASSERT_EQ(0, std::memcmp(host.output().data(), host.input().data(), host.input().size()))
             << layout.name << ", slice of " << frames;
     }
-    EXPECT_FALSE(recorder.blocks.empty());
+    EXPECT_NE(recorder.blockCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PassThroughTest, ::testing::ValuesIn(kLayouts),

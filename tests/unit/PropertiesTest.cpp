@@ -1,6 +1,9 @@
 // The properties the unit answers: identity, panel and icon, capture link,
 // timing, and what it refuses.
-#include "TunerHost.h"
+#include "HostedUnit.h"
+#include "TunerComponent.h"
+#include "TunerUnitProperties.h"
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -100,7 +103,9 @@ TEST_P(PropertiesTest, UnitPropertiesOutsideTheGlobalScopeAreInvalid) {
                                    {kTunerUnitProperty_CaptureCallback, kAudioUnitScope_Input},
                                    {kTunerUnitProperty_CaptureCallback, kAudioUnitScope_Output},
                                    {kTunerUnitProperty_CaptureContext, kAudioUnitScope_Input},
-                                   {kTunerUnitProperty_CaptureContext, kAudioUnitScope_Output}};
+                                   {kTunerUnitProperty_CaptureContext, kAudioUnitScope_Output},
+                                   {kTunerUnitProperty_CaptureBlockLength, kAudioUnitScope_Input},
+                                   {kTunerUnitProperty_CaptureBlockLength, kAudioUnitScope_Output}};
     for (const OutsideGlobal& c : cases) {
         UInt32 size = 0;
         EXPECT_EQ(AudioUnitGetPropertyInfo(unit(), c.id, c.scope, 0, &size, nullptr), kAudioUnitErr_InvalidProperty)
@@ -113,7 +118,7 @@ TEST_P(PropertiesTest, UnitPropertiesOutsideTheGlobalScopeAreInvalid) {
 
 TEST_P(PropertiesTest, UnknownAndUnofferedPropertiesAreInvalid) {
     const AudioUnitPropertyID ids[] = {kAudioUnitProperty_ParameterStringFromValue,
-                                       kAudioUnitProperty_ParameterValueFromString, 5, 9, 1000, 63999, 64002};
+                                       kAudioUnitProperty_ParameterValueFromString, 5, 9, 1000, 63999, 64003};
     for (AudioUnitPropertyID id : ids) {
         UInt32 size = 0;
         EXPECT_EQ(AudioUnitGetPropertyInfo(unit(), id, kAudioUnitScope_Global, 0, &size, nullptr),
@@ -181,7 +186,7 @@ TEST_P(PropertiesTest, RefusedLinkWritesChangeNothing) {
 TEST_P(PropertiesTest, ReadOnlyPropertiesRefuseWrites) {
     const AudioUnitPropertyID ids[] = {kAudioUnitProperty_CocoaUI, kAudioUnitProperty_IconLocation,
                                        kAudioUnitProperty_Latency, kAudioUnitProperty_TailTime,
-                                       kAudioUnitProperty_ParameterList};
+                                       kAudioUnitProperty_ParameterList, kTunerUnitProperty_CaptureBlockLength};
     unsigned char data[16] = {};
     for (AudioUnitPropertyID id : ids) {
         UInt32 size = 0;

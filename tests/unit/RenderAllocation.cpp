@@ -2,7 +2,11 @@
 // slice size changes between calls. Counts every malloc in the process (operator
 // new and the runtime's exception objects take it), the unit's shared object
 // included, while only rendering runs.
-#include "TunerHost.h"
+#include "CaptureLink.h"
+#include "HostedUnit.h"
+#include "TunerComponent.h"
+#include "TunerUnitProperties.h"
+#include <cstring>
 #include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -51,7 +55,7 @@ TEST(RenderAllocation, SteadyStateRenderingAllocatesNothing) {
                                    sizeof input),
               noErr);
     ASSERT_EQ(AudioUnitInitialize(unit), noErr);
-    ASSERT_EQ(setLink(unit, countBlock, &gBlocks), noErr);
+    ASSERT_EQ(setCaptureLink(unit, countBlock, &gBlocks), noErr);
 
     alignas(AudioBufferList) unsigned char listBytes[AudioBufferListSize(kChannels)];
     auto* list = reinterpret_cast<AudioBufferList*>(listBytes);
@@ -68,7 +72,7 @@ TEST(RenderAllocation, SteadyStateRenderingAllocatesNothing) {
     gCounting.store(false, std::memory_order_relaxed);
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_GT(gBlocks, 0u);
-    ASSERT_EQ(setLink(unit, nullptr, nullptr), noErr);
+    ASSERT_EQ(setCaptureLink(unit, nullptr, nullptr), noErr);
     AudioComponentInstanceDispose(unit);
 }
 

@@ -10,9 +10,6 @@ struct TunerParameterRow {
     Float32 minimum, maximum, defaultValue;
 };
 
-// The highest Tuning value the parameter admits (temperament 31).
-constexpr SInt32 kTunerTuningHighest = 31;
-
 inline constexpr TunerParameterRow kTunerParameters[] = {
     {kTunerParam_ReferencePitch, "Reference Pitch", kAudioUnitParameterUnit_Hertz,
      static_cast<Float32>(kTunerReferencePitchLowestHz), static_cast<Float32>(kTunerReferencePitchHighestHz),

@@ -3,13 +3,17 @@
 // parameters and the capture link.
 #include "audiounit/AudioUnitProperties.h"
 
-// Called on the render thread, synchronously, once per completed block. The
-// samples belong to the unit and are valid only during the call.
+// [render thread] Called synchronously, once per completed block. The samples
+// belong to the unit and are valid only during the call.
 typedef void (*CaptureCallback)(void* context, const Float32* samples, UInt32 frameCount);
 
 enum : AudioUnitPropertyID {
     kTunerUnitProperty_CaptureCallback = 64000,  // 8 bytes, global scope, writable
     kTunerUnitProperty_CaptureContext = 64001,   // 8 bytes, global scope, writable
+    // UInt32, global scope, read-only: the frames of every block the unit
+    // hands on now; it changes only when the unit is initialized or reset.
+    // Hosts that count or time blocks read it rather than work it out.
+    kTunerUnitProperty_CaptureBlockLength = 64002,
 };
 
 enum : AudioUnitParameterID {
@@ -25,6 +29,8 @@ enum : AudioUnitParameterID {
 constexpr double kTunerReferencePitchLowestHz = 349.0;
 constexpr double kTunerReferencePitchHighestHz = 499.9;
 constexpr double kTunerReferencePitchDefaultHz = 440.0;
+// Tuning t selects temperament t; no more temperaments than this are offered.
+constexpr int kTunerTuningHighest = 31;
 constexpr int kTunerTransposeLowest = -11;
 constexpr int kTunerTransposeHighest = 11;
 

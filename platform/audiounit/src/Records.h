@@ -1,6 +1,7 @@
 #pragma once
 // What the opaque handles point at. Components live for the process; an
 // instance record lives from open to dispose.
+// [main thread], never the render thread, unless a field says otherwise.
 #include "audiounit/AudioComponent.h"
 #include "audiounit/Components.h"
 #include <mutex>
@@ -27,6 +28,9 @@ struct OpaqueAudioComponentInstance {
     AudioComponentPlugInInterface* plugIn = nullptr;  // audio-component instances
     ComponentRoutineProcPtr entry = nullptr;          // legacy instances
     void* storage = nullptr;                          // legacy: set by the component at open
+    // Looked up once at open: a render call then costs one indirect call
+    // rather than a lookup through the plug-in record first.
+    AudioComponentMethod render = nullptr;
 };
 
 namespace lumo::au {

@@ -92,9 +92,16 @@ double nextFireDate(double fireDate, double interval, double now) {
 
 class SourceImpl final : public NSRunLoop::Source {
 public:
-    SourceImpl(NSRunLoop::Impl* l, std::function<void()> h, Modes m, double poll)
+    SourceImpl(NSRunLoop::Impl* l, std::function<void()> h, Modes m, NSRunLoop::Polling p, double now)
         : loop(l), handler(std::make_shared<std::function<void()>>(std::move(h))), modes(std::move(m)),
-          pollInterval(poll) {}
+          polling(p), lastSeen(now) {}
+
+    bool polled() const { return polling.interval > 0; }
+    // [main thread]: how long a sleeping loop may go without looking.
+    double lookInterval(double now) const {
+        const bool quiet = now - lastSeen >= polling.quietAfter && polling.quietInterval > polling.interval;
+        return quiet ? polling.quietInterval : polling.interval;
+    }
 
     // Flag first, then look whether the loop sleeps: see Impl::sleeping.
     void fire() noexcept;
@@ -103,7 +110,8 @@ public:
     NSRunLoop::Impl* loop;
     std::shared_ptr<std::function<void()>> handler;  // null once removed
     Modes modes;
-    const double pollInterval;  // > 0: never wakes the loop, is looked at this often
+    const NSRunLoop::Polling polling;  // interval > 0: never wakes the loop, is looked at
+    double lastSeen;                   // [main thread]: Clock time of the last signal seen
     bool removed = false;
 };
 
@@ -143,7 +151,7 @@ struct NSRunLoop::Impl {
                               std::string(what) + " called from a thread that does not own the run loop");
     }
 
-    // Any thread. No lock, no allocation; a system call only when the loop sleeps.
+    // [any thread] No lock, no allocation; a system call only when the loop sleeps.
     void wake() noexcept {
         if (sleeping.load(std::memory_order_seq_cst)) {
             const uint64_t one = 1;
@@ -172,12 +180,12 @@ struct NSRunLoop::Impl {
     static NSRunLoop* threadLoop();
 };
 
-// any thread, the render thread included; no lock, no allocation
+// [any thread], the render thread included; no lock, no allocation
 void NSRunLoop::Source::signal() noexcept { static_cast<SourceImpl*>(this)->fire(); }
 
 void SourceImpl::fire() noexcept {
     signalled.store(true, std::memory_order_seq_cst);
-    if (!(pollInterval > 0)) loop->wake();
+    if (!polled()) loop->wake();
 }
 
 NSRunLoop::Impl::Impl() {
@@ -223,6 +231,7 @@ size_t NSRunLoop::Impl::runSources(const std::string& mode) {
         if (s->removed || !inMode(s->modes, mode)) continue;
         // seq_cst exchange: also acquires what the signalling thread wrote before signal().
         if (!s->signalled.exchange(false, std::memory_order_seq_cst)) continue;
+        if (s->polled()) s->lastSeen = Clock::now();
         const std::shared_ptr<std::function<void()>> h = s->handler;  // survives removal inside the call
         (*h)();
         ++ran;
@@ -311,9 +320,9 @@ void NSRunLoop::Impl::waitForWork(const std::string& mode, double date) {
         return;
     }
     double deadline = std::min(date, nextTimerDate(mode));
+    const double now = Clock::now();
     for (const SourceImpl* src : sources)
-        if (src->pollInterval > 0 && inMode(src->modes, mode))
-            deadline = std::min(deadline, Clock::now() + src->pollInterval);
+        if (src->polled() && inMode(src->modes, mode)) deadline = std::min(deadline, now + src->lookInterval(now));
     const double wait = deadline - Clock::now();
     if (!(wait > 0)) {
         sleeping.store(false, std::memory_order_seq_cst);
@@ -371,7 +380,7 @@ bool NSRunLoop::isMainThread() { return currentTid() == gMainTid.load(std::memor
 
 bool NSRunLoop::isCurrent() const { return mImpl->ownedByCurrentThread(); }
 
-// any thread; locks briefly and allocates: not for the render thread
+// [any thread]; locks briefly and allocates: not for the render thread
 void NSRunLoop::performInModes(std::function<void()> fn, std::vector<RunLoopMode> modes) {
     if (!fn) return;
     Posted p{std::move(fn), modeNames(modes)};
@@ -383,10 +392,10 @@ void NSRunLoop::performInModes(std::function<void()> fn, std::vector<RunLoopMode
 }
 
 NSRunLoop::Source* NSRunLoop::addSource(std::function<void()> handler, std::vector<RunLoopMode> modes,
-                                        double pollInterval) {
+                                        Polling polling) {
     mImpl->checkThread("addSource");
     if (!handler) throw NSException("NSInvalidArgumentException", "addSource: empty handler");
-    auto s = std::make_unique<SourceImpl>(mImpl, std::move(handler), modeNames(modes), pollInterval);
+    auto s = std::make_unique<SourceImpl>(mImpl, std::move(handler), modeNames(modes), polling, Clock::now());
     SourceImpl* raw = s.get();
     mImpl->allSources.push_back(std::move(s));
     mImpl->sources.push_back(raw);
@@ -501,7 +510,7 @@ void NSRunLoop::runUntilDate(double date, RunLoopMode mode) {
     }
 }
 
-// any thread
+// [any thread]
 void NSRunLoop::stop() {
     mImpl->stopRequested.store(true, std::memory_order_seq_cst);
     mImpl->wake();

@@ -1,56 +1,104 @@
 #include "Subprocess.h"
 
+#include "TestFiles.h"
+
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace hosttest {
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+std::string scratchName(const char* stem) {
+    std::string path = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    ::close(::mkstemp(path.data()));
+    return path;
+}
+
+// The child's standard input is `input` (or /dev/null when -1).
+pid_t spawnTuner(const std::vector<std::string>& args, const std::string& workingFolder, int input, int keep,
+                 const std::string& outPath, const std::string& errPath) {
+    pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::dup2(::open(outPath.c_str(), O_WRONLY), 1);
+    ::dup2(::open(errPath.c_str(), O_WRONLY), 2);
+    ::dup2(input >= 0 ? input : ::open("/dev/null", O_RDONLY), 0);
+    if (keep >= 0) ::close(keep);
+    if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv;
+    std::string program = LUMO_TUNER_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+}
+
+// A program that hangs is killed after a while rather than hanging the test.
+RunResult collect(pid_t pid, const std::string& outPath, const std::string& errPath) {
+    constexpr int kMostSeconds = 100;
+    RunResult result;
+    int status = 0;
+    for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+        if (waited == kMostSeconds * 100) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        ::usleep(10000);
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readBytes(outPath);
+    result.err = readBytes(errPath);
+    ::unlink(outPath.c_str());
+    ::unlink(errPath.c_str());
+    return result;
 }
 
 }  // namespace
 
 RunResult runTuner(const std::vector<std::string>& args, const std::string& workingFolder) {
-    std::string outPath = (std::filesystem::temp_directory_path() / "lumo-host-test-out-XXXXXX").string();
-    std::string errPath = (std::filesystem::temp_directory_path() / "lumo-host-test-err-XXXXXX").string();
-    int outFd = ::mkstemp(outPath.data()), errFd = ::mkstemp(errPath.data());
-    RunResult result;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(outFd, 1);
-        ::dup2(errFd, 2);
-        int devNull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devNull, 0);
-        if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv;
-        std::string program = LUMO_TUNER_PATH;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+    std::string outPath = scratchName("lumo-host-test-out"), errPath = scratchName("lumo-host-test-err");
+    return collect(spawnTuner(args, workingFolder, -1, -1, outPath, errPath), outPath, errPath);
+}
+
+RunningTuner::RunningTuner(const std::vector<std::string>& args, const std::string& workingFolder)
+    : mOutPath(scratchName("lumo-host-test-out")), mErrPath(scratchName("lumo-host-test-err")) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    ::signal(SIGPIPE, SIG_IGN);  // a write after the program stopped reading fails instead
+    mPid = spawnTuner(args, workingFolder, fds[0], fds[1], mOutPath, mErrPath);
+    ::close(fds[0]);
+    mInput = fds[1];
+}
+
+RunningTuner::~RunningTuner() {
+    if (mDone || mPid <= 0) return;
+    ::kill(mPid, SIGKILL);
+    finish();
+}
+
+bool RunningTuner::feed(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(mInput, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return false;
+        done += size_t(n);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    ::close(outFd);
-    ::close(errFd);
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
-    ::unlink(outPath.c_str());
-    ::unlink(errPath.c_str());
-    return result;
+    return true;
+}
+
+void RunningTuner::signal(int number) { ::kill(mPid, number); }
+
+RunResult RunningTuner::finish() {
+    if (mInput >= 0) ::close(mInput);
+    mInput = -1;
+    mDone = true;
+    return collect(mPid, mOutPath, mErrPath);
 }
 
 }  // namespace hosttest

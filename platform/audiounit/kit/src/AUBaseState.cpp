@@ -33,7 +33,12 @@ bool integerValue(const NSObject* o, int64_t& out) {
 
 bool realValue(const NSObject* o, double& out) {
     if (auto* n = as<NSNumber>(o)) { out = n->doubleValue(); return std::isfinite(out); }
-    if (auto* s = as<NSString>(o)) { out = s->doubleValue(); return std::isfinite(out) && !s->UTF8String().empty(); }
+    if (auto* s = as<NSString>(o)) {
+        // The whole string is the number: "hello" is not 0.
+        const std::string_view t = s->view();
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+        return r.ec == std::errc() && r.ptr == t.data() + t.size() && !t.empty() && std::isfinite(out);
+    }
     return false;
 }
 

@@ -2,6 +2,7 @@
 // A test host: finds a component in a built bundle, opens one instance through
 // the factory or the legacy entry, feeds it from a generated signal and renders
 // it in slices, as a host does, through the host calls only.
+// [main thread]: the test's thread renders too, so it is also the render thread.
 #include "audiounit/AudioUnit.h"
 #include "audiounit/Components.h"
 #include "audiounit/StreamFormats.h"
@@ -32,8 +33,11 @@ public:
     AudioUnit unit() const { return mUnit; }
     OSStatus openStatus() const { return mOpenStatus; }
 
-    // Input and output format, then the input callback, then initialize.
-    OSStatus configure(const AudioStreamBasicDescription& format, Signal signal);
+    // Input and output format, then the input callback, then initialize and
+    // (as hosts do before rendering, unless told otherwise) reset.
+    enum class AfterInitialize { Reset, Nothing };
+    OSStatus configure(const AudioStreamBasicDescription& format, Signal signal,
+                       AfterInitialize after = AfterInitialize::Reset);
     OSStatus setFormat(AudioUnitScope scope, const AudioStreamBasicDescription& format);
     OSStatus setMaxFrames(UInt32 frames);
     OSStatus setSampleRate(Float64 rate);  // both scopes, as a host switching rates does

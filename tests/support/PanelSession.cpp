@@ -1,32 +1,15 @@
 #include "PanelSession.h"
 
+#include "HostError.h"
+#include "TunerComponent.h"
 #include "TunerUnitProperties.h"
+#include "VirtualMainThread.h"
 #include <stdexcept>
 
 namespace lumo::test {
 
-
-namespace {
-
-AudioComponent tunerComponent() {
-    return findComponent(LUMO_COMPONENT_PATH,
-                         AudioComponentDescription{kTunerUnitType, kTunerUnitSubType, kTunerUnitManufacturer, 0, 0});
-}
-
-// Once per process: this thread is the main thread and time is virtual.
-void setUpProcess() {
-    static const bool done = [] {
-        NSRunLoop::makeCurrentThreadMain();
-        Clock::useVirtual(1000.0);
-        return true;
-    }();
-    (void)done;
-}
-
-}  // namespace
-
 PanelSession::PanelSession(const Options& options) : mSampleRate(options.sampleRate) {
-    setUpProcess();
+    becomeMainThreadOnVirtualClock(1000.0);
     AudioComponent component = tunerComponent();
     if (component == nullptr) throw std::runtime_error("the tuner component is not in the build folder");
     mHosted = std::make_unique<HostedUnit>(component, Entry::Factory);
@@ -45,47 +28,25 @@ PanelSession::~PanelSession() {
 }
 
 std::string PanelSession::loadPanelBundle() {
-    AudioUnitCocoaViewInfo info{};
-    UInt32 size = sizeof info;
-    if (AudioUnitGetProperty(unit(), kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info, &size) != noErr)
+    try {
+        return host::loadPanelBundle(unit()).factoryClass;
+    } catch (const host::HostError&) {
         return "";
-    // Both come as new references, released by the host.
-    Ref<NSURL> location = Ref<NSURL>::adopt(const_cast<NSURL*>(info.mCocoaAUViewBundleLocation));
-    Ref<NSString> className = Ref<NSString>::adopt(const_cast<NSString*>(info.mCocoaAUViewClass[0]));
-    if (!location || !className) return "";
-    NSBundle* bundle = NSBundle::bundleWithPath(location->path());
-    if (bundle == nullptr || !bundle->load()) return "";
-    return className->UTF8String();
+    }
 }
 
 bool PanelSession::openPanel() {
-    const std::string className = loadPanelBundle();
-    if (className.empty()) return false;
-    mFactory = ClassRegistry::createObject(className);
-    AUCocoaUIBase* ui = viewFactory();
-    if (ui == nullptr) return false;
-    {
-        AutoreleasePool pool;
-        NSView* view = ui->uiViewForAudioUnit(unit(), NSMakeSize(0, 0));
-        if (view == nullptr) return false;
-        mPanel = Ref<NSView>::retain(view);
-    }
-    mWindow = NSWindow::windowWithContentSize(mPanel->frame().size);
-    if (mWindow) {
-        mWindow->setContentView(mPanel.get());
-        mWindow->display();
+    try {
+        mPanelHost = std::make_unique<host::PanelHost>(unit());
+    } catch (const host::HostError&) {
+        return false;
     }
     return true;
 }
 
-void PanelSession::closePanel() {
-    mWindow.reset();
-    mPanel.reset();
-    mFactory.reset();
-    AutoreleasePool::drainCurrent();
-}
+void PanelSession::closePanel() { mPanelHost.reset(); }
 
-AUCocoaUIBase* PanelSession::viewFactory() const { return dynamic_cast<AUCocoaUIBase*>(mFactory.get()); }
+AUCocoaUIBase* PanelSession::viewFactory() const { return dynamic_cast<AUCocoaUIBase*>(factory()); }
 
 void PanelSession::playFromNextBlock(std::function<Float32(UInt64)> signal) {
     // Blocks are counted from the first render after the unit's reset.
@@ -98,7 +59,7 @@ void PanelSession::playFromNextBlock(std::function<Float32(UInt64)> signal) {
 
 void PanelSession::runLoopOnce() {
     NSRunLoop::mainRunLoop()->runOnce(NSDefaultRunLoopMode);
-    if (mWindow) mWindow->displayIfNeeded();
+    if (mPanelHost) mPanelHost->window()->displayIfNeeded();
 }
 
 void PanelSession::advanceClock(double seconds) { Clock::advance(seconds); }
@@ -130,12 +91,12 @@ void PanelSession::renderBlocks(uint64_t blocks, UInt32 slice) {
 }
 
 Ref<NSDictionary> PanelSession::state(std::string_view identifier) const {
-    NSView* view = mPanel ? mPanel->viewWithIdentifier(identifier) : nullptr;
+    NSView* view = mPanelHost ? mPanelHost->viewNamed(identifier) : nullptr;
     return view ? inspectView(view) : NSDictionary::dictionary();
 }
 
 Ref<NSDictionary> PanelSession::panelState() const {
-    return mPanel ? inspectView(mPanel.get()) : NSDictionary::dictionary();
+    return mPanelHost ? inspectView(mPanelHost->panelView()) : NSDictionary::dictionary();
 }
 
 std::string PanelSession::text(std::string_view identifier) const {

@@ -1,4 +1,4 @@
-// Bit-for-bit float comparison for the worked figures.
+// Bit-for-bit float comparison for the worked figures and the capture path.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace lumo::core::test {
+namespace lumo::test {
 
 inline uint32_t bitsOf(float value) {
     uint32_t bits;
@@ -21,4 +21,10 @@ inline ::testing::AssertionResult sameBits(float actual, float expected) {
                                          << " (0x" << bitsOf(expected) << ")";
 }
 
-}  // namespace lumo::core::test
+// Same bits, or both NaN (a NaN's payload is the hardware's business).
+inline ::testing::AssertionResult sameSample(float actual, float expected) {
+    if (actual != actual && expected != expected) return ::testing::AssertionSuccess();
+    return sameBits(actual, expected);
+}
+
+}  // namespace lumo::test

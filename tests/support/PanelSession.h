@@ -1,14 +1,16 @@
 #pragma once
 // A host for the panel, as a real one does it: the tuner component registered
-// from the build folder, one unit rendering a generated signal, property 31,
-// the panel bundle loaded, the factory created by name through the class
-// registry, its view in an offscreen window, and the main run loop driven on
-// a virtual clock advanced with audio time. The panel is read only through
-// the inspection interface.
+// from the build folder, one unit rendering a generated signal, and the host
+// library's PanelHost (property 31, the bundle, the factory by name, the view
+// in an offscreen window), with the main run loop driven on a virtual clock
+// advanced with audio time. The panel is read only through the inspection
+// interface. [main thread] throughout.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "HostedUnit.h"
+#include "PanelHost.h"
 #include "TunerUnitProperties.h"
 #include "appkit/AppKit.h"
 #include "audiounit/AUCocoaUIView.h"
@@ -56,8 +58,8 @@ public:
     void settle();
 
     // The panel and its factory; nullptr before openPanel / after closePanel.
-    NSView* panel() const { return mPanel.get(); }
-    NSObject* factory() const { return mFactory.get(); }
+    NSView* panel() const { return mPanelHost ? mPanelHost->panelView() : nullptr; }
+    NSObject* factory() const { return mPanelHost ? mPanelHost->factory() : nullptr; }
     AUCocoaUIBase* viewFactory() const;
     // Loads the bundle that property 31 names and answers the factory class
     // name it gives ("" on failure).
@@ -75,7 +77,7 @@ public:
     double number(std::string_view key) const;  // of the panel's own state
     template <class T>
     T* control(std::string_view identifier) const {
-        return mPanel ? as<T>(mPanel->viewWithIdentifier(identifier)) : nullptr;
+        return mPanelHost ? as<T>(mPanelHost->viewNamed(identifier)) : nullptr;
     }
 
     // The unit's parameter value, read the way a host does.
@@ -87,9 +89,7 @@ private:
     double mSampleRate;
     std::unique_ptr<HostedUnit> mHosted;
     std::function<Float32(UInt64)> mSignal;
-    Ref<NSObject> mFactory;
-    Ref<NSView> mPanel;
-    Ref<NSWindow> mWindow;
+    std::unique_ptr<host::PanelHost> mPanelHost;
 };
 
 }  // namespace lumo::test

@@ -38,7 +38,7 @@ OSStatus HostedUnit::setFormat(AudioUnitScope scope, const AudioStreamBasicDescr
     return err;
 }
 
-OSStatus HostedUnit::configure(const AudioStreamBasicDescription& format, Signal signal) {
+OSStatus HostedUnit::configure(const AudioStreamBasicDescription& format, Signal signal, AfterInitialize after) {
     mSignal = std::move(signal);
     if (OSStatus err = setFormat(kAudioUnitScope_Input, format)) return err;
     if (OSStatus err = setFormat(kAudioUnitScope_Output, format)) return err;
@@ -47,7 +47,7 @@ OSStatus HostedUnit::configure(const AudioStreamBasicDescription& format, Signal
                                             &callback, sizeof callback))
         return err;
     if (OSStatus err = AudioUnitInitialize(mUnit)) return err;
-    return reset();
+    return after == AfterInitialize::Reset ? reset() : noErr;
 }
 
 OSStatus HostedUnit::setMaxFrames(UInt32 frames) {

@@ -1,0 +1,92 @@
+#include "PictureFolder.h"
+
+#include "HostError.h"
+#include "Interruption.h"
+#include "Snapshots.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace lumo::host {
+namespace {
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) throw HostError(folder + ": cannot read the folder (" + std::strerror(errno) + ")");
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+HostError failure(const std::string& path, const char* what) {
+    return HostError(path + ": " + what + " (" + std::strerror(errno) + ")");
+}
+
+}  // namespace
+
+bool isPictureName(const std::string& name) {
+    const std::string prefix = "panel-", suffix = "s.png";
+    return name.size() > prefix.size() + suffix.size() && name.rfind(prefix, 0) == 0 &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void PictureFolder::check(const std::string& path, bool replace) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return;
+        throw failure(path, "cannot use as the picture folder");
+    }
+    if (!S_ISDIR(st.st_mode)) throw HostError(path + ": exists and is not a folder");
+    if (!replace && !namesIn(path).empty())
+        throw HostError(path + ": the folder holds files already (--force replaces its pictures)");
+}
+
+PictureFolder::PictureFolder(std::string path, bool replace) : mPath(std::move(path)), mReplace(replace) {
+    check(mPath, mReplace);
+    size_t slash = mPath.find_last_of('/');
+    std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : mPath.substr(0, slash));
+    std::string name = slash == std::string::npos ? mPath : mPath.substr(slash + 1);
+    makeFolder(parent);
+    std::string staging = parent + "/." + name + ".partial-XXXXXX";
+    if (!::mkdtemp(staging.data())) throw failure(mPath, "cannot create the folder");
+    ::chmod(staging.c_str(), 0755);  // mkdtemp makes it private; the folder is an ordinary one
+    mStaging = staging;
+}
+
+PictureFolder::~PictureFolder() {
+    if (mCommitted || mStaging.empty()) return;
+    try {
+        for (const std::string& name : namesIn(mStaging)) ::unlink((mStaging + "/" + name).c_str());
+    } catch (const HostError&) {
+    }
+    ::rmdir(mStaging.c_str());
+}
+
+void PictureFolder::commit() {
+    stopIfInterrupted();
+    // A missing or empty folder is replaced in one step.
+    if (::rename(mStaging.c_str(), mPath.c_str()) == 0) {
+        mCommitted = true;
+        return;
+    }
+    if (errno != ENOTEMPTY && errno != EEXIST) throw failure(mPath, "cannot put the pictures in place");
+    if (!mReplace) throw HostError(mPath + ": the folder holds files already (--force replaces its pictures)");
+    const std::vector<std::string> fresh = namesIn(mStaging);
+    for (const std::string& name : namesIn(mPath))
+        if (isPictureName(name)) ::unlink((mPath + "/" + name).c_str());
+    for (const std::string& name : fresh)
+        if (::rename((mStaging + "/" + name).c_str(), (mPath + "/" + name).c_str()) != 0)
+            throw failure(mPath + "/" + name, "cannot put the picture in place");
+    ::rmdir(mStaging.c_str());
+    mCommitted = true;
+}
+
+}  // namespace lumo::host

@@ -1,0 +1,199 @@
+#include "LiveSession.h"
+
+#include "AlsaBackend.h"
+#include "HostError.h"
+#include "JackBackend.h"
+#include "JsonLines.h"
+#include "LiveRenderer.h"
+#include "SavedState.h"
+#include "TunerSession.h"
+#include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
+
+#include <csignal>
+#include <memory>
+
+namespace lumo::live {
+namespace {
+
+// How often the main thread looks at the stream's flags, and how often a lost
+// stream is tried again.
+constexpr double kWatchSeconds = 0.05;
+constexpr double kReconnectSeconds = 0.5;
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void onStopSignal(int signal) {
+    gStopSignal = signal;
+    NSRunLoop::mainRunLoop()->stop();  // an atomic store and at most a write(2)
+}
+
+// SIGINT and SIGTERM end the run loop for the time of a session.
+class StopSignals {
+public:
+    StopSignals() {
+        gStopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &mInt);
+        sigaction(SIGTERM, &action, &mTerm);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &mInt, nullptr);
+        sigaction(SIGTERM, &mTerm, nullptr);
+    }
+
+private:
+    struct sigaction mInt {}, mTerm {};
+};
+
+std::unique_ptr<AudioBackend> openBackend(const LiveOptions& o) {
+    const std::string audio = !o.audio.empty() ? o.audio : JackBackend::serverRunning() ? "jack" : "alsa";
+    if (audio == "jack") return std::make_unique<JackBackend>(JackOptions{o.channels, o.monitor, o.connect});
+    if (audio == "alsa") return std::make_unique<AlsaBackend>(AlsaOptions{o.device, o.channels});
+    throw host::usageError("--audio " + audio + ": not alsa or jack");
+}
+
+std::string streamJson(const AudioBackend& backend) {
+    const StreamShape s = backend.shape();
+    return ",\"audio\":" + host::jsonString(backend.name()) + ",\"sample_rate\":" +
+           std::to_string(int64_t(s.sampleRate)) + ",\"channels\":" + std::to_string(s.channels) +
+           ",\"frames\":" + std::to_string(s.frames);
+}
+
+void printLine(std::FILE* out, std::string line, const std::string& extra) {
+    line.insert(line.size() - 1, extra);
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fflush(out);
+}
+
+// The stream behind the session: watched from the main thread, reopened when
+// lost and asked to.
+class StreamWatch {
+public:
+    StreamWatch(const LiveOptions& options, std::unique_ptr<AudioBackend> backend, LiveRenderer& renderer)
+        : mOptions(options), mBackend(std::move(backend)), mRenderer(renderer) {}
+    ~StreamWatch() { stop(); }
+
+    AudioBackend* backend() const { return mBackend.get(); }
+    const std::string& failure() const { return mFailure; }
+    uint64_t xruns() const { return mXrunsBefore + (mBackend ? mBackend->xruns() : 0); }
+
+    void start() { mBackend->start(mRenderer); }
+    void stop() noexcept {
+        if (mBackend) mBackend->stop();
+    }
+
+    // [main thread] false: the session ends (failure() says why).
+    bool look() {
+        if (!mBackend) return reopen();
+        std::string why;
+        if (mBackend->lost(&why)) {
+            if (!mOptions.reconnect) {
+                mFailure = why;
+                return false;
+            }
+            std::fprintf(stderr, "lumo-tuner: %s; reconnecting\n", why.c_str());
+            mXrunsBefore += mBackend->xruns();
+            mBackend.reset();
+            mNextTry = Clock::now() + kReconnectSeconds;
+            return true;
+        }
+        if (mBackend->takeShapeChange()) {
+            const StreamShape shape = mBackend->shape();
+            if (!(shape == mRenderer.shape())) mRenderer.reshape(shape);
+        }
+        return true;
+    }
+
+private:
+    bool reopen() {
+        if (Clock::now() < mNextTry) return true;
+        mNextTry = Clock::now() + kReconnectSeconds;
+        try {
+            std::unique_ptr<AudioBackend> next = openBackend(mOptions);
+            const StreamShape shape = next->shape();
+            if (!(shape == mRenderer.shape())) mRenderer.reshape(shape);
+            next->start(mRenderer);
+            mBackend = std::move(next);
+            std::fprintf(stderr, "lumo-tuner: reconnected\n");
+        } catch (const host::HostError&) {
+            // Not back yet: the next look tries again.
+        }
+        return true;
+    }
+
+    const LiveOptions& mOptions;
+    std::unique_ptr<AudioBackend> mBackend;
+    LiveRenderer& mRenderer;
+    std::string mFailure;
+    uint64_t mXrunsBefore = 0;
+    double mNextTry = 0;
+};
+
+}  // namespace
+
+void runLive(const LiveOptions& options, std::FILE* out) {
+    Ref<NSDictionary> state;
+    if (!options.statePath.empty()) state = host::readStateFile(options.statePath);
+    std::unique_ptr<AudioBackend> backend = openBackend(options);
+    const StreamShape shape = backend->shape();
+
+    host::SessionConfig config;
+    config.bundlePath = options.bundlePath;
+    config.sampleRate = shape.sampleRate;
+    config.channels = shape.channels;
+    config.maximumFrames = shape.frames;
+    config.state = state.get();
+    config.wallClock = true;
+    host::TunerSession session(config);
+    if (state) host::checkParameterRanges(options.statePath, session.unit());
+    applySettings(session, resolveSettings(options.settings, session.reader().read(0, true)));
+
+    LiveRenderer renderer(session.unit(), shape);
+    const std::string stream = streamJson(*backend);
+    StreamWatch watch(options, std::move(backend), renderer);
+    StopSignals signals;
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+
+    const double start = Clock::now();
+    if (options.json) printLine(out, host::panelJson("panel", session.reader().read(0, true)), stream);
+    watch.start();
+
+    int64_t seen = 0, dropped = 0;
+    session.reader().readCounts(seen, dropped);
+    // After the display cycle's observer: the reading is of a drawn panel.
+    const NSRunLoop::ObserverId observer = loop->addObserver([&] {
+        if (!options.json) return;
+        int64_t blocks = 0, lost = 0;
+        session.reader().readCounts(blocks, lost);
+        if (blocks <= seen) return;
+        seen = blocks;
+        const host::PanelReading reading = session.reader().read(Clock::now() - start, true);
+        printLine(out, host::panelJson("block", reading), ",\"xruns\":" + std::to_string(watch.xruns()));
+    });
+    const NSRunLoop::TimerId timer = loop->addTimer(start + kWatchSeconds, kWatchSeconds, [&] {
+        if (!watch.look()) loop->stop();
+    }, {NSDefaultRunLoopMode});
+
+    loop->runUntilDate(start + options.seconds);
+    watch.stop();
+    loop->removeTimer(timer);
+    loop->removeObserver(observer);
+
+    if (!options.saveStatePath.empty()) host::saveStateFile(session.unit(), options.saveStatePath);
+    if (!watch.failure().empty()) throw host::HostError(watch.failure());
+    if (options.json) {
+        host::AnalysisSummary summary;
+        const host::PanelReading last = session.reader().read(Clock::now() - start, false);
+        summary.blocks = last.blocks;
+        summary.dropped = last.dropped;
+        summary.seconds = Clock::now() - start;
+        printLine(out, host::summaryJson(summary),
+                  ",\"xruns\":" + std::to_string(watch.xruns()) + ",\"frames\":" +
+                      std::to_string(renderer.shape().frames));
+    }
+}
+
+}  // namespace lumo::live

@@ -1,0 +1,33 @@
+#pragma once
+// The tuner live: audio from a backend rendered through the unit on the
+// backend's thread, the panel on the main run loop on the wall clock, a JSON
+// line for every capture block the panel processed.
+#include "TunerSettings.h"
+
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace lumo::live {
+
+struct LiveOptions {
+    std::string bundlePath;
+    std::string audio;  // "jack", "alsa", or "": JACK when a server answers, else ALSA
+    std::string device = "default";    // ALSA
+    uint32_t channels = 1;
+    std::vector<std::string> connect;  // JACK ports for in_1, in_2, ...
+    bool monitor = false;              // JACK out_1 / out_2
+    bool reconnect = false;            // a lost stream is reopened rather than ending the run
+    bool json = false;
+    double seconds = std::numeric_limits<double>::infinity();
+    host::TunerSettings settings;
+    std::string statePath, saveStatePath;
+};
+
+// [main thread] Runs until `seconds` have passed, SIGINT or SIGTERM arrives,
+// or the stream is lost (HostError with one line, unless reconnecting).
+// JSON lines go to `out`, flushed one by one.
+void runLive(const LiveOptions& options, std::FILE* out);
+
+}  // namespace lumo::live

@@ -1,0 +1,114 @@
+// lumo-tuner live on ALSA, from a device that an ALSA configuration of the
+// test's own defines: the file plugin reading a WAV file (its `infile`) in
+// front of the null device, so no sound card is needed.
+#include "Child.h"
+#include "MiniJson.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+
+using namespace livetest;
+using hosttest::JsonValue;
+
+namespace {
+
+// The file plugin reads its infile as raw frames, header included: a WAV
+// whose header is 44 bytes (no fact chunk) keeps the float samples aligned,
+// and the header passes as 11 samples of noise at the start.
+void writeFloatWav(const std::string& path, double hz, double rate, int channels, double seconds) {
+    const uint32_t frames = uint32_t(rate * seconds);
+    const uint32_t dataBytes = frames * uint32_t(channels) * 4;
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(3);  // IEEE float
+    u16(uint16_t(channels));
+    u32(uint32_t(rate));
+    u32(uint32_t(rate) * uint32_t(channels) * 4);
+    u16(uint16_t(channels * 4));
+    u16(32);
+    out.write("data", 4);
+    u32(dataBytes);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const float v = float(0.5 * std::sin(2 * M_PI * hz * double(i) / rate));
+        for (int c = 0; c < channels; ++c) out.write(reinterpret_cast<const char*>(&v), 4);
+    }
+}
+
+// An ALSA configuration with one capture device, "tonefile", reading `wav`.
+std::string writeAlsaConfig(const hosttest::TempFolder& folder, const std::string& wav) {
+    const std::string path = folder.file("asound.conf");
+    hosttest::writeText(path, "pcm.tonefile {\n"
+                              "    type file\n"
+                              "    slave.pcm { type null }\n"
+                              "    file \"/dev/null\"\n"
+                              "    infile \"" + wav + "\"\n"
+                              "    format \"raw\"\n"
+                              "}\n");
+    return "ALSA_CONFIG_PATH=" + path;
+}
+
+struct Case {
+    const char* name;
+    int channels;
+    bool namesAudio;  // --audio alsa, or the choice when no JACK server answers
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class AlsaLive : public ::testing::TestWithParam<Case> {};
+
+TEST_P(AlsaLive, FileBackedDeviceReadsA445AsA4Plus19WithinThreeBlocks) {
+    const Case& c = GetParam();
+    hosttest::TempFolder folder;
+    const std::string wav = folder.file("tone.wav");
+    writeFloatWav(wav, 445, 48000, c.channels, 3);
+    std::vector<std::string> args{LUMO_TUNER_PATH, "live", "--device", "tonefile", "--channels",
+                                  std::to_string(c.channels), "--no-window", "--json", "--seconds", "1.2"};
+    if (c.namesAudio) args.insert(args.begin() + 2, {"--audio", "alsa"});
+    Child live(args, {writeAlsaConfig(folder, wav), "JACK_DEFAULT_SERVER=" + uniqueName("lumo-absent")});
+    ASSERT_EQ(live.wait(30), 0) << live.err();
+    const auto lines = hosttest::parseJsonLines(live.out());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front()["audio"].text, "alsa");
+    EXPECT_EQ(lines.front()["channels"].number, c.channels);
+    // A device that takes any rate is opened at the usual rate of desktop audio.
+    EXPECT_EQ(lines.front()["sample_rate"].number, 48000);
+    std::vector<JsonValue> blocks;
+    for (const JsonValue& l : lines)
+        if (l["type"].text == "block") blocks.push_back(l);
+    // Taken at the device's rate, not as fast as the file reads: about 14 blocks a second.
+    ASSERT_GE(blocks.size(), 10u);
+    EXPECT_LE(blocks.size(), 20u);
+    EXPECT_EQ(blocks.back()["blocks"].number, double(blocks.size()));
+    size_t first = blocks.size(), agreeing = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const bool a4 = blocks[i]["note"].text == "A" && blocks[i]["octave"].text == "4" &&
+                        blocks[i]["cents"].text == "+19";
+        if (a4 && first == blocks.size()) first = i;
+        agreeing += a4 && first < blocks.size();
+    }
+    EXPECT_LT(first, 3u);
+    EXPECT_GE(agreeing * 10, (blocks.size() - first) * 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, AlsaLive, ::testing::Values(Case{"mono", 1, true}, Case{"stereo", 2, true},
+                                                             Case{"chosen_without_jack", 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AlsaLiveErrors, AMissingDeviceIsOneLineAndExitCode1) {
+    hosttest::TempFolder folder;
+    Child live({LUMO_TUNER_PATH, "live", "--audio", "alsa", "--device", "nosuch", "--no-window", "--seconds", "1"},
+               {writeAlsaConfig(folder, folder.file("none.wav"))});
+    ASSERT_EQ(live.wait(20), 1);
+    EXPECT_EQ(live.err(), "lumo-tuner: ALSA device \"nosuch\": cannot open it for capture (No such file or directory)\n");
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// lumo-tuner live on a JACK server of the test's own, a tone client playing
+// into its input port.
+#include "JackServer.h"
+#include "MiniJson.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace livetest;
+using hosttest::JsonValue;
+
+namespace {
+
+std::vector<std::string> liveArgs(std::vector<std::string> extra) {
+    std::vector<std::string> args{LUMO_TUNER_PATH, "live", "--audio", "jack", "--no-window", "--json"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+std::vector<JsonValue> linesOfType(const std::vector<JsonValue>& lines, const std::string& type) {
+    std::vector<JsonValue> out;
+    for (const JsonValue& l : lines)
+        if (l["type"].text == type) out.push_back(l);
+    return out;
+}
+
+bool showsA4Plus19(const JsonValue& b) {
+    return b["note"].text == "A" && b["accidental"].text == "" && b["octave"].text == "4" && b["cents"].text == "+19";
+}
+
+size_t lineCount(const std::string& text) {
+    size_t n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+// The block lines a running child printed so far (a line it is still
+// writing is left out).
+std::vector<JsonValue> blocksSoFar(const Child& live) {
+    std::string out = live.out();
+    out.erase(out.find_last_of('\n') + 1);
+    return linesOfType(hosttest::parseJsonLines(out), "block");
+}
+
+// Whether a block printed from the third one after now on reads A4 +19
+// (polled for up to three seconds).
+bool readsToneAgain(const Child& live) {
+    const size_t before = blocksSoFar(live).size();
+    for (int i = 0; i < 300; ++i) {
+        usleep(10000);
+        const auto blocks = blocksSoFar(live);
+        for (size_t b = before + 3; b < blocks.size(); ++b)
+            if (showsA4Plus19(blocks[b])) return true;
+    }
+    return false;
+}
+
+// A server with a 445 Hz tone client on it.
+struct ToneOnJack {
+    explicit ToneOnJack(int rate, int period = 256) : server(rate, period) {
+        if (!server.started()) return;
+        tone = std::make_unique<Child>(std::vector<std::string>{LUMO_TEST_TONE_PATH, "tone", "445"},
+                                       std::vector<std::string>{server.env()});
+        ready = tone->waitForOutput("ready", 10);
+    }
+    JackServer server;
+    std::unique_ptr<Child> tone;
+    bool ready = false;
+};
+
+class JackLiveRates : public ::testing::TestWithParam<int> {};
+
+TEST_P(JackLiveRates, A445ToneReadsA4Plus19WithinThreeBlocks) {
+    const int rate = GetParam();
+    ToneOnJack jack(rate);
+    ASSERT_TRUE(jack.ready) << jack.server.process().err();
+    Child live(liveArgs({"--seconds", "1.2", "--connect", "tone:out_1"}), {jack.server.env()});
+    ASSERT_EQ(live.wait(30), 0) << live.err();
+    const auto lines = hosttest::parseJsonLines(live.out());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front()["type"].text, "panel");
+    EXPECT_EQ(lines.front()["audio"].text, "jack");
+    EXPECT_EQ(lines.front()["sample_rate"].number, rate);
+    const auto blocks = linesOfType(lines, "block");
+    ASSERT_GE(blocks.size(), 8u);
+    size_t first = blocks.size();
+    for (size_t i = 0; i < blocks.size() && first == blocks.size(); ++i)
+        if (showsA4Plus19(blocks[i])) first = i;
+    EXPECT_LT(first, 3u) << "first reading of A4 +19 at block " << first;
+    size_t agreeing = 0;
+    for (size_t i = first; i < blocks.size(); ++i) agreeing += showsA4Plus19(blocks[i]);
+    EXPECT_GE(agreeing * 10, (blocks.size() - first) * 9);
+    for (size_t i = 1; i < blocks.size(); ++i) EXPECT_GT(blocks[i]["t"].number, blocks[i - 1]["t"].number);
+    EXPECT_NE(blocks.back().find("xruns"), nullptr);
+    EXPECT_LT(blocks.back()["t"].number, 1.3);
+    EXPECT_EQ(linesOfType(lines, "summary").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, JackLiveRates, ::testing::Values(44100, 48000, 96000));
+
+struct Loss {
+    const char* name;
+    int signal;
+};
+void PrintTo(const Loss& l, std::ostream* os) { *os << l.name; }
+
+class JackLiveLoss : public ::testing::TestWithParam<Loss> {};
+
+TEST_P(JackLiveLoss, StoppingTheServerEndsLiveWithOneLineAndExitCode1) {
+    ToneOnJack jack(48000);
+    ASSERT_TRUE(jack.ready) << jack.server.process().err();
+    Child live(liveArgs({"--connect", "tone:out_1"}), {jack.server.env()});
+    ASSERT_TRUE(live.waitForOutput("\"type\":\"block\"", 10)) << live.err();
+    jack.server.process().signal(GetParam().signal);
+    ASSERT_EQ(live.wait(10), 1) << live.err();
+    const std::string err = live.err();
+    EXPECT_EQ(lineCount(err), 1u) << err;
+    EXPECT_NE(err.find("lumo-tuner: the JACK server stopped"), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, JackLiveLoss,
+                         ::testing::Values(Loss{"killed", SIGKILL}, Loss{"terminated", SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JackLive, ReconnectGoesOnWithANewServerOfTheSameName) {
+    ToneOnJack jack(48000);
+    ASSERT_TRUE(jack.ready);
+    const std::string env = jack.server.env();
+    Child live(liveArgs({"--reconnect", "--connect", "tone:out_1"}), {env});
+    ASSERT_TRUE(live.waitForOutput("\"type\":\"block\"", 10)) << live.err();
+    jack.tone.reset();
+    ASSERT_TRUE(jack.server.restart(SIGKILL, 44100));
+    Child tone({LUMO_TEST_TONE_PATH, "tone", "445"}, {env});
+    ASSERT_TRUE(tone.waitForOutput("ready", 10));
+    for (int i = 0; i < 500 && live.err().find("reconnected\n") == std::string::npos; ++i) usleep(10000);
+    ASSERT_NE(live.err().find("reconnected\n"), std::string::npos) << live.err();
+    // Blocks after the reconnection, at the new rate, read the tone again.
+    EXPECT_TRUE(readsToneAgain(live)) << live.err();
+    live.signal(SIGTERM);
+    EXPECT_EQ(live.wait(10), 0) << live.err();
+}
+
+TEST(JackLive, ABufferSizeChangeReinitializesTheUnitAndReadingsGoOn) {
+    ToneOnJack jack(48000, 256);
+    ASSERT_TRUE(jack.ready);
+    Child live(liveArgs({"--connect", "tone:out_1"}), {jack.server.env()});
+    ASSERT_TRUE(live.waitForOutput("\"type\":\"block\"", 10)) << live.err();
+    ASSERT_EQ(jack.server.tool({"jack_bufsize", "1024"}), 0);
+    EXPECT_TRUE(readsToneAgain(live)) << live.err();
+    live.signal(SIGINT);
+    ASSERT_EQ(live.wait(10), 0) << live.err();
+    const auto summary = linesOfType(hosttest::parseJsonLines(live.out()), "summary");
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_EQ(summary[0]["frames"].number, 1024);
+}
+
+TEST(JackLive, SigintEndsCleanlyAndSavesTheState) {
+    ToneOnJack jack(48000);
+    ASSERT_TRUE(jack.ready);
+    hosttest::TempFolder folder;
+    const std::string state = folder.file("state.plist");
+    Child live(liveArgs({"--reference", "415", "--save-state", state}), {jack.server.env()});
+    ASSERT_TRUE(live.waitForOutput("\"type\":\"block\"", 10)) << live.err();
+    live.signal(SIGINT);
+    ASSERT_EQ(live.wait(10), 0) << live.err();
+    EXPECT_EQ(live.err(), "");
+    const auto lines = hosttest::parseJsonLines(live.out());
+    EXPECT_EQ(lines.back()["type"].text, "summary");
+    EXPECT_EQ(lines.front()["reference"].text, "415.0");
+    ASSERT_TRUE(hosttest::exists(state));
+    Child again(liveArgs({"--seconds", "0.3", "--state", state}), {jack.server.env()});
+    ASSERT_EQ(again.wait(20), 0) << again.err();
+    EXPECT_EQ(hosttest::parseJsonLines(again.out()).front()["reference"].text, "415.0");
+}
+
+TEST(JackLive, NoServerIsOneLineAndExitCode1) {
+    Child live(liveArgs({"--seconds", "1"}), {"JACK_DEFAULT_SERVER=" + uniqueName("lumo-absent")});
+    ASSERT_EQ(live.wait(20), 1);
+    EXPECT_EQ(lineCount(live.err()), 1u) << live.err();
+    EXPECT_NE(live.err().find("no JACK server is running"), std::string::npos) << live.err();
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// lumo-test-tone: a JACK client for the live tests. Plays a sine on its output
+// ports (out_1, ...) after an optional silence, says "ready" on stdout once
+// active, and runs until SIGTERM or SIGINT.
+//   lumo-test-tone NAME HZ [DELAY_SECONDS [CHANNELS]]
+#include <jack/jack.h>
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> gStop{false};
+std::vector<jack_port_t*> gPorts;
+double gHz = 0, gRate = 48000, gPhase = 0;
+long long gSilentFrames = 0;
+
+// [render thread] JACK's process thread
+int process(jack_nframes_t frames, void*) {
+    float* out[2] = {};
+    const size_t ports = gPorts.size();
+    for (size_t c = 0; c < ports; ++c) out[c] = static_cast<float*>(jack_port_get_buffer(gPorts[c], frames));
+    for (jack_nframes_t i = 0; i < frames; ++i) {
+        float v = 0;
+        if (gSilentFrames > 0) {
+            --gSilentFrames;
+        } else {
+            v = float(0.5 * std::sin(gPhase));
+            gPhase += 2 * M_PI * gHz / gRate;
+            if (gPhase > 2 * M_PI) gPhase -= 2 * M_PI;
+        }
+        for (size_t c = 0; c < ports; ++c) out[c][i] = v;
+    }
+    return 0;
+}
+
+void onSignal(int) { gStop = true; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: lumo-test-tone NAME HZ [DELAY_SECONDS [CHANNELS]]\n");
+        return 2;
+    }
+    gHz = std::atof(argv[2]);
+    const double delay = argc > 3 ? std::atof(argv[3]) : 0;
+    const int channels = argc > 4 && std::atoi(argv[4]) == 2 ? 2 : 1;
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open(argv[1], JackNoStartServer, &status);
+    if (!client) {
+        std::fprintf(stderr, "lumo-test-tone: no JACK server (status 0x%x)\n", unsigned(status));
+        return 1;
+    }
+    gRate = jack_get_sample_rate(client);
+    gSilentFrames = static_cast<long long>(delay * gRate);
+    for (int c = 0; c < channels; ++c)
+        gPorts.push_back(jack_port_register(client, ("out_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                            JackPortIsOutput, 0));
+    jack_set_process_callback(client, process, nullptr);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    if (jack_activate(client) != 0) return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (!gStop) ::usleep(20000);
+    jack_deactivate(client);
+    jack_client_close(client);
+    return 0;
+}

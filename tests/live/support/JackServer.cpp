@@ -1,0 +1,105 @@
+#include "JackServer.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+namespace livetest {
+namespace {
+
+constexpr int kPoolSize = 4;  // of JACK's eight; the rest stay for everyone else
+constexpr double kWaitForSlotSeconds = 120;
+constexpr double kStartSeconds = 10;
+
+std::string lockPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / (name + ".lock")).string();
+}
+
+// Servers starting at the same moment race for JACK's table: one at a time.
+class StartLock {
+public:
+    StartLock() : mFd(::open(lockPath("lumo-test-jack-start").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        if (mFd >= 0) ::flock(mFd, LOCK_EX);
+    }
+    ~StartLock() {
+        if (mFd >= 0) ::close(mFd);
+    }
+
+private:
+    int mFd;
+};
+
+}  // namespace
+
+JackServer::JackServer(int sampleRate, int periodFrames) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitForSlotSeconds);
+    while (mSlotLock < 0 && std::chrono::steady_clock::now() < end) {
+        for (int i = 0; i < kPoolSize && mSlotLock < 0; ++i) {
+            const std::string name = "lumo-test-jack-" + std::to_string(i);
+            int fd = ::open(lockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (fd < 0) continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                mSlotLock = fd;
+                mName = name;
+            } else {
+                ::close(fd);
+            }
+        }
+        if (mSlotLock < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (mSlotLock >= 0) mStarted = start(sampleRate, periodFrames);
+}
+
+JackServer::~JackServer() {
+    stop(SIGTERM);
+    if (mSlotLock >= 0) ::close(mSlotLock);
+}
+
+bool JackServer::start(int sampleRate, int periodFrames) {
+    const std::string jackd = programPath("jackd");
+    if (jackd.empty()) return false;
+    StartLock one;
+    mJackd = std::make_unique<Child>(std::vector<std::string>{jackd, "--no-realtime", "-n", mName, "-d", "dummy",
+                                                              "-r", std::to_string(sampleRate), "-p",
+                                                              std::to_string(periodFrames)},
+                                     std::vector<std::string>{"JACK_NO_AUDIO_RESERVATION=1"});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kStartSeconds);
+    while (std::chrono::steady_clock::now() < end && mJackd->running()) {
+        std::string said;
+        // jack_wait -c answers 0 either way and says "running" or "not running".
+        if (tool({"jack_wait", "-c"}, &said) == 0 && said.rfind("running", 0) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void JackServer::stop(int signal) {
+    if (!mJackd) return;
+    if (mJackd->running()) {
+        mJackd->signal(signal);
+        if (!mJackd->wait(10)) mJackd->signal(SIGKILL);
+        mJackd->wait(5);
+    }
+    mJackd.reset();
+}
+
+bool JackServer::restart(int signal, int sampleRate, int periodFrames) {
+    stop(signal);
+    mStarted = mSlotLock >= 0 && start(sampleRate, periodFrames);
+    return mStarted;
+}
+
+int JackServer::tool(std::vector<std::string> argv, std::string* out) const {
+    argv[0] = programPath(argv[0]);
+    if (argv[0].empty()) return -1;
+    Child child(argv, {env()});
+    std::optional<int> code = child.wait(15);
+    if (out) *out = child.out();
+    return code.value_or(-1);
+}
+
+}  // namespace livetest
