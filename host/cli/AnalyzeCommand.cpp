@@ -86,6 +86,9 @@ int runAnalyze(const Args& raw) {
             throw usageError(std::string("--") + single + " takes one input FILE, not " +
                              std::to_string(files.size()));
     if (args.flag("force") && !args.value("png")) throw usageError("--force applies to --png only");
+    // The sheet is made of the same pictures, so --every shapes it too.
+    if (args.value("every") && !args.value("png") && !args.value("sheet"))
+        throw usageError("--every applies to --png and --sheet only");
     checkOutputs(args, files);
 
     AnalysisOptions options;
@@ -95,7 +98,7 @@ int runAnalyze(const Args& raw) {
     options.statePath = args.value("state").value_or("");
     options.saveStatePath = args.value("save-state").value_or("");
     options.outputPath = args.value("output").value_or("");
-    const double every = everyOption(args);
+    const std::optional<double> every = everyOption(args);
     const bool json = args.flag("json");
     const std::string pngFolder = args.value("png").value_or("");
     const std::string sheetPath = args.value("sheet").value_or("");
@@ -116,8 +119,9 @@ int runAnalyze(const Args& raw) {
         std::unique_ptr<PictureFolder> pictures;
         if (!folders[i].empty()) pictures = std::make_unique<PictureFolder>(folders[i], replacePictures);
         if (pictures || !sheetPath.empty()) {
-            snapshots = std::make_unique<SnapshotObserver>(pictures ? pictures->writingPath() : "", every,
-                                                           !sheetPath.empty());
+            snapshots = std::make_unique<SnapshotObserver>(pictures ? pictures->writingPath() : "",
+                                                           every.value_or(kDefaultEverySeconds), !sheetPath.empty(),
+                                                           every.has_value());
             observers.push_back(snapshots.get());
         }
         ProgressBar progress(file == "-" ? "stdin" : baseName(file));

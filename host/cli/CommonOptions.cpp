@@ -34,12 +34,12 @@ uint32_t blockOption(const Arguments& args) {
     return uint32_t(*n);
 }
 
-double everyOption(const Arguments& args) {
+std::optional<double> everyOption(const Arguments& args) {
     auto v = args.value("every");
-    if (!v) return 1.0;
+    if (!v) return std::nullopt;
     auto s = parseReal(*v);
     if (!s) throw usageError("--every " + *v + ": not a number of seconds");
-    if (*s < 0) throw HostError("--every " + *v + ": must not be negative");
+    if (*s < 0) throw usageError("--every " + *v + ": must not be negative");
     return *s;
 }
 

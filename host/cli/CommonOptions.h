@@ -4,13 +4,14 @@
 #include "Arguments.h"
 #include "TunerSettings.h"
 
+#include <optional>
 #include <string>
 
 namespace lumo::host {
 
 std::string bundleOption(const Arguments& args);  // --bundle, or the build tree's bundle
 uint32_t blockOption(const Arguments& args);      // --block N, 1..65536, default 512
-double everyOption(const Arguments& args);        // --every S, >= 0, default 1
+std::optional<double> everyOption(const Arguments& args);  // --every S, >= 0
 // --reference, --tuning, --tonic, --transpose
 TunerSettings settingsOption(const Arguments& args);
 // The options behind settingsOption(), with --state and --save-state.

@@ -60,7 +60,7 @@ int runDemo(const Args& raw) {
     TimelineObserver timeline;
     // The demo's own folder: the pictures of its earlier runs are replaced.
     PictureFolder pictures(kDemoFolder, true);
-    SnapshotObserver snapshots(pictures.writingPath(), 1.0, true);
+    SnapshotObserver snapshots(pictures.writingPath(), kDefaultEverySeconds, true);
     ProgressBar progress("demo");
     AnalysisSummary summary = analyze(source, options, {&timeline, &snapshots, &progress});
     pictures.commit();

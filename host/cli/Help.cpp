@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "Formatted.h"
+#include "Snapshots.h"
 #include "TunerSettings.h"
 #include "TunerUnitProperties.h"
 
@@ -41,9 +42,12 @@ would run live (on a clock that follows the audio), and reports what the
 panel showed.
 
 Output:
-  (default)         a timeline of stable readings: start and end time, the
-                    note and octave, the cents, the median measured frequency
-                    and the ideal frequency; then a summary
+  (default)         a timeline of readings, each a run of blocks that name
+                    one note (silence or a block without pitch ends it):
+                    start and end time, note and octave, the cents of the
+                    median frequency (one decimal), the spread (half the
+                    range of the blocks, in cents), the median measured
+                    frequency and the ideal frequency; then a summary
   --json            one JSON object per line instead: a "panel" line with the
                     panel's state before the audio, a "block" line for each
                     capture block the panel processed, and a "summary" line
@@ -52,9 +56,11 @@ Output:
                     with several files, one folder per file inside DIR); a
                     folder that holds files already is refused
   --force           with --png: replace the pictures of an earlier run
-  --every S         seconds of audio between pictures (default 1; 0: only at
-                    note changes and at the end)
-  --sheet FILE      one overview image of all pictures with their times (PNG)
+  --every S         seconds of audio between pictures, with --png or --sheet
+                    (default )" + formatted("%g", kDefaultEverySeconds) + R"(; 0: only at note changes and at the end; else
+                    at least one capture block and at most the audio's length)
+  --sheet FILE      one overview image of all pictures with their times and
+                    the reading each falls in, or silence (PNG)
   --output FILE     the audio that came out of the unit; the type follows the
                     name's extension (wav, flac, aiff, caf, ogg, au, w64,
                     rf64, mp3; none: the input's type)

@@ -50,10 +50,22 @@ void makeFolder(const std::string& path) {
         throw HostError(path + ": cannot create the folder (" + std::strerror(errno) + ")");
 }
 
-SnapshotObserver::SnapshotObserver(std::string folder, double everySeconds, bool keepThumbnails)
-    : mFolder(std::move(folder)), mEvery(everySeconds), mKeepThumbnails(keepThumbnails) {}
+void checkEvery(double everySeconds, double blockSeconds, double audioSeconds) {
+    if (everySeconds == 0) return;
+    const std::string every = "--every " + formatted("%g", everySeconds);
+    if (everySeconds < blockSeconds)
+        throw usageError(every + ": shorter than one capture block (" + formatted("%.4f", blockSeconds) + " s)");
+    if (everySeconds > audioSeconds)
+        throw usageError(every + ": longer than the audio (" + formatted("%.2f", audioSeconds) + " s)");
+}
 
-void SnapshotObserver::started(const AudioFormat&, TunerSession&, const PanelReading& panel) {
+SnapshotObserver::SnapshotObserver(std::string folder, double everySeconds, bool keepThumbnails, bool checkEvery)
+    : mFolder(std::move(folder)), mEvery(everySeconds), mKeepThumbnails(keepThumbnails), mCheckEvery(checkEvery) {}
+
+void SnapshotObserver::started(const AudioFormat& format, TunerSession& session, const PanelReading& panel) {
+    if (mCheckEvery)
+        checkEvery(mEvery, session.unit().captureBlockFrames() / format.sampleRate,
+                   format.frames >= 0 ? double(format.frames) / format.sampleRate : INFINITY);
     makeFolder(mFolder);
     mNextPeriodic = mEvery > 0 ? mEvery : INFINITY;
     mLastNote = panel.shownNote();
@@ -62,8 +74,8 @@ void SnapshotObserver::started(const AudioFormat&, TunerSession&, const PanelRea
 void SnapshotObserver::block(const PanelReading& reading, TunerSession& session) {
     bool noteChanged = reading.shownNote() != mLastNote;
     bool periodic = reading.t >= mNextPeriodic;
-    if (periodic)
-        while (mNextPeriodic <= reading.t) mNextPeriodic += mEvery;
+    // The first multiple of the interval after this block, in one step.
+    if (periodic) mNextPeriodic = (std::floor(reading.t / mEvery) + 1) * mEvery;
     mLastNote = reading.shownNote();
     if (noteChanged || periodic) take(reading, session, false);
 }

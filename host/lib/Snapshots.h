@@ -21,14 +21,18 @@ struct Snapshot {
     std::shared_ptr<cairo_surface_t> thumbnail;
 };
 
+// Seconds of audio between pictures unless the user says otherwise.
+constexpr double kDefaultEverySeconds = 1.0;
+
 // "panel-0012.345s.png"
 std::string snapshotFileName(double seconds);
 
 class SnapshotObserver : public AnalysisObserver {
 public:
     // folder: where PNG files go ("" for none); everySeconds <= 0: no periodic
-    // pictures; keepThumbnails: for an overview sheet.
-    SnapshotObserver(std::string folder, double everySeconds, bool keepThumbnails);
+    // pictures; keepThumbnails: for an overview sheet; checkEvery: the user
+    // chose the interval, and it must fit the audio (checkEvery()).
+    SnapshotObserver(std::string folder, double everySeconds, bool keepThumbnails, bool checkEvery = false);
 
     void started(const AudioFormat& format, TunerSession& session, const PanelReading& panel) override;
     void block(const PanelReading& reading, TunerSession& session) override;
@@ -44,12 +48,17 @@ private:
     std::string mFolder;
     double mEvery;
     bool mKeepThumbnails;
+    bool mCheckEvery;
     double mNextPeriodic = 0;
     double mLastTaken = -1;
     std::string mLastNote;
     std::vector<Snapshot> mSnapshots;
     size_t mOffered = 0, mStride = 1, mFilesWritten = 0;
 };
+
+// A periodic interval (0: none) of at least one block and at most the audio's
+// length; throws a usage error naming --every otherwise.
+void checkEvery(double everySeconds, double blockSeconds, double audioSeconds);
 
 // Creates the folder (and its parents) when missing. Throws HostError.
 void makeFolder(const std::string& path);
