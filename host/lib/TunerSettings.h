@@ -1,7 +1,7 @@
 #pragma once
 // The four settings a user gives on the command line, checked against what the
 // panel lists and written to the unit as a host's automation would.
-// Main thread.
+// [main thread]
 #include "PanelReading.h"
 
 #include <optional>
