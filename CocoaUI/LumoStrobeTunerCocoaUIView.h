@@ -23,7 +23,7 @@ class PanelBlockQueue;
 struct PanelListenerTarget;
 
 // The unit's CaptureCallback: hands the block to the panel's queue.
-// render thread; no locks, no allocation
+// [render thread]; no locks, no allocation
 void PanelCaptureCallback(void* context, const float* samples, uint32_t frameCount);
 
 class LumoStrobeTunerCocoaUIView : public NSView {

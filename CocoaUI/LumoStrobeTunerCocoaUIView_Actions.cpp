@@ -16,7 +16,7 @@ constexpr double kHighestReferencePitchHz = kTunerReferencePitchHighestHz;
 }  // namespace
 
 void LumoStrobeTunerCocoaUIView::stepReferencePitch(NSObject* sender) {
-    // main thread. No clamp: the stepper's own limits bound it.
+    // [main thread] No clamp: the stepper's own limits bound it.
     NSStepper* stepper = uiReferencePitchStepper != nullptr ? uiReferencePitchStepper : as<NSStepper>(sender);
     if (stepper == nullptr) return;
     const float v = stepper->floatValue();
@@ -28,7 +28,7 @@ void LumoStrobeTunerCocoaUIView::stepReferencePitch(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::enterReferencePitch(NSObject* sender) {
-    // main thread
+    // [main thread]
     NSTextField* field = uiReferencePitchText != nullptr ? uiReferencePitchText : as<NSTextField>(sender);
     if (field == nullptr) return;
     float v = field->floatValue();
@@ -55,7 +55,7 @@ void LumoStrobeTunerCocoaUIView::enterReferencePitch(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::chooseTuning(NSObject* sender) {
-    // main thread. Item 1 is not a temperament: it means equal temperament too.
+    // [main thread] Item 1 is not a temperament: it means equal temperament too.
     if (uiTuningPopUpButton == nullptr) return;
     const NSInteger i = uiTuningPopUpButton->indexOfSelectedItem();
     mTuning = TunerTuningOfMenuItem(static_cast<int32_t>(i));
@@ -65,7 +65,7 @@ void LumoStrobeTunerCocoaUIView::chooseTuning(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::chooseTonic(NSObject* sender) {
-    // main thread
+    // [main thread]
     if (mTonicPopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTonicPopUpButton->indexOfSelectedItem());
     mTonic = i;
@@ -75,7 +75,7 @@ void LumoStrobeTunerCocoaUIView::chooseTonic(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::chooseTransposition(NSObject* sender) {
-    // main thread
+    // [main thread]
     if (mTransposePopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTransposePopUpButton->indexOfSelectedItem());
     mTranspose = i + kTunerTransposeLowest;

@@ -18,7 +18,7 @@ constexpr double kStrobePeakThreshold = 0.01;
 }  // namespace
 
 void PanelCaptureCallback(void* context, const float* samples, uint32_t frameCount) {
-    // render thread; no locks, no allocation. The unit calls us only while the
+    // [render thread]; no locks, no allocation. The unit calls us only while the
     // link is installed, and the panel installs it after the queue and the
     // source exist and clears it (waiting for a call in flight) before
     // freeing them, so both are valid here.
@@ -29,7 +29,7 @@ void PanelCaptureCallback(void* context, const float* samples, uint32_t frameCou
 }
 
 void LumoStrobeTunerCocoaUIView::_drainBlocks() {
-    // main thread, from the block source in any of its four modes
+    // [main thread], from the block source in any of its four modes
     if (!mBlockQueue) return;
     mBlockQueue->drain([this](const float* samples, uint32_t frameCount) {
         // Each block becomes its own immutable copy, which the strobe view may keep.
@@ -39,7 +39,7 @@ void LumoStrobeTunerCocoaUIView::_drainBlocks() {
 }
 
 void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {
-    // main thread
+    // [main thread]
     const float peak = peakWithData(block);
     mBlockPeak = peak;
     mPeak = lumo::core::levelNumber(peak);
@@ -51,7 +51,7 @@ void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {
 }
 
 void LumoStrobeTunerCocoaUIView::updateUI(NSData* block) {
-    // main thread. One time stamp for every comparison and deadline of the block.
+    // [main thread] One time stamp for every comparison and deadline of the block.
     const double t = NSDate::timeIntervalSinceReferenceDate();
 
     const float rate = sampleRate();
@@ -79,7 +79,7 @@ void LumoStrobeTunerCocoaUIView::updateUI(NSData* block) {
 }
 
 float LumoStrobeTunerCocoaUIView::sampleRate() {
-    // main thread. A unit that does not answer leaves 0.0, and with it no pitch.
+    // [main thread] A unit that does not answer leaves 0.0, and with it no pitch.
     Float64 rate = 0.0;
     UInt32 size = sizeof(rate);
     if (mAU != nullptr)

@@ -5,7 +5,7 @@
 #include "core/PrecisePitch.h"
 
 float LumoStrobeTunerCocoaUIView::precisePitch(NSData* block) {
-    // main thread; reads mSampleRate, which updateUI stores just before. A new
+    // [main thread] reads mSampleRate, which updateUI stores just before. A new
     // rate starts a new history.
     const double rate = mSampleRate;
     if (!(rate > 0.0)) {
@@ -21,7 +21,7 @@ float LumoStrobeTunerCocoaUIView::precisePitch(NSData* block) {
 }
 
 void LumoStrobeTunerCocoaUIView::chooseDetector(NSObject* sender) {
-    // main thread. Takes effect with the next block; what is shown stays.
+    // [main thread] Takes effect with the next block; what is shown stays.
     const auto* name = as<NSString>(sender);
     if (name == nullptr) return;
     if (name->UTF8String() == "precise") mPreciseDetectorChosen = true;

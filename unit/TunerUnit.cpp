@@ -26,7 +26,7 @@ bool isLinkProperty(AudioUnitPropertyID id) {
 
 }  // namespace
 
-// host thread, under the construction lock
+// [main thread], under the construction lock
 TunerUnit::TunerUnit(AudioComponentInstance instance) : AUEffectBase(instance, true) {
     for (const ParameterRow& row : kParameters) SetParameter(row.id, row.defaultValue);
     mCapture.Create(GetSampleRate());
@@ -34,7 +34,7 @@ TunerUnit::TunerUnit(AudioComponentInstance instance) : AUEffectBase(instance, t
 
 TunerUnit::~TunerUnit() { mCapture.Release(); }
 
-// host thread
+// [main thread]
 OSStatus TunerUnit::Initialize() {
     if (OSStatus err = AUEffectBase::Initialize()) return err;
     mCapture.ReserveMix(GetMaxFramesPerSlice());
@@ -153,13 +153,13 @@ CFURLRef TunerUnit::CopyOwnResourceURL(const char* name, const char* type) {
 
 CFURLRef TunerUnit::CopyIconLocation() { return CopyOwnResourceURL(kTunerUnitIconResource, "icns"); }
 
-// host thread, not during a render
+// [main thread], not during a render
 void TunerUnit::TunerKernel::Reset() {
     if (GetChannel() != mUnit.GetNumberOfChannels() - 1u) return;
     mUnit.mCapture.Restart(mUnit.GetSampleRate());
 }
 
-// render thread; no locks, no allocation
+// [render thread]; no locks, no allocation
 OSStatus TunerUnit::TunerKernel::Process(const Float32* src, Float32* dst, UInt32 frames, UInt32 stride, bool&) {
     mUnit.mCapture.Process(GetChannel(), mUnit.RenderChannels(), src, dst, frames, stride);
     return noErr;

@@ -1,6 +1,6 @@
 #pragma once
 // Option values shared by the commands, checked where they arrive.
-// Any thread; no shared state.
+// [any thread]; no shared state.
 #include "Arguments.h"
 #include "TunerSettings.h"
 

@@ -35,10 +35,11 @@ bundle), 2 bad usage. Run `lumo-tuner COMMAND --help` for a command's options.
 const char* analyzeHelp() {
     static const std::string text = std::string(R"(usage: lumo-tuner analyze [OPTIONS] FILE...
 
-Renders each FILE (WAV, FLAC, AIFF, Ogg, ...; - reads standard input, where
-WAV, AIFF, AU, CAF and Ogg can come through a pipe) through the tuner unit in
-slices, runs the panel as it would run live (on a clock that follows the
-audio), and reports what the panel showed.
+Renders each FILE (WAV, FLAC, AIFF, Ogg, ...; 1 to 64 channels at 13.75 Hz
+to 1.536 MHz; - reads standard input, where WAV, AIFF, AU, CAF and Ogg can
+come through a pipe) through the tuner unit in slices, runs the panel as it
+would run live (on a clock that follows the audio), and reports what the
+panel showed.
 
 Output:
   (default)         a timeline of readings, each a run of blocks that name

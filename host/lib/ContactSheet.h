@@ -2,7 +2,7 @@
 // One overview image of a run's snapshots: each picture of the panel with its
 // time and a caption from the timeline (the reading it falls in, or silence),
 // in order of time, under a title.
-// Main thread (the thumbnails are the panel window's pictures).
+// [main thread] (the thumbnails are the panel window's pictures).
 #include "Snapshots.h"
 #include "Timeline.h"
 

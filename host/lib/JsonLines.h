@@ -1,7 +1,7 @@
 #pragma once
 // The --json output: one object per line. A "panel" line with the panel's
 // state before audio, a "block" line per processed capture block, a "summary".
-// The texts: any thread, pure. The observer: main thread, as analyze() calls it.
+// The texts: [pure]. The observer: [main thread], as analyze() calls it.
 #include "Analysis.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // What the panel shows, read through the inspection interface: the texts,
 // lights, level column, needle and menus by their identifiers, and the panel
 // view's own state (accepted and detected frequency, block counts).
-// Main thread: the views are the panel's.
+// [main thread]: the views are the panel's.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // Pictures of the panel as drawn: at each change of the shown note, every few
 // seconds of audio, and at the end. Saved as PNG files named by their time,
 // and kept as thumbnails for the overview sheet.
-// Main thread, as analyze() calls its observers.
+// [main thread], as analyze() calls its observers.
 #include "Analysis.h"
 
 #include <cairo.h>

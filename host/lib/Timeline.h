@@ -4,7 +4,7 @@
 // without a pitch, or too quiet for the panel to detect one, ends the run, so
 // a note played twice with silence between is two readings and silence is
 // never a note. Each reading keeps numbers only, whatever its length.
-// Any one thread (the host's main thread); no shared state.
+// [any thread], one caller per instance; no shared state.
 #include "BinnedMedian.h"
 #include "PanelReading.h"
 

@@ -2,7 +2,7 @@
 // The four settings a user gives on the command line, checked against what the
 // panel lists and written to the unit as a host's automation would; and the
 // panel's choice of detector, sent to the panel.
-// Main thread.
+// [main thread]
 #include "PanelReading.h"
 
 #include <optional>
