@@ -35,10 +35,11 @@ bundle), 2 bad usage. Run `lumo-tuner COMMAND --help` for a command's options.
 const char* analyzeHelp() {
     static const std::string text = std::string(R"(usage: lumo-tuner analyze [OPTIONS] FILE...
 
-Renders each FILE (WAV, FLAC, AIFF, Ogg, ...; - reads standard input, where
-WAV, AIFF, AU, CAF and Ogg can come through a pipe) through the tuner unit in
-slices, runs the panel as it would run live (on a clock that follows the
-audio), and reports what the panel showed.
+Renders each FILE (WAV, FLAC, AIFF, Ogg, ...; 1 to 64 channels at 13.75 Hz
+to 1.536 MHz; - reads standard input, where WAV, AIFF, AU, CAF and Ogg can
+come through a pipe) through the tuner unit in slices, runs the panel as it
+would run live (on a clock that follows the audio), and reports what the
+panel showed.
 
 Output:
   (default)         a timeline of readings, each a run of blocks that name
@@ -71,6 +72,11 @@ Settings, written to the unit before the audio as a host's automation would:
                     (0 is equal temperament; see `lumo-tuner temperaments`)
   --tonic NAME|N    the tonic of the temperament: C, C#, Db, ... B, or 0 to 11
   --transpose N     semitones, )" + transposeRangeText() + R"(, for transposing instruments
+  --detector classic|precise
+                    the frequency the panel accepts: its own peak scan
+                    (default) or the precise detector (docs/precise-pitch.md);
+                    --json shows the precise one either way, as precise_hz,
+                    precise_cents and precise_note
   --state FILE      restore the unit's saved state (a property list) first
   --save-state FILE save the unit's state at the end
 
@@ -130,7 +136,8 @@ Output:
   --seconds S       stop after S seconds
 
 Settings, as for analyze: --reference HZ, --tuning NAME|N, --tonic NAME|N,
---transpose N, --state FILE (restored first), --save-state FILE (at the end).
+--transpose N, --detector classic|precise, --state FILE (restored first),
+--save-state FILE (at the end).
 
 Examples:
   lumo-tuner live --no-window --json --audio alsa --device default
