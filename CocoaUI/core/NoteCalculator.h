@@ -31,7 +31,9 @@ struct TunerSettings {
     int32_t transpose = 0;  // semitones
 };
 
-struct NoteDisplay {
+// The numbers of a reading, without texts: what a caller on the render thread
+// may compute (no allocation).
+struct NoteReading {
     // False: the frequency is outside A0 to C8 (or zero, negative, NaN) and
     // nothing of the display changes; the fields below are then unset.
     bool inRange = false;
@@ -45,19 +47,26 @@ struct NoteDisplay {
     int32_t writtenOctave = 0;
     int32_t writtenPitchClass = 0;
     char noteLetter = 'C';
-    char16_t accidental = 0;       // U+266F, U+266D or 0 for none
-    std::string noteText;          // one letter
-    std::string accidentalText;    // the sign in UTF-8, or empty
-    std::string octaveText;        // "-" below octave 0
+    char16_t accidental = 0;  // U+266F, U+266D or 0 for none
 
     float deviationSemitones = 0.0f;  // from the ideal: what the meter shows
     float idealHz = 0.0f;             // what the strobe turns at
     bool usedTemperament = false;     // false: equal temperament (also for a Tuning without a row)
+};
+
+struct NoteDisplay : NoteReading {
+    std::string noteText;          // one letter
+    std::string accidentalText;    // the sign in UTF-8, or empty
+    std::string octaveText;        // "-" below octave 0
 
     std::string actualPitchText;  // "%.1fHz" of the frequency
     std::string diffPitchText;    // signedHzText of frequency - ideal
     std::string idealPitchText;   // "%.1fHz" of the ideal
 };
+
+// [pure] No allocation.
+NoteReading computeNoteReading(float frequencyHz, const TunerSettings& settings,
+                               std::span<const TemperamentTable> rows);
 
 // [pure]
 NoteDisplay computeNoteDisplay(float frequencyHz, const TunerSettings& settings,

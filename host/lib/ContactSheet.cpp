@@ -49,8 +49,8 @@ void writeContactSheet(const std::string& path, const std::string& title, const 
     int tileW = 0, tileH = 0;
     for (const Snapshot& s : snapshots) {
         if (!s.thumbnail) continue;
-        tileW = std::max(tileW, cairo_image_surface_get_width(s.thumbnail.get()));
-        tileH = std::max(tileH, cairo_image_surface_get_height(s.thumbnail.get()));
+        tileW = std::max(tileW, s.thumbnail.width);
+        tileH = std::max(tileH, s.thumbnail.height);
     }
     if (tileW == 0) throw HostError(path + ": no pictures to put on the sheet");
     int count = int(snapshots.size());
@@ -85,8 +85,9 @@ void writeContactSheet(const std::string& path, const std::string& title, const 
         cairo_rectangle(cr, x - 1.5, y - 1.5, tileW + 3, tileH + 3);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
-        if (s.thumbnail) {
-            cairo_set_source_surface(cr, s.thumbnail.get(), x, y);
+        // One decoded picture at a time.
+        if (std::shared_ptr<cairo_surface_t> picture = s.thumbnail.decode()) {
+            cairo_set_source_surface(cr, picture.get(), x, y);
             cairo_paint(cr);
         }
         setFont(cr, 14, true);

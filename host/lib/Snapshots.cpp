@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace lumo::host {
@@ -15,10 +16,23 @@ namespace {
 
 constexpr int kThumbnailWidth = 300;
 
-std::shared_ptr<cairo_surface_t> thumbnailOf(cairo_surface_t* source) {
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t takeBytes(void* closure, unsigned char* data, unsigned int length) {
+    auto* rest = static_cast<std::string_view*>(closure);
+    if (rest->size() < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, rest->data(), length);
+    rest->remove_prefix(length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+Thumbnail thumbnailOf(cairo_surface_t* source) {
     cairo_surface_flush(source);
     int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
-    if (w <= 0 || h <= 0) return nullptr;
+    if (w <= 0 || h <= 0) return {};
     double scale = w > kThumbnailWidth ? double(kThumbnailWidth) / w : 1.0;
     int tw = int(std::lround(w * scale)), th = int(std::lround(h * scale));
     cairo_surface_t* thumb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
@@ -28,10 +42,28 @@ std::shared_ptr<cairo_surface_t> thumbnailOf(cairo_surface_t* source) {
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_destroy(cr);
-    return std::shared_ptr<cairo_surface_t>(thumb, cairo_surface_destroy);
+    Thumbnail t;
+    if (cairo_surface_write_to_png_stream(thumb, appendBytes, &t.png) == CAIRO_STATUS_SUCCESS) {
+        t.width = tw;
+        t.height = th;
+    } else {
+        t.png.clear();
+    }
+    cairo_surface_destroy(thumb);
+    return t;
 }
 
 }  // namespace
+
+std::shared_ptr<cairo_surface_t> Thumbnail::decode() const {
+    std::string_view rest = png;
+    cairo_surface_t* image = cairo_image_surface_create_from_png_stream(takeBytes, &rest);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return nullptr;
+    }
+    return std::shared_ptr<cairo_surface_t>(image, cairo_surface_destroy);
+}
 
 std::string snapshotFileName(double seconds) {
     return formatted("panel-%08.3fs.png", seconds < 0 ? 0.0 : seconds);

@@ -13,12 +13,22 @@
 
 namespace lumo::host {
 
+// A small picture of the panel, kept as PNG: a sheet's worth costs a few
+// hundred kilobytes instead of ten megabytes.
+struct Thumbnail {
+    int width = 0, height = 0;
+    std::string png;
+    explicit operator bool() const { return !png.empty(); }
+    // A new image of it; nullptr when it cannot be decoded.
+    std::shared_ptr<cairo_surface_t> decode() const;
+};
+
 struct Snapshot {
     double t = 0;
     int64_t block = 0;     // the last block drawn (TimelineBlock::index)
     bool audible = false;  // that block was loud enough for a pitch
     std::string path;      // "" when no files are written
-    std::shared_ptr<cairo_surface_t> thumbnail;
+    Thumbnail thumbnail;
 };
 
 // Seconds of audio between pictures unless the user says otherwise.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,14 +45,16 @@ RunResult collect(pid_t pid, const std::string& outPath, const std::string& errP
     constexpr int kMostSeconds = 100;
     RunResult result;
     int status = 0;
-    for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+    struct rusage usage{};
+    for (int waited = 0; ::wait4(pid, &status, WNOHANG, &usage) == 0; ++waited) {
         if (waited == kMostSeconds * 100) {
             ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            ::wait4(pid, &status, 0, &usage);
             break;
         }
         ::usleep(10000);
     }
+    result.peakKilobytes = usage.ru_maxrss;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = readBytes(outPath);
     result.err = readBytes(errPath);
