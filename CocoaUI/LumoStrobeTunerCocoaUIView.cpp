@@ -6,7 +6,9 @@
 #include "PanelBundle.h"
 #include "Tavi_StrobeView.h"
 #include "Tavi_TuningMeterView.h"
+#include "core/NoteCalculator.h"
 #include "core/PitchDetector.h"
+#include "core/PrecisePitch.h"
 
 
 LumoStrobeTunerCocoaUIView::LumoStrobeTunerCocoaUIView() = default;
@@ -83,6 +85,16 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     };
     real("frequency", mFrequency);
     real("detected", mDetectedFrequency);
+    // The precise detector's reading of the last block, with the note and the
+    // deviation the panel's tuning gives it; "" and 0 when it found no pitch.
+    real("precise", mPreciseFrequency);
+    const lumo::core::NoteDisplay precise = noteDisplayOf(mPreciseFrequency);
+    real("preciseCents", precise.inRange ? 100.0 * double(precise.deviationSemitones) : 0.0);
+    state->setObject(make<NSString>(precise.inRange ? precise.noteText + precise.accidentalText + precise.octaveText
+                                                    : std::string())
+                         .get(),
+                     "preciseNote");
+    state->setObject(make<NSString>(std::string(mPreciseDetectorChosen ? "precise" : "classic")).get(), "detector");
     real("blockPeak", mBlockPeak);
     real("detectionThreshold", lumo::core::kDetectorAmplitudeGate);
     // The ideal frequency of the note shown, as the strobe was given it.
@@ -138,7 +150,8 @@ using Panel = LumoStrobeTunerCocoaUIView;
         .action("iaReferencePitchChanged:", &Panel::enterReferencePitch)
         .action("iaTuningChanged:", &Panel::chooseTuning)
         .action("iaTonicChanged:", &Panel::chooseTonic)
-        .action("iaTransposeChanged:", &Panel::chooseTransposition);
+        .action("iaTransposeChanged:", &Panel::chooseTransposition)
+        .action("setDetector:", &Panel::chooseDetector);
     return true;
 }();
 

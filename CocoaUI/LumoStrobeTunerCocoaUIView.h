@@ -15,6 +15,10 @@
 
 class Tavi_StrobeView;
 class Tavi_TuningMeterView;
+namespace lumo::core {
+class PrecisePitchDetector;
+struct NoteDisplay;
+}
 class PanelBlockQueue;
 struct PanelListenerTarget;
 
@@ -35,13 +39,16 @@ public:
     // Binding to a unit: listener, values, display reset, capture link.
     void setAU(AudioUnit unit);
 
-    // Pitch and level of a block.
+    // Pitch and level of a block. precisePitch keeps the precise detector's
+    // history across blocks (LumoStrobeTunerCocoaUIView_Precise.cpp).
     float detectPitch(NSData* block);
+    float precisePitch(NSData* block);
     float peakWithData(NSData* block);
     void setLevelMeter();
 
     // Tuning model.
     void setupTemperaments();
+    lumo::core::NoteDisplay noteDisplayOf(float frequencyHz) const;
     void updateTunerUI();
     void updateTonicMenu();
     void updateTransposeText();
@@ -64,6 +71,9 @@ public:
     void chooseTuning(NSObject* sender);
     void chooseTonic(NSObject* sender);
     void chooseTransposition(NSObject* sender);
+    // setDetector: with "precise" or "classic" (the default): which detector's
+    // frequency the panel accepts. Anything else is ignored.
+    void chooseDetector(NSObject* sender);
 
     // Parameter binding.
     void _addListeners();
@@ -132,7 +142,12 @@ public:
     std::unique_ptr<PanelBlockQueue> mBlockQueue;
     NSRunLoop::Source* mBlockSource = nullptr;
     PanelListenerTarget* mListenerTarget = nullptr;
-    float mDetectedFrequency = 0.0f;  // what detectPitch answered for the last block
+    float mDetectedFrequency = 0.0f;  // what the chosen detector answered for the last block
+    // The precise detector runs beside the peak scan on every block; its
+    // frequency is accepted in place of the scan's only when chosen.
+    std::unique_ptr<lumo::core::PrecisePitchDetector> mPreciseDetector;
+    float mPreciseFrequency = 0.0f;
+    bool mPreciseDetectorChosen = false;
     float mBlockPeak = 0.0f;          // peakWithData of the last block
     uint64_t mBlockCount = 0;         // blocks processed on the main thread
 

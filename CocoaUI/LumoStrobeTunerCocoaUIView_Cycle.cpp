@@ -58,7 +58,9 @@ void LumoStrobeTunerCocoaUIView::updateUI(NSData* block) {
     mSampleRate = rate;
     if (mStrobeView != nullptr) mStrobeView->setSampleRate(rate);
 
-    const float f = detectPitch(block);
+    const float scanned = detectPitch(block);
+    mPreciseFrequency = precisePitch(block);
+    const float f = mPreciseDetectorChosen ? mPreciseFrequency : scanned;
     mDetectedFrequency = f;
     if (isInDetectionWindow(f)) {
         mFrequency = f;

@@ -60,9 +60,14 @@ std::span<const lumo::core::TemperamentTable> rowsOf(const LumoStrobeTunerCocoaU
 
 }  // namespace
 
+lumo::core::NoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequencyHz) const {
+    // [main thread]
+    return lumo::core::computeNoteDisplay(frequencyHz, settingsOf(*this), rowsOf(*this));
+}
+
 void LumoStrobeTunerCocoaUIView::updateTunerUI() {
     // [main thread]
-    const lumo::core::NoteDisplay d = lumo::core::computeNoteDisplay(mFrequency, settingsOf(*this), rowsOf(*this));
+    const lumo::core::NoteDisplay d = noteDisplayOf(mFrequency);
     // Outside A0 to C8 the display keeps what it shows, mDisplayFrequency included.
     if (!d.inRange) return;
     showText(uiNoteText, d.noteText);

@@ -7,7 +7,8 @@
 namespace lumo::host {
 
 const std::vector<OptionSpec> kSettingsOptions = {
-    {"reference", true}, {"tuning", true}, {"tonic", true}, {"transpose", true}, {"state", true}, {"save-state", true},
+    {"reference", true}, {"tuning", true}, {"tonic", true}, {"transpose", true}, {"detector", true},
+    {"state", true},     {"save-state", true},
 };
 
 TunerSettings settingsOption(const Arguments& args) {
@@ -16,6 +17,7 @@ TunerSettings settingsOption(const Arguments& args) {
     s.tuning = args.value("tuning");
     s.tonic = args.value("tonic");
     s.transpose = args.value("transpose");
+    s.detector = args.value("detector");
     return s;
 }
 

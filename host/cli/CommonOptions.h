@@ -12,7 +12,7 @@ namespace lumo::host {
 std::string bundleOption(const Arguments& args);  // --bundle, or the build tree's bundle
 uint32_t blockOption(const Arguments& args);      // --block N, 1..65536, default 512
 std::optional<double> everyOption(const Arguments& args);  // --every S, >= 0
-// --reference, --tuning, --tonic, --transpose
+// --reference, --tuning, --tonic, --transpose, --detector
 TunerSettings settingsOption(const Arguments& args);
 // The options behind settingsOption(), with --state and --save-state.
 extern const std::vector<OptionSpec> kSettingsOptions;

@@ -73,6 +73,11 @@ Settings, written to the unit before the audio as a host's automation would:
                     (0 is equal temperament; see `lumo-tuner temperaments`)
   --tonic NAME|N    the tonic of the temperament: C, C#, Db, ... B, or 0 to 11
   --transpose N     semitones, )" + transposeRangeText() + R"(, for transposing instruments
+  --detector classic|precise
+                    the frequency the panel accepts: its own peak scan
+                    (default) or the precise detector (docs/precise-pitch.md);
+                    --json shows the precise one either way, as precise_hz,
+                    precise_cents and precise_note
   --state FILE      restore the unit's saved state (a property list) first
   --save-state FILE save the unit's state at the end
 
@@ -132,7 +137,8 @@ Output:
   --seconds S       stop after S seconds
 
 Settings, as for analyze: --reference HZ, --tuning NAME|N, --tonic NAME|N,
---transpose N, --state FILE (restored first), --save-state FILE (at the end).
+--transpose N, --detector classic|precise, --state FILE (restored first),
+--save-state FILE (at the end).
 
 Examples:
   lumo-tuner live --no-window --json --audio alsa --device default

@@ -67,11 +67,19 @@ std::string jsonFrequency(double hz) {
     return formatted("%#.9g", hz);
 }
 
+std::string jsonCents(double cents) {
+    std::string text = formatted("%.1f", cents);
+    return text == "-0.0" ? "0.0" : text;
+}
+
 std::string panelJson(const char* type, const PanelReading& r) {
     std::string o = "{\"type\":" + jsonString(type);
     o += ",\"t\":" + number(r.t);
     o += ",\"detected\":" + jsonFrequency(r.detected);
     o += ",\"frequency\":" + jsonFrequency(r.frequency);
+    o += ",\"precise_hz\":" + jsonFrequency(r.precise);
+    o += ",\"precise_cents\":" + jsonCents(r.preciseCents);
+    o += ",\"precise_note\":" + jsonString(r.preciseNote);
     const std::pair<const char*, const std::string*> texts[] = {
         {"note", &r.note}, {"accidental", &r.accidental}, {"octave", &r.octave}, {"cents", &r.cents},
         {"actual", &r.actual}, {"diff", &r.diff}, {"ideal", &r.ideal}, {"transpose", &r.transpose},

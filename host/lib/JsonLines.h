@@ -12,6 +12,8 @@ namespace lumo::host {
 std::string jsonString(std::string_view text);
 // 9 significant digits, as a float needs to come back exact; 0 stays "0".
 std::string jsonFrequency(double hz);
+// One decimal; -0.0 reads 0.0.
+std::string jsonCents(double cents);
 std::string panelJson(const char* type, const PanelReading& r);
 std::string summaryJson(const AnalysisSummary& s);
 

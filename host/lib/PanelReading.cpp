@@ -74,6 +74,9 @@ PanelReading PanelReader::read(double t, bool withMenus) const {
     r.idealHz = number(state.get(), "idealFrequency");
     r.blockPeak = number(state.get(), "blockPeak");
     r.detectionThreshold = number(state.get(), "detectionThreshold");
+    r.precise = number(state.get(), "precise");
+    r.preciseCents = number(state.get(), "preciseCents");
+    r.preciseNote = text(state.get(), "preciseNote");
     r.blocks = int64_t(number(state.get(), "blocks"));
     r.dropped = int64_t(number(state.get(), "dropped"));
 

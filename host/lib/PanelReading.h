@@ -22,6 +22,9 @@ struct PanelReading {
     double idealHz = 0;    // the shown note's ideal frequency
     double blockPeak = 0;  // largest magnitude of the last block
     double detectionThreshold = 0;  // a block at or below this level has no pitch
+    double precise = 0;       // Hz; the precise detector's reading of the last block, 0 for none
+    double preciseCents = 0;  // its deviation from the nearest note under the panel's tuning
+    std::string preciseNote;  // that note as the panel names it, "" for none
     std::string note, accidental, octave, cents, actual, diff, ideal, transpose;
     std::string flat, intune, sharp;  // image names of the lights
     std::array<std::string, 8> level;  // bottom light first
