@@ -78,6 +78,14 @@ private:
     NSBundle* mPrevious;
 };
 
+// A view of class V made while the main bundle has none of its images.
+template <class V>
+Ref<V> makeWithoutImages(const NSRect& frame) {
+    ResourceFolder empty;
+    MainBundleScope scope(empty.bundle());
+    return NSView::create<V>(frame);
+}
+
 // A view alone in an offscreen window with a transparent background, so the
 // window's pixels are exactly what the view composed.
 class HostWindow {

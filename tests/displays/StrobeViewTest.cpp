@@ -449,12 +449,7 @@ TEST(StrobeView, ReportsItsStateForInspection) {
 }
 
 TEST(StrobeView, WithoutItsImagesDrawsNothingButStillScans) {
-    ResourceFolder empty;
-    Ref<Tavi_StrobeView> view;
-    {
-        MainBundleScope scope(empty.bundle());
-        view = NSView::create<Tavi_StrobeView>(NSMakeRect(0, 0, kStrobeWidth, kStrobeHeight));
-    }
+    const Ref<Tavi_StrobeView> view = makeWithoutImages<Tavi_StrobeView>(NSMakeRect(0, 0, kStrobeWidth, kStrobeHeight));
     ASSERT_TRUE(view);
     HostWindow host(view.get());
     view->setSampleRate(44100.0f);

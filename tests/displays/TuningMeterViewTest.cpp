@@ -144,12 +144,8 @@ TEST(MeterView, RegistersUnderItsNameAndReportsItsState) {
 }
 
 TEST(MeterView, WithoutItsImagesCentresOnTheLeftEdgeAndDrawsNothing) {
-    ResourceFolder empty;
-    Ref<Tavi_TuningMeterView> meter;
-    {
-        MainBundleScope scope(empty.bundle());
-        meter = NSView::create<Tavi_TuningMeterView>(NSMakeRect(0, 0, kMeterWidth, kMeterHeight));
-    }
+    const Ref<Tavi_TuningMeterView> meter =
+        makeWithoutImages<Tavi_TuningMeterView>(NSMakeRect(0, 0, kMeterWidth, kMeterHeight));
     ASSERT_TRUE(meter);
     HostWindow host(meter.get());
     meter->setCent(10.0f);
