@@ -89,9 +89,19 @@ TEST_P(JackLiveRates, A445ToneReadsA4Plus19WithinThreeBlocks) {
     for (size_t i = 0; i < blocks.size() && first == blocks.size(); ++i)
         if (showsA4Plus19(blocks[i])) first = i;
     EXPECT_LT(first, 3u) << "first reading of A4 +19 at block " << first;
-    size_t agreeing = 0;
-    for (size_t i = first; i < blocks.size(); ++i) agreeing += showsA4Plus19(blocks[i]);
-    EXPECT_GE(agreeing * 10, (blocks.size() - first) * 9);
+    // A block that an xrun cut into (on a loaded machine the non-realtime
+    // server misses cycles) holds a glitched tone; it and the next one are
+    // left out of the agreement count.
+    size_t agreeing = 0, clean = 0;
+    for (size_t i = first; i < blocks.size(); ++i) {
+        const bool cut = i > 0 && blocks[i]["xruns"].number != blocks[i - 1]["xruns"].number;
+        const bool after = i > 1 && blocks[i - 1]["xruns"].number != blocks[i - 2]["xruns"].number;
+        if (cut || after) continue;
+        ++clean;
+        agreeing += showsA4Plus19(blocks[i]);
+    }
+    ASSERT_GE(clean, 4u) << "too many xruns to judge the readings";
+    EXPECT_GE(agreeing * 10, clean * 9);
     for (size_t i = 1; i < blocks.size(); ++i) EXPECT_GT(blocks[i]["t"].number, blocks[i - 1]["t"].number);
     EXPECT_NE(blocks.back().find("xruns"), nullptr);
     EXPECT_LT(blocks.back()["t"].number, 1.3);
