@@ -6,7 +6,7 @@
 inline constexpr double kDetectionWindowLowHz = 26.716;
 inline constexpr double kDetectionWindowHighHz = 4308.669;
 
-// main thread; pure. 0.0 (no pitch) and NaN are outside.
+// [pure] 0.0 (no pitch) and NaN are outside.
 inline bool isInDetectionWindow(float frequencyHz) {
     const double f = frequencyHz;
     return f >= kDetectionWindowLowHz && f <= kDetectionWindowHighHz;

@@ -31,7 +31,7 @@ std::string LumoStrobeTunerCocoaUI::description() const { return "Lumo Strobe Tu
 const char* LumoStrobeTunerCocoaUI::className() const { return "LumoStrobeTunerCocoaUI"; }
 
 NSView* LumoStrobeTunerCocoaUI::uiViewForAudioUnit(AudioUnit unit, const NSSize& preferredSize) {
-    // main thread
+    // [main thread]
     Ref<NSArray> topLevelObjects;
     uiFreshlyLoadedView = nullptr;
     if (!loadNibNamed(panelBundle(), "LumoStrobeTunerUI", this, &topLevelObjects) ||

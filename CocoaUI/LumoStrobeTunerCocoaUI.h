@@ -8,7 +8,7 @@ class LumoStrobeTunerCocoaUIView;
 
 class LumoStrobeTunerCocoaUI : public NSObject, public AUCocoaUIBase {
 public:
-    // main thread
+    // [main thread]
     UInt32 interfaceVersion() override;
     // "Lumo Strobe Tuner Cocoa UI"
     std::string description() const override;

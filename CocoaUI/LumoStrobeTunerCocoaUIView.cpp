@@ -6,12 +6,15 @@
 #include "PanelBundle.h"
 #include "Tavi_StrobeView.h"
 #include "Tavi_TuningMeterView.h"
+#include "core/NoteCalculator.h"
+#include "core/PitchDetector.h"
+#include "core/PrecisePitch.h"
 
 
 LumoStrobeTunerCocoaUIView::LumoStrobeTunerCocoaUIView() = default;
 
 NSView* LumoStrobeTunerCocoaUIView::initWithFrame(const NSRect& frame) {
-    // main thread, while the interface file loads
+    // [main thread], while the interface file loads
     if (NSView::initWithFrame(frame) == nullptr) return nullptr;
     mGray16x16 = bundleImagenamed("gray16x16");
     mGreen16x16 = bundleImagenamed("green16x16");
@@ -30,12 +33,12 @@ NSView* LumoStrobeTunerCocoaUIView::initWithFrame(const NSRect& frame) {
 }
 
 Ref<NSImage> LumoStrobeTunerCocoaUIView::bundleImagenamed(std::string_view name) const {
-    // main thread. A missing image is no image: the light that uses it shows nothing.
+    // [main thread] A missing image is no image: the light that uses it shows nothing.
     return panelImageNamed(name);
 }
 
 LumoStrobeTunerCocoaUIView::~LumoStrobeTunerCocoaUIView() {
-    // main thread (dealloc)
+    // [main thread] (dealloc)
     try {
         _removeListeners();
     } catch (const std::exception&) {
@@ -72,7 +75,7 @@ LumoStrobeTunerCocoaUIView::~LumoStrobeTunerCocoaUIView() {
 const char* LumoStrobeTunerCocoaUIView::className() const { return "LumoStrobeTunerCocoaUIView"; }
 
 void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
-    // main thread; "dropped" is the one value the render thread writes
+    // [main thread]; "dropped" is the one value the render thread writes
     NSView::inspectState(state);
     auto real = [state](std::string_view key, double value) {
         state->setObject(NSNumber::numberWithDouble(value).get(), key);
@@ -82,6 +85,20 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     };
     real("frequency", mFrequency);
     real("detected", mDetectedFrequency);
+    // The precise detector's reading of the last block, with the note and the
+    // deviation the panel's tuning gives it; "" and 0 when it found no pitch.
+    real("precise", mPreciseFrequency);
+    const lumo::core::NoteDisplay precise = noteDisplayOf(mPreciseFrequency);
+    real("preciseCents", precise.inRange ? 100.0 * double(precise.deviationSemitones) : 0.0);
+    state->setObject(make<NSString>(precise.inRange ? precise.noteText + precise.accidentalText + precise.octaveText
+                                                    : std::string())
+                         .get(),
+                     "preciseNote");
+    state->setObject(make<NSString>(std::string(mPreciseDetectorChosen ? "precise" : "classic")).get(), "detector");
+    real("blockPeak", mBlockPeak);
+    real("detectionThreshold", lumo::core::kDetectorAmplitudeGate);
+    // The ideal frequency of the note shown, as the strobe was given it.
+    real("idealFrequency", mStrobeView != nullptr ? mStrobeView->frequencyHz() : 0.0);
     real("displayFrequency", mDisplayFrequency);
     real("sampleRate", mSampleRate);
     real("referencePitch", mReferencePitch);
@@ -129,11 +146,12 @@ using Panel = LumoStrobeTunerCocoaUIView;
         .outlet("uiReferencePitchText", &Panel::uiReferencePitchText)
         .outlet("uiReferencePitchStepper", &Panel::uiReferencePitchStepper)
         .outlet("mTransposePopUpButton", &Panel::mTransposePopUpButton)
-        .action("iaReferencePitchUpDown:", &Panel::iaReferencePitchUpDown)
-        .action("iaReferencePitchChanged:", &Panel::iaReferencePitchChanged)
-        .action("iaTuningChanged:", &Panel::iaTuningChanged)
-        .action("iaTonicChanged:", &Panel::iaTonicChanged)
-        .action("iaTransposeChanged:", &Panel::iaTransposeChanged);
+        .action("iaReferencePitchUpDown:", &Panel::stepReferencePitch)
+        .action("iaReferencePitchChanged:", &Panel::enterReferencePitch)
+        .action("iaTuningChanged:", &Panel::chooseTuning)
+        .action("iaTonicChanged:", &Panel::chooseTonic)
+        .action("iaTransposeChanged:", &Panel::chooseTransposition)
+        .action("setDetector:", &Panel::chooseDetector);
     return true;
 }();
 

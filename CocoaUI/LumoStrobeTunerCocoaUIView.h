@@ -15,11 +15,15 @@
 
 class Tavi_StrobeView;
 class Tavi_TuningMeterView;
+namespace lumo::core {
+class PrecisePitchDetector;
+struct NoteDisplay;
+}
 class PanelBlockQueue;
 struct PanelListenerTarget;
 
 // The unit's CaptureCallback: hands the block to the panel's queue.
-// render thread; no locks, no allocation
+// [render thread]; no locks, no allocation
 void PanelCaptureCallback(void* context, const float* samples, uint32_t frameCount);
 
 class LumoStrobeTunerCocoaUIView : public NSView {
@@ -35,13 +39,16 @@ public:
     // Binding to a unit: listener, values, display reset, capture link.
     void setAU(AudioUnit unit);
 
-    // Pitch and level of a block.
+    // Pitch and level of a block. precisePitch keeps the precise detector's
+    // history across blocks (LumoStrobeTunerCocoaUIView_Precise.cpp).
     float detectPitch(NSData* block);
+    float precisePitch(NSData* block);
     float peakWithData(NSData* block);
     void setLevelMeter();
 
     // Tuning model.
     void setupTemperaments();
+    lumo::core::NoteDisplay noteDisplayOf(float frequencyHz) const;
     void updateTunerUI();
     void updateTonicMenu();
     void updateTransposeText();
@@ -51,17 +58,22 @@ public:
     void setTuningMeter(float deviationSemitones);
     void updateCentText(int32_t cents);
 
-    // The update cycle of one block.
-    void TaviCallback(NSData* block);
+    // The update cycle of one block (TaviCallback:).
+    void processBlock(NSData* block);
     void updateUI(NSData* block);
     float sampleRate();
 
-    // Actions of the controls.
-    void iaReferencePitchUpDown(NSObject* sender);
-    void iaReferencePitchChanged(NSObject* sender);
-    void iaTuningChanged(NSObject* sender);
-    void iaTonicChanged(NSObject* sender);
-    void iaTransposeChanged(NSObject* sender);
+    // Actions of the controls, registered under their selectors
+    // (iaReferencePitchUpDown:, iaReferencePitchChanged:, iaTuningChanged:,
+    // iaTonicChanged:, iaTransposeChanged:), which the interface file names.
+    void stepReferencePitch(NSObject* sender);
+    void enterReferencePitch(NSObject* sender);
+    void chooseTuning(NSObject* sender);
+    void chooseTonic(NSObject* sender);
+    void chooseTransposition(NSObject* sender);
+    // setDetector: with "precise" or "classic" (the default): which detector's
+    // frequency the panel accepts. Anything else is ignored.
+    void chooseDetector(NSObject* sender);
 
     // Parameter binding.
     void _addListeners();
@@ -130,7 +142,13 @@ public:
     std::unique_ptr<PanelBlockQueue> mBlockQueue;
     NSRunLoop::Source* mBlockSource = nullptr;
     PanelListenerTarget* mListenerTarget = nullptr;
-    float mDetectedFrequency = 0.0f;  // what detectPitch answered for the last block
+    float mDetectedFrequency = 0.0f;  // what the chosen detector answered for the last block
+    // The precise detector runs beside the peak scan on every block; its
+    // frequency is accepted in place of the scan's only when chosen.
+    std::unique_ptr<lumo::core::PrecisePitchDetector> mPreciseDetector;
+    float mPreciseFrequency = 0.0f;
+    bool mPreciseDetectorChosen = false;
+    float mBlockPeak = 0.0f;          // peakWithData of the last block
     uint64_t mBlockCount = 0;         // blocks processed on the main thread
 
 protected:

@@ -15,8 +15,8 @@ constexpr double kHighestReferencePitchHz = kTunerReferencePitchHighestHz;
 
 }  // namespace
 
-void LumoStrobeTunerCocoaUIView::iaReferencePitchUpDown(NSObject* sender) {
-    // main thread. No clamp: the stepper's own limits bound it.
+void LumoStrobeTunerCocoaUIView::stepReferencePitch(NSObject* sender) {
+    // [main thread] No clamp: the stepper's own limits bound it.
     NSStepper* stepper = uiReferencePitchStepper != nullptr ? uiReferencePitchStepper : as<NSStepper>(sender);
     if (stepper == nullptr) return;
     const float v = stepper->floatValue();
@@ -27,8 +27,8 @@ void LumoStrobeTunerCocoaUIView::iaReferencePitchUpDown(NSObject* sender) {
     panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0), PanelCall::ReferencePitchUpDownSet, this);
 }
 
-void LumoStrobeTunerCocoaUIView::iaReferencePitchChanged(NSObject* sender) {
-    // main thread
+void LumoStrobeTunerCocoaUIView::enterReferencePitch(NSObject* sender) {
+    // [main thread]
     NSTextField* field = uiReferencePitchText != nullptr ? uiReferencePitchText : as<NSTextField>(sender);
     if (field == nullptr) return;
     float v = field->floatValue();
@@ -54,8 +54,8 @@ void LumoStrobeTunerCocoaUIView::iaReferencePitchChanged(NSObject* sender) {
     panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0), PanelCall::ReferencePitchChangedSet, this);
 }
 
-void LumoStrobeTunerCocoaUIView::iaTuningChanged(NSObject* sender) {
-    // main thread. Item 1 is not a temperament: it means equal temperament too.
+void LumoStrobeTunerCocoaUIView::chooseTuning(NSObject* sender) {
+    // [main thread] Item 1 is not a temperament: it means equal temperament too.
     if (uiTuningPopUpButton == nullptr) return;
     const NSInteger i = uiTuningPopUpButton->indexOfSelectedItem();
     mTuning = TunerTuningOfMenuItem(static_cast<int32_t>(i));
@@ -64,8 +64,8 @@ void LumoStrobeTunerCocoaUIView::iaTuningChanged(NSObject* sender) {
     updateTunerUI();
 }
 
-void LumoStrobeTunerCocoaUIView::iaTonicChanged(NSObject* sender) {
-    // main thread
+void LumoStrobeTunerCocoaUIView::chooseTonic(NSObject* sender) {
+    // [main thread]
     if (mTonicPopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTonicPopUpButton->indexOfSelectedItem());
     mTonic = i;
@@ -74,8 +74,8 @@ void LumoStrobeTunerCocoaUIView::iaTonicChanged(NSObject* sender) {
     updateTunerUI();
 }
 
-void LumoStrobeTunerCocoaUIView::iaTransposeChanged(NSObject* sender) {
-    // main thread
+void LumoStrobeTunerCocoaUIView::chooseTransposition(NSObject* sender) {
+    // [main thread]
     if (mTransposePopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTransposePopUpButton->indexOfSelectedItem());
     mTranspose = i + kTunerTransposeLowest;

@@ -49,7 +49,7 @@ std::vector<PanelListenerTarget*>& orphanedListenerTargets() {
 }
 
 // Callback before context, when setting and when clearing: the unit calls
-// only while both are set. main thread
+// only while both are set. [main thread]
 void writeCaptureLink(AudioUnit unit, CaptureCallback callback, void* context) {
     (void)AudioUnitSetProperty(unit, kTunerUnitProperty_CaptureCallback, kAudioUnitScope_Global, 0, &callback,
                                sizeof(callback));
@@ -60,7 +60,7 @@ void writeCaptureLink(AudioUnit unit, CaptureCallback callback, void* context) {
 // The listener's plain function: forwards its three arguments unchanged.
 void PanelParameterListener(void* userData, void* object, const AudioUnitParameter* parameter,
                             AudioUnitParameterValue value) {
-    // main thread, from the main run loop in the default mode
+    // [main thread], from the main run loop in the default mode
     auto* target = static_cast<PanelListenerTarget*>(userData);
     if (target != nullptr && target->panel != nullptr) target->panel->_parameterListener(object, parameter, value);
 }
@@ -68,7 +68,7 @@ void PanelParameterListener(void* userData, void* object, const AudioUnitParamet
 }  // namespace
 
 void LumoStrobeTunerCocoaUIView::setAU(AudioUnit unit) {
-    // main thread
+    // [main thread]
     if (mAU != nullptr) {
         // The previous unit must stop calling this panel before it is unbound.
         _clearCaptureLink();
@@ -94,7 +94,7 @@ void LumoStrobeTunerCocoaUIView::setAU(AudioUnit unit) {
 }
 
 void LumoStrobeTunerCocoaUIView::_installCaptureLink() {
-    // main thread, while no link is installed: the queue can still be replaced
+    // [main thread], while no link is installed: the queue can still be replaced
     uint32_t slotFrames = slotFramesForRate(kLargestCommonSampleRate);
     Float64 rate = 0.0;
     UInt32 size = sizeof(rate);
@@ -114,14 +114,14 @@ void LumoStrobeTunerCocoaUIView::_installCaptureLink() {
 }
 
 void LumoStrobeTunerCocoaUIView::_clearCaptureLink() {
-    // main thread. The unit returns from the clearing write only when no call
+    // [main thread] The unit returns from the clearing write only when no call
     // with the old context is still running.
     if (mAU == nullptr) return;
     writeCaptureLink(mAU, nullptr, nullptr);
 }
 
 void LumoStrobeTunerCocoaUIView::_addListeners() {
-    // main thread
+    // [main thread]
     // A listener that survived a failed removal is about to be forgotten.
     if (mParameterListener != nullptr) _forgetListenerTarget();
     if (mListenerTarget == nullptr) mListenerTarget = new PanelListenerTarget{this};
@@ -137,7 +137,7 @@ void LumoStrobeTunerCocoaUIView::_addListeners() {
 }
 
 void LumoStrobeTunerCocoaUIView::_removeListeners() {
-    // main thread
+    // [main thread]
     if (mParameterListener == nullptr) return;
     for (const AudioUnitParameter& record : parameter) {
         // A failed removal leaves the listener in place, unreported.
@@ -148,7 +148,7 @@ void LumoStrobeTunerCocoaUIView::_removeListeners() {
 }
 
 void LumoStrobeTunerCocoaUIView::_forgetListenerTarget() {
-    // main thread. The current listener may still call: leave it a target that
+    // [main thread] The current listener may still call: leave it a target that
     // calls nobody, and give this panel a fresh one.
     if (mListenerTarget == nullptr) return;
     mListenerTarget->panel = nullptr;
@@ -157,7 +157,7 @@ void LumoStrobeTunerCocoaUIView::_forgetListenerTarget() {
 }
 
 void LumoStrobeTunerCocoaUIView::_synchronizeUIWithParameterValues() {
-    // main thread. The controls follow when the notifications come back
+    // [main thread] The controls follow when the notifications come back
     // through the panel's own listener, on the run loop.
     for (const AudioUnitParameter& record : parameter) {
         AudioUnitParameterValue value = 0.0f;
@@ -170,7 +170,7 @@ void LumoStrobeTunerCocoaUIView::_synchronizeUIWithParameterValues() {
 }
 
 void LumoStrobeTunerCocoaUIView::_parameterListener(void* object, const AudioUnitParameter* p, float value) {
-    // main thread, from the listener. Sets the control and the model; never
+    // [main thread], from the listener. Sets the control and the model; never
     // sends an action, so nothing is written back to the unit.
     if (p == nullptr) return;
     switch (p->mParameterID) {

@@ -18,7 +18,7 @@ constexpr double kStrobePeakThreshold = 0.01;
 }  // namespace
 
 void PanelCaptureCallback(void* context, const float* samples, uint32_t frameCount) {
-    // render thread; no locks, no allocation. The unit calls us only while the
+    // [render thread]; no locks, no allocation. The unit calls us only while the
     // link is installed, and the panel installs it after the queue and the
     // source exist and clears it (waiting for a call in flight) before
     // freeing them, so both are valid here.
@@ -29,18 +29,19 @@ void PanelCaptureCallback(void* context, const float* samples, uint32_t frameCou
 }
 
 void LumoStrobeTunerCocoaUIView::_drainBlocks() {
-    // main thread, from the block source in any of its four modes
+    // [main thread], from the block source in any of its four modes
     if (!mBlockQueue) return;
     mBlockQueue->drain([this](const float* samples, uint32_t frameCount) {
         // Each block becomes its own immutable copy, which the strobe view may keep.
         Ref<NSData> block = NSData::dataWithBytes(samples, static_cast<size_t>(frameCount) * sizeof(float));
-        TaviCallback(block.get());
+        processBlock(block.get());
     });
 }
 
-void LumoStrobeTunerCocoaUIView::TaviCallback(NSData* block) {
-    // main thread
+void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {
+    // [main thread]
     const float peak = peakWithData(block);
+    mBlockPeak = peak;
     mPeak = lumo::core::levelNumber(peak);
     updateUI(block);
     // After the update, so that the strobe already has this block's sample
@@ -50,14 +51,16 @@ void LumoStrobeTunerCocoaUIView::TaviCallback(NSData* block) {
 }
 
 void LumoStrobeTunerCocoaUIView::updateUI(NSData* block) {
-    // main thread. One time stamp for every comparison and deadline of the block.
+    // [main thread] One time stamp for every comparison and deadline of the block.
     const double t = NSDate::timeIntervalSinceReferenceDate();
 
     const float rate = sampleRate();
     mSampleRate = rate;
     if (mStrobeView != nullptr) mStrobeView->setSampleRate(rate);
 
-    const float f = detectPitch(block);
+    const float scanned = detectPitch(block);
+    mPreciseFrequency = precisePitch(block);
+    const float f = mPreciseDetectorChosen ? mPreciseFrequency : scanned;
     mDetectedFrequency = f;
     if (isInDetectionWindow(f)) {
         mFrequency = f;
@@ -76,7 +79,7 @@ void LumoStrobeTunerCocoaUIView::updateUI(NSData* block) {
 }
 
 float LumoStrobeTunerCocoaUIView::sampleRate() {
-    // main thread. A unit that does not answer leaves 0.0, and with it no pitch.
+    // [main thread] A unit that does not answer leaves 0.0, and with it no pitch.
     Float64 rate = 0.0;
     UInt32 size = sizeof(rate);
     if (mAU != nullptr)

@@ -30,21 +30,21 @@ void storeLevelState(LumoStrobeTunerCocoaUIView& panel, const lumo::core::LevelM
 }  // namespace
 
 float LumoStrobeTunerCocoaUIView::detectPitch(NSData* block) {
-    // main thread; reads mSampleRate, which updateUI stores just before
+    // [main thread]; reads mSampleRate, which updateUI stores just before
     const uint32_t n = sampleCount(block);
     if (n == 0) return 0.0f;
     return lumo::core::detectPitch(samplesOf(block), n, mSampleRate);
 }
 
 float LumoStrobeTunerCocoaUIView::peakWithData(NSData* block) {
-    // main thread
+    // [main thread]
     const uint32_t n = sampleCount(block);
     if (n == 0) return 0.0f;
-    return lumo::core::peakWithData(samplesOf(block), n);
+    return lumo::core::peakMagnitude(samplesOf(block), n);
 }
 
 void LumoStrobeTunerCocoaUIView::setLevelMeter() {
-    // main thread
+    // [main thread]
     lumo::core::LevelMeterState state = levelStateOf(*this);
     const lumo::core::LevelLights lights = state.show();
     storeLevelState(*this, state);
@@ -52,7 +52,7 @@ void LumoStrobeTunerCocoaUIView::setLevelMeter() {
 }
 
 void LumoStrobeTunerCocoaUIView::_levelHoldStep(double t) {
-    // main thread; the hold step of the update cycle, after mPeak was set
+    // [main thread]; the hold step of the update cycle, after mPeak was set
     lumo::core::LevelMeterState state = levelStateOf(*this);
     const std::optional<lumo::core::LevelLights> redraw = state.step(t);
     storeLevelState(*this, state);
@@ -60,7 +60,7 @@ void LumoStrobeTunerCocoaUIView::_levelHoldStep(double t) {
 }
 
 void LumoStrobeTunerCocoaUIView::_showLevelLights(const lumo::core::LevelLights& lights) {
-    // main thread. All eight every time, top light first.
+    // [main thread] All eight every time, top light first.
     NSImageView* const column[8] = {mLevel0, mLevel1, mLevel2, mLevel3, mLevel4, mLevel5, mLevel6, mLevel7};
     for (int i = 7; i >= 0; --i) {
         NSImage* image = nullptr;

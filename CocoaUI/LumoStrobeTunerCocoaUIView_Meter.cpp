@@ -21,7 +21,7 @@ NSImage* panelDotImage(const LumoStrobeTunerCocoaUIView& panel, lumo::core::DotI
 
 }  // namespace
 
-// main thread (note calculator, binding)
+// [main thread] (note calculator, binding)
 void LumoStrobeTunerCocoaUIView::setTuningMeter(float deviationSemitones) {
     const int32_t cents = lumo::core::centsFromDeviation(deviationSemitones);
     const lumo::core::MeterLights lights = lumo::core::meterLights(cents);
@@ -32,7 +32,7 @@ void LumoStrobeTunerCocoaUIView::setTuningMeter(float deviationSemitones) {
     updateCentText(cents);
 }
 
-// main thread
+// [main thread]
 void LumoStrobeTunerCocoaUIView::updateCentText(int32_t cents) {
     if (cents == mDisplayCent) return;
     if (uiCentText) uiCentText->setStringValue(plusMinusValueString(cents));

@@ -23,7 +23,7 @@ Ref<NSString> stringFrom(std::string text) { return make<NSString>(std::move(tex
 }  // namespace
 
 void LumoStrobeTunerCocoaUIView::setupTemperaments() {
-    // main thread; once per panel
+    // [main thread]; once per panel
     if (mTemperamentsLoaded) return;
     mTemperamentsLoaded = true;
 
@@ -60,9 +60,14 @@ std::span<const lumo::core::TemperamentTable> rowsOf(const LumoStrobeTunerCocoaU
 
 }  // namespace
 
+lumo::core::NoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequencyHz) const {
+    // [main thread]
+    return lumo::core::computeNoteDisplay(frequencyHz, settingsOf(*this), rowsOf(*this));
+}
+
 void LumoStrobeTunerCocoaUIView::updateTunerUI() {
-    // main thread
-    const lumo::core::NoteDisplay d = lumo::core::computeNoteDisplay(mFrequency, settingsOf(*this), rowsOf(*this));
+    // [main thread]
+    const lumo::core::NoteDisplay d = noteDisplayOf(mFrequency);
     // Outside A0 to C8 the display keeps what it shows, mDisplayFrequency included.
     if (!d.inRange) return;
     showText(uiNoteText, d.noteText);
@@ -77,7 +82,7 @@ void LumoStrobeTunerCocoaUIView::updateTunerUI() {
 }
 
 void LumoStrobeTunerCocoaUIView::updateTonicMenu() {
-    // main thread; rebuilt from scratch every time
+    // [main thread]; rebuilt from scratch every time
     if (mTonicPopUpButton == nullptr) return;
     const lumo::core::TonicMenu menu = lumo::core::tonicMenu(settingsOf(*this), rowsOf(*this));
     mTonicPopUpButton->removeAllItems();
@@ -87,11 +92,11 @@ void LumoStrobeTunerCocoaUIView::updateTonicMenu() {
 }
 
 void LumoStrobeTunerCocoaUIView::updateTransposeText() {
-    // main thread
+    // [main thread]
     showText(uiTransposeText, lumo::core::transposeLabel(mTranspose));
 }
 
 Ref<NSString> LumoStrobeTunerCocoaUIView::plusMinusValueString(int32_t value) {
-    // main thread
-    return stringFrom(lumo::core::plusMinusValueString(value));
+    // [main thread]
+    return stringFrom(lumo::core::signedIntegerText(value));
 }

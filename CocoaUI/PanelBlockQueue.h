@@ -10,7 +10,7 @@
 
 class PanelBlockQueue {
 public:
-    // main thread
+    // [main thread]
     PanelBlockQueue(uint32_t slotCount, uint32_t slotFrames);
     PanelBlockQueue(const PanelBlockQueue&) = delete;
     PanelBlockQueue& operator=(const PanelBlockQueue&) = delete;
@@ -19,17 +19,17 @@ public:
     uint32_t slotFrames() const { return mSlotFrames; }
 
     // Copies the block into the next free slot. false: dropped and counted.
-    // render thread; no locks, no allocation
+    // [render thread]; no locks, no allocation
     bool push(const float* samples, uint32_t frameCount) noexcept;
 
     // Hands each block queued when the call began to `consume`, oldest first,
     // and frees its slot once `consume` returns. A block pushed meanwhile waits
     // for the next call, so a busy producer cannot keep the consumer here.
-    // Answers the number of blocks handed over. main thread
+    // Answers the number of blocks handed over. [main thread]
     template <class Consume>
     uint64_t drain(Consume&& consume);
 
-    // any thread
+    // [any thread]
     uint64_t droppedCount() const noexcept;
     uint64_t pushedCount() const noexcept;
 

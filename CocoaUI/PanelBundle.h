@@ -6,11 +6,11 @@
 #include "appkit/AppKit.h"
 #include "foundation/Foundation.h"
 
-// nullptr when the panel's code is not running from a bundle. main thread
+// nullptr when the panel's code is not running from a bundle. [main thread]
 NSBundle* panelBundle();
 
 // bundleImagenamed: of every panel class: a new image of the "tiff" resource
 // `name` (named after it), from the panel's bundle, or from the main bundle
 // when the code is linked into a program itself; nullptr when missing.
-// main thread
+// [main thread]
 Ref<NSImage> panelImageNamed(std::string_view name);

@@ -1,5 +1,7 @@
 #include "PanelTemperaments.h"
 
+#include "TunerUnitProperties.h"
+
 #include <algorithm>
 
 Ref<NSDictionary> temperamentDictionaryFromText(const NSString* text) {
@@ -52,7 +54,10 @@ lumo::core::TemperamentSet temperamentSetFromDictionary(const NSDictionary* dict
             if (name != nullptr) entries.push_back(entryFor(name, dictionary->objectForKey(name)));
         }
     }
-    lumo::core::TemperamentSet set = lumo::core::buildTemperaments(entries);
+    lumo::core::TemperamentSet set = lumo::core::buildTemperaments(entries, kTunerTuningHighest);
     for (size_t i = 0; i < set.rejectedCount; ++i) NSLogString(std::string(lumo::core::kInvalidTemperamentMessage));
+    if (set.droppedCount > 0)
+        NSLogString("*** Too many temperaments: only the first " + std::to_string(kTunerTuningHighest) +
+                    " are loaded. ***");
     return set;
 }

@@ -5,7 +5,7 @@
 #include "foundation/Foundation.h"
 
 // The dictionary in `text`, or nullptr when the text does not parse or its top
-// level is not a dictionary. main thread
+// level is not a dictionary. [main thread]
 Ref<NSDictionary> temperamentDictionaryFromText(const NSString* text);
 
 // The resource "Temperaments" ("txt", UTF-16) of the bundle, or nullptr when
@@ -18,5 +18,5 @@ Ref<NSDictionary> builtInTemperamentDictionary();
 // Entries in case-insensitive order of their names; an entry whose value is
 // not an array has no elements, and elements that are neither strings nor
 // numbers count as 0. Then the rows, logging one line per rejected entry.
-// main thread
+// [main thread]
 lumo::core::TemperamentSet temperamentSetFromDictionary(const NSDictionary* dictionary);

@@ -12,26 +12,26 @@
 class Tavi_StrobeView : public NSView {
 public:
     // Loads "strobeviewbackground" and "strobeviewbar", makes the offscreen
-    // image once. main thread (interface file loading)
+    // image once. [main thread] (interface file loading)
     NSView* initWithFrame(const NSRect& frame) override;
 
-    // A new image of the "tiff" resource (panelImageNamed). main thread
+    // A new image of the "tiff" resource (panelImageNamed). [main thread]
     Ref<NSImage> bundleImagenamed(std::string_view name) const;
 
     // Composes background and bars into the image that has the focus; runs
-    // only from drawRect:. main thread; no allocation
+    // only from drawRect:. [main thread]; no allocation
     void drawStrobe();
 
     // A changed value restarts the phase; none of them asks for a redraw.
-    // main thread (update cycle, note calculator)
+    // [main thread] (update cycle, note calculator)
     void setSampleRate(float sampleRateHz);
     void setFrequency(float frequencyHz);
     // Identity, not content, decides: the same block again does nothing.
-    // main thread (update cycle)
+    // [main thread] (update cycle)
     void setData(NSData* block);
 
     // Composes offscreen, then one composite into the view. Advances the
-    // phase whenever a block is held. main thread (display cycle)
+    // phase whenever a block is held. [main thread] (display cycle)
     void drawRect(const NSRect& dirtyRect) override;
 
     // Adds "sampleRate", "frequency", "frameIndex", "hasData" and "slices"

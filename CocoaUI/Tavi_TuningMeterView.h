@@ -9,19 +9,19 @@
 
 class Tavi_TuningMeterView : public NSView {
 public:
-    // Loads the meter, scale and the three needles. main thread (interface
+    // Loads the meter, scale and the three needles. [main thread] (interface
     // file loading)
     NSView* initWithFrame(const NSRect& frame) override;
 
-    // A new image of the "tiff" resource (panelImageNamed). main thread
+    // A new image of the "tiff" resource (panelImageNamed). [main thread]
     Ref<NSImage> bundleImagenamed(std::string_view name) const;
 
     // Each asks for a redraw only when the value changes (a NaN cent always
-    // does). main thread
+    // does). [main thread]
     void setThreshold(int32_t thresholdCents);
     void setCent(float cents);
 
-    // Background, the chosen needle, then the scale over it. main thread
+    // Background, the chosen needle, then the scale over it. [main thread]
     // (display cycle)
     void drawRect(const NSRect& dirtyRect) override;
 

@@ -21,7 +21,7 @@ set(LUMO_FUZZ_classinfo_DEPS lumo_component)
 
 # The panel's own reading of the resource, compiled in from its source.
 set(LUMO_FUZZ_temperaments_SOURCES TemperamentsTarget.cpp ../CocoaUI/PanelTemperaments.cpp)
-set(LUMO_FUZZ_temperaments_LIBS lumo_core lumo_foundation)
+set(LUMO_FUZZ_temperaments_LIBS lumo_core lumo_foundation lumo_tuner_interface)
 set(LUMO_FUZZ_temperaments_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/../CocoaUI)
 
 set(LUMO_FUZZ_audiofile_SOURCES AudioFileTarget.cpp)

@@ -35,7 +35,7 @@ void CaptureAccumulator::Release() {
     mMixValid = false;
 }
 
-// render thread; no locks, no allocation
+// [render thread]; no locks, no allocation
 void CaptureAccumulator::Process(UInt32 channel, UInt32 channelCount, const Float32* src, Float32* dst,
                                  UInt32 frames, UInt32 stride) {
     if (dst != src) {
@@ -97,7 +97,7 @@ void CaptureAccumulator::Process(UInt32 channel, UInt32 channelCount, const Floa
     mMixCount = 0;
 }
 
-// render thread; no locks, no allocation
+// [render thread]; no locks, no allocation
 void CaptureAccumulator::Deliver() {
     mCallbackSequence.fetch_add(1, std::memory_order_seq_cst);
     CaptureCallback callback = mCaptureCallback.load(std::memory_order_seq_cst);
@@ -106,7 +106,7 @@ void CaptureAccumulator::Deliver() {
     mCallbackSequence.fetch_add(1, std::memory_order_release);
 }
 
-// main thread
+// [main thread]
 void CaptureAccumulator::WaitForCallbackInFlight() const {
     uint64_t seen = mCallbackSequence.load(std::memory_order_seq_cst);
     if ((seen & 1) == 0) return;

@@ -13,23 +13,23 @@ public:
         return sampleRateHz > 0 && sampleRateHz <= 1.0e7 && TunerCaptureBlockLength(sampleRateHz) >= 1;
     }
 
-    // host thread: construction, reset and initialization; never during a render
+    // [main thread]: construction, reset and initialization; never during a render
     void Create(double sampleRateHz);
     void Restart(double sampleRateHz);
     void ReserveMix(UInt32 maxFrames);
     void Release();
 
-    // render thread; no locks, no allocation. Channels arrive in order 0 ... n-1.
+    // [render thread]; no locks, no allocation. Channels arrive in order 0 ... n-1.
     void Process(UInt32 channel, UInt32 channelCount, const Float32* src, Float32* dst, UInt32 frames, UInt32 stride);
 
-    // main thread. Returns once no callback that may have read the old value
+    // [main thread] Returns once no callback that may have read the old value
     // is still running; the render side never waits for this.
     void SetCallback(CaptureCallback callback);
     void SetContext(void* context);
     CaptureCallback Callback() const { return mCaptureCallback.load(std::memory_order_seq_cst); }
     void* Context() const { return mCaptureContext.load(std::memory_order_seq_cst); }
 
-    // host thread, not during a render: the frames of each block handed on.
+    // [main thread], not during a render: the frames of each block handed on.
     UInt32 BlockLength() const { return mCaptureLength; }
 
     // Frames not captured because a render call was larger than the reserved mix.

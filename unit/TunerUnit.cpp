@@ -1,24 +1,8 @@
 #include "TunerUnit.h"
+#include "TunerParameters.h"
 #include <cstring>
 
 namespace {
-
-struct ParameterRow {
-    AudioUnitParameterID id;
-    const char* name;
-    AudioUnitParameterUnit unit;
-    Float32 minimum, maximum, defaultValue;
-};
-
-constexpr ParameterRow kParameters[] = {
-    {kTunerParam_ReferencePitch, "Reference Pitch", kAudioUnitParameterUnit_Hertz,
-     static_cast<Float32>(kTunerReferencePitchLowestHz), static_cast<Float32>(kTunerReferencePitchHighestHz),
-     static_cast<Float32>(kTunerReferencePitchDefaultHz)},
-    {kTunerParam_Tuning, "Tuning", kAudioUnitParameterUnit_Indexed, 0.0f, kTunerTuningHighest, 0.0f},
-    {kTunerParam_Tonic, "Tonic", kAudioUnitParameterUnit_Indexed, 0.0f, 11.0f, 0.0f},
-    {kTunerParam_Transpose, "Transpose", kAudioUnitParameterUnit_Indexed, kTunerTransposeLowest,
-     kTunerTransposeHighest, 0.0f},
-};
 
 bool isLinkProperty(AudioUnitPropertyID id) {
     return id == kTunerUnitProperty_CaptureCallback || id == kTunerUnitProperty_CaptureContext;
@@ -26,15 +10,15 @@ bool isLinkProperty(AudioUnitPropertyID id) {
 
 }  // namespace
 
-// host thread, under the construction lock
+// [main thread], under the construction lock
 TunerUnit::TunerUnit(AudioComponentInstance instance) : AUEffectBase(instance, true) {
-    for (const ParameterRow& row : kParameters) SetParameter(row.id, row.defaultValue);
+    for (const TunerParameterRow& row : kTunerParameters) SetParameter(row.id, row.defaultValue);
     mCapture.Create(GetSampleRate());
 }
 
 TunerUnit::~TunerUnit() { mCapture.Release(); }
 
-// host thread
+// [main thread]
 OSStatus TunerUnit::Initialize() {
     if (OSStatus err = AUEffectBase::Initialize()) return err;
     mCapture.ReserveMix(GetMaxFramesPerSlice());
@@ -123,7 +107,7 @@ OSStatus TunerUnit::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Au
 OSStatus TunerUnit::GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id, AudioUnitParameterInfo& info) {
     info.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
     if (scope != kAudioUnitScope_Global) return kAudioUnitErr_InvalidParameter;
-    for (const ParameterRow& row : kParameters) {
+    for (const TunerParameterRow& row : kTunerParameters) {
         if (row.id != id) continue;
         // The caller does not release the name: CFNameRelease stays clear.
         info.cfNameString = CFSTR(row.name);
@@ -153,13 +137,13 @@ CFURLRef TunerUnit::CopyOwnResourceURL(const char* name, const char* type) {
 
 CFURLRef TunerUnit::CopyIconLocation() { return CopyOwnResourceURL(kTunerUnitIconResource, "icns"); }
 
-// host thread, not during a render
+// [main thread], not during a render
 void TunerUnit::TunerKernel::Reset() {
     if (GetChannel() != mUnit.GetNumberOfChannels() - 1u) return;
     mUnit.mCapture.Restart(mUnit.GetSampleRate());
 }
 
-// render thread; no locks, no allocation
+// [render thread]; no locks, no allocation
 OSStatus TunerUnit::TunerKernel::Process(const Float32* src, Float32* dst, UInt32 frames, UInt32 stride, bool&) {
     mUnit.mCapture.Process(GetChannel(), mUnit.RenderChannels(), src, dst, frames, stride);
     return noErr;

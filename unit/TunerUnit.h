@@ -6,11 +6,11 @@
 
 class TunerUnit : public AUEffectBase {
 public:
-    // host thread, under the construction lock
+    // [main thread], under the construction lock
     explicit TunerUnit(AudioComponentInstance instance);
     ~TunerUnit() override;
 
-    // host or main thread, as the kit's dispatch calls them
+    // [main thread], as the kit's dispatch calls them
     OSStatus Version() override { return kTunerUnitVersion; }
     OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, UInt32& size,
                              bool& writable) override;
@@ -23,7 +23,7 @@ public:
     bool SupportsTail() override { return true; }
     AUKernelBase* NewKernel() override { return new TunerKernel(*this); }
 
-    // host thread
+    // [main thread]
     OSStatus Initialize() override;
     bool ValidFormat(AudioUnitScope scope, AudioUnitElement element, const AudioStreamBasicDescription& f) override;
     CFURLRef CopyIconLocation() override;
@@ -32,9 +32,9 @@ public:
     public:
         explicit TunerKernel(TunerUnit& unit) : AUKernelBase(unit), mUnit(unit) {}
         ~TunerKernel() override = default;
-        // host thread, not during a render
+        // [main thread], not during a render
         void Reset() override;
-        // render thread; no locks, no allocation
+        // [render thread]; no locks, no allocation
         using AUKernelBase::Process;
         OSStatus Process(const Float32* src, Float32* dst, UInt32 frames, UInt32 stride, bool& ioSilence) override;
 

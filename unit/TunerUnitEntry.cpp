@@ -7,12 +7,12 @@ static_assert(alignof(TunerUnit) <= alignof(std::max_align_t));
 
 #define LUMO_EXPORT extern "C" __attribute__((visibility("default")))
 
-// host thread
+// [main thread]
 LUMO_EXPORT AudioComponentPlugInInterface* TunerUnitFactory(const AudioComponentDescription* desc) {
     return AUBaseFactory<TunerUnit>::Factory(desc);
 }
 
-// host thread; every call of a legacy instance
+// [main thread]; every call of a legacy instance
 LUMO_EXPORT ComponentResult TunerUnitEntry(ComponentParameters* params, void* storage) {
     if (!params) return kAudio_ParamError;
     if (params->what != kComponentOpenSelect)

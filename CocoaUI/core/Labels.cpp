@@ -52,7 +52,7 @@ std::string transposeLabel(int32_t transpose) {
     return label;
 }
 
-std::string plusMinusValueString(int32_t value) {
+std::string signedIntegerText(int32_t value) {
     int sign = kSignZero;
     int64_t magnitude = 0;  // 64-bit: the magnitude of INT32_MIN does not fit
     if (value < 0) {

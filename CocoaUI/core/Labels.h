@@ -2,7 +2,7 @@
 // label, and the signed whole-number texts ("+5", "±0", "-12").
 #pragma once
 
-// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+// [pure] Every function here: no state, callable from any thread.
 
 #include <array>
 #include <cstdint>
@@ -21,7 +21,7 @@ inline constexpr std::array<const char*, 12> gPitchNameTable = {
 inline constexpr std::array<const char*, 12> gTransposeNameTable = {
     "", "C#/Db", "D", "D#/Eb", "E", "F", "F#/Gb", "G", "G#/Ab", "A", "A#/Bb", "B"};
 
-// plusMinusZeroString's text, from the UTF-8 bytes C2 B1 30.
+// Zero as a signed whole number, "±0": the UTF-8 bytes C2 B1 30.
 inline constexpr std::string_view kPlusMinusZeroText = "\xC2\xB1" "0";
 
 struct TonicMenu {
@@ -31,16 +31,16 @@ struct TonicMenu {
     bool enabled = false;                  // only when a temperament row applies
 };
 
-// updateTonicMenu's items. A Tuning value with no loaded row lists equal
-// temperament and disables the pop-up, as equal temperament does.
-// main thread (panel); pure.
+// [pure] The tonic menu's titles and state under the settings: each pitch
+// class of octave 4 with its frequency. A Tuning value with no loaded row
+// lists equal temperament and disables the menu, as equal temperament does.
 TonicMenu tonicMenu(const TunerSettings& settings, std::span<const TemperamentTable> rows);
 
-// updateTransposeText: "" for 0, else "C = %@ (%+d)" naming the concert pitch
-// class that a written C sounds as. main thread (panel); pure.
+// [pure] The transposition label: "" for 0, else "C = %@ (%+d)" naming the
+// concert pitch class that a written C sounds as.
 std::string transposeLabel(int32_t transpose);
 
-// plusMinusValueString: — "%C%d" with "+", "±" or "-" and the magnitude.
-std::string plusMinusValueString(int32_t value);
+// [pure] A signed whole number, "%C%d" with "+", "±" or "-" and the magnitude.
+std::string signedIntegerText(int32_t value);
 
 }  // namespace lumo::core

@@ -5,7 +5,7 @@
 
 namespace lumo::core {
 
-float peakWithData(const float* samples, uint32_t sampleCount) {
+float peakMagnitude(const float* samples, uint32_t sampleCount) {
     float peak = 0.0f;
     if (samples == nullptr) return peak;
     for (uint32_t i = 0; i < sampleCount; ++i) {
@@ -19,7 +19,7 @@ float peakWithData(const float* samples, uint32_t sampleCount) {
 int32_t levelNumber(float peak) {
     const double scaled = 65535.0 * static_cast<double>(peak);
     // Saturate before the logarithm so that the formula stays defined for any
-    // peak; a negative or NaN peak (never produced by peakWithData) reads 0.
+    // peak; a negative or NaN peak (never produced by peakMagnitude) reads 0.
     int32_t n;
     if (!(scaled >= 1.0))
         return 0;

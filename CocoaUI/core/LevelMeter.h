@@ -2,7 +2,7 @@
 // their hold marker, and the one-second hold step of the update cycle.
 #pragma once
 
-// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+// [pure] Every function here: no state, callable from any thread.
 
 #include <array>
 #include <cstdint>
@@ -10,13 +10,13 @@
 
 namespace lumo::core {
 
-// peakWithData: — largest magnitude; NaN and -0.0 never replace the peak.
-// main thread (panel); no allocation.
-float peakWithData(const float* samples, uint32_t sampleCount);
+// [pure] The largest magnitude of the samples; NaN and -0.0 never replace
+// the peak. No allocation.
+float peakMagnitude(const float* samples, uint32_t sampleCount);
 
 // Level number: about one step per dB, 96 at a peak of 1.0. Peaks whose
 // 65535-fold exceeds the int32 range (32768 and up, infinity) saturate there and
-// read 186. main thread (panel).
+// read 186. [pure]
 int32_t levelNumber(float peak);
 
 enum class LevelLight : uint8_t { Gray, Green, Yellow, Red };
@@ -24,13 +24,15 @@ enum class LevelLight : uint8_t { Gray, Green, Yellow, Red };
 // Image resource of a light: "gray16x16", "green16x16", "yellow16x16", "red16x16".
 const char* levelLightImageName(LevelLight light);
 
-// Index 0 is the bottom light (mLevel0), 7 the top one (mLevel7).
+// Index 0 is the bottom light, 7 the top one.
 using LevelLights = std::array<LevelLight, 8>;
 
-// setLevelMeter's rule: the bar for `peak`, then the hold marker for `peakHold`.
+// [pure] The eight lights: the bar for `peak`, then the hold marker for `peakHold`.
 LevelLights levelLights(int32_t peak, int32_t peakHold);
 
-// The panel's level fields, with the hold step of the update cycle.
+// The meter's levels as last measured and as last shown, with the hold step
+// of the update cycle. [any thread], one caller per instance: the methods
+// step this instance's fields and nothing else.
 struct LevelMeterState {
     int32_t mPeak = 0;
     int32_t mDisplayPeak = 0;
@@ -38,15 +40,13 @@ struct LevelMeterState {
     int32_t mDisplayPeakHold = 0;
     double mNextPeakHoldTime = 0.0;  // seconds on the cycle's clock
 
-    // setLevelMeter: records the values as shown and returns the lights.
-    // main thread (panel).
+    // Records the measured values as shown and returns their lights.
     LevelLights show();
 
     // The hold step at time stamp t (seconds), after mPeak was set. Returns the
-    // lights when setLevelMeter must run, nothing when the lights stay as they
-    // are. Those lights show the hold from before a release in the same step,
-    // as the panel's sequence (raise, redraw, release) shows it.
-    // main thread (panel).
+    // lights when they change, nothing when they stay as they are. Those lights
+    // show the hold from before a release in the same step (raise, redraw,
+    // release).
     std::optional<LevelLights> step(double t);
 };
 

@@ -2,7 +2,7 @@
 // in-tune and sharp lights, and which needle stands where on the scale.
 #pragma once
 
-// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+// [pure] Every function here: no state, callable from any thread.
 
 #include <cstdint>
 
@@ -16,8 +16,9 @@ inline constexpr float kNeedleZeroX = 202.0f;          // the scale's 0 cents, i
 inline constexpr float kNeedlePointsPerCent = 4.0f;
 inline constexpr float kNeedleBaselineY = 3.0f;
 
-// setTuningMeter: — semitones widened to double, times 100, truncated toward
-// zero (0.29 gives 28). Saturates beyond the int32 range; NaN gives 0.
+// [pure] Whole cents of a deviation: semitones widened to double, times 100,
+// truncated toward zero (0.29 gives 28). Saturates beyond the int32 range;
+// NaN gives 0.
 int32_t centsFromDeviation(float deviationSemitones);
 
 enum class DotImage : uint8_t { Gray24, Red24, Green28, Blue28, Gray28 };
@@ -33,7 +34,7 @@ struct MeterLights {
 };
 
 // The three lights for whole cents; a side light stays lit inside the in-tune
-// band, only 0 cents leaves both dark. main thread (panel); pure.
+// band, only 0 cents leaves both dark. [pure]
 MeterLights meterLights(int32_t cents);
 
 enum class NeedleImage : uint8_t { InTune, Tuning, OutOfTune };
@@ -43,14 +44,14 @@ const char* needleImageName(NeedleImage image);
 
 struct NeedlePlacement {
     NeedleImage image = NeedleImage::InTune;
-    float cents = 0.0f;  // where the needle stands: mCent, or +-49 when pinned
+    float cents = 0.0f;  // where the needle stands: the cents, or +-49 when pinned
     float x = 0.0f;      // left edge of the needle image
     float y = kNeedleBaselineY;
 };
 
-// The meter's drawRect: choice for mCent (cents) and mThreshold; needleWidth
-// is the width of "tuningneedle", which centres every needle (0 when missing).
-// A NaN mCent stands as 0. main thread (meter view draw); pure.
+// [pure] Which needle stands where for `cent` cents and the in-tune
+// threshold; needleWidth is the width of "tuningneedle", which centres every
+// needle (0 when missing). NaN cents stand as 0.
 NeedlePlacement placeNeedle(float cent, int32_t threshold, double needleWidth);
 
 }  // namespace lumo::core

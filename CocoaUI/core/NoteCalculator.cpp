@@ -17,7 +17,7 @@ float equalTemperamentHz(int32_t semitones, float referencePitchHz) {
     return toFloat(std::pow(2.0, exponent) * static_cast<double>(referencePitchHz));
 }
 
-std::string plusMinusFloatString(float hz) {
+std::string signedHzText(float hz) {
     int sign = kSignPositive;
     float magnitude = hz;
     if (hz < 0.0f) {
@@ -36,7 +36,7 @@ std::string plusMinusFloatString(float hz) {
 
 namespace {
 
-void writtenNote(NoteDisplay& d, float notePosition, int32_t transpose) {
+void writtenNote(NoteReading& d, float notePosition, int32_t transpose) {
     const float w = notePosition - static_cast<float>(transpose);
     const double q = static_cast<double>(w / 12.0f);
     const double octave = std::floor(q);
@@ -47,21 +47,13 @@ void writtenNote(NoteDisplay& d, float notePosition, int32_t transpose) {
     d.writtenPitchClass = pitchClass;
     d.noteLetter = gNoteLetterTable[pitchClass];
     d.accidental = gAccidentalTable[pitchClass];
-    d.noteText.assign(1, d.noteLetter);
-    d.accidentalText.clear();
-    appendCodeUnit(d.accidentalText, d.accidental);
-    d.octaveText.clear();
-    if (octave < 0.0)
-        d.octaveText.push_back('-');
-    else
-        appendInt(d.octaveText, d.writtenOctave);
 }
 
 }  // namespace
 
-NoteDisplay computeNoteDisplay(float frequencyHz, const TunerSettings& settings,
+NoteReading computeNoteReading(float frequencyHz, const TunerSettings& settings,
                                std::span<const TemperamentTable> rows) {
-    NoteDisplay d;
+    NoteReading d;
     const float ref = settings.referencePitchHz;
 
     // Note position; the 0.5 turns the truncations below into rounding.
@@ -103,9 +95,23 @@ NoteDisplay computeNoteDisplay(float frequencyHz, const TunerSettings& settings,
         d.deviationSemitones = toFloat(semitones);
         d.usedTemperament = true;
     }
+    return d;
+}
 
+NoteDisplay computeNoteDisplay(float frequencyHz, const TunerSettings& settings,
+                               std::span<const TemperamentTable> rows) {
+    NoteDisplay d;
+    static_cast<NoteReading&>(d) = computeNoteReading(frequencyHz, settings, rows);
+    if (!d.inRange) return d;
+    d.noteText.assign(1, d.noteLetter);
+    appendCodeUnit(d.accidentalText, d.accidental);
+    // Below octave 0 the octave reads "-".
+    if (d.writtenOctave < 0)
+        d.octaveText.push_back('-');
+    else
+        appendInt(d.octaveText, d.writtenOctave);
     d.actualPitchText = formatHz(static_cast<double>(frequencyHz));
-    d.diffPitchText = plusMinusFloatString(frequencyHz - d.idealHz);
+    d.diffPitchText = signedHzText(frequencyHz - d.idealHz);
     d.idealPitchText = formatHz(static_cast<double>(d.idealHz));
     return d;
 }

@@ -1,8 +1,8 @@
-// updateTunerUI's computation: nearest note, written note after transposition,
-// ideal frequency under the tuning, deviation, and the frequency texts.
+// The note display of a frequency: nearest note, written note after
+// transposition, ideal frequency under the tuning, deviation, and the texts.
 #pragma once
 
-// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+// [pure] Every function here: no state, callable from any thread.
 
 #include <array>
 #include <cstdint>
@@ -31,7 +31,9 @@ struct TunerSettings {
     int32_t transpose = 0;  // semitones
 };
 
-struct NoteDisplay {
+// The numbers of a reading, without texts: what a caller on the render thread
+// may compute (no allocation).
+struct NoteReading {
     // False: the frequency is outside A0 to C8 (or zero, negative, NaN) and
     // nothing of the display changes; the fields below are then unset.
     bool inRange = false;
@@ -45,32 +47,39 @@ struct NoteDisplay {
     int32_t writtenOctave = 0;
     int32_t writtenPitchClass = 0;
     char noteLetter = 'C';
-    char16_t accidental = 0;       // U+266F, U+266D or 0 for none
+    char16_t accidental = 0;  // U+266F, U+266D or 0 for none
+
+    float deviationSemitones = 0.0f;  // from the ideal: what the meter shows
+    float idealHz = 0.0f;             // what the strobe turns at
+    bool usedTemperament = false;     // false: equal temperament (also for a Tuning without a row)
+};
+
+struct NoteDisplay : NoteReading {
     std::string noteText;          // one letter
     std::string accidentalText;    // the sign in UTF-8, or empty
     std::string octaveText;        // "-" below octave 0
 
-    float deviationSemitones = 0.0f;  // given to setTuningMeter:
-    float idealHz = 0.0f;             // given to the strobe's setFrequency:
-    bool usedTemperament = false;     // false: equal temperament (also for a Tuning without a row)
-
     std::string actualPitchText;  // "%.1fHz" of the frequency
-    std::string diffPitchText;    // plusMinusFloatString: of frequency - ideal
+    std::string diffPitchText;    // signedHzText of frequency - ideal
     std::string idealPitchText;   // "%.1fHz" of the ideal
 };
 
-// main thread (panel); pure.
+// [pure] No allocation.
+NoteReading computeNoteReading(float frequencyHz, const TunerSettings& settings,
+                               std::span<const TemperamentTable> rows);
+
+// [pure]
 NoteDisplay computeNoteDisplay(float frequencyHz, const TunerSettings& settings,
                                std::span<const TemperamentTable> rows);
 
-// plusMinusFloatString: — "%C%.1fHz" with "+", "±" or "-"; magnitudes below
-// 0.05 read ±0.0Hz, never +0.0Hz or -0.0Hz.
-std::string plusMinusFloatString(float hz);
+// [pure] A signed frequency, "%C%.1fHz" with "+", "±" or "-"; magnitudes
+// below 0.05 read ±0.0Hz, never +0.0Hz or -0.0Hz.
+std::string signedHzText(float hz);
 
-// Tonic as a pitch class 0 to 11, whatever integer it arrives as.
+// [pure] Tonic as a pitch class 0 to 11, whatever integer it arrives as.
 int32_t normalizedTonic(int32_t tonic);
 
-// The equal-tempered note `semitones` above (below) the reference A:
+// [pure] The equal-tempered note `semitones` above (below) the reference A:
 // 2^(semitones / 12) times the reference, in double, stored as float.
 float equalTemperamentHz(int32_t semitones, float referencePitchHz);
 

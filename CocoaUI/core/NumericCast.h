@@ -2,7 +2,7 @@
 // floating point to int32 (toward zero), saturating instead of overflowing.
 #pragma once
 
-// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+// [pure] Every function here: no state, callable from any thread.
 
 #include <cmath>
 #include <cstdint>

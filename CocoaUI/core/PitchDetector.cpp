@@ -37,7 +37,7 @@ PeakScan scanPeaks(const float* samples, uint32_t sampleCount) {
     return scan;
 }
 
-float averageDiffs(uint32_t* intervals, uint32_t count, uint32_t sampleCount) {
+float meanPeriodSamples(uint32_t* intervals, uint32_t count, uint32_t sampleCount) {
     if (intervals == nullptr || count < 2) return 0.0f;
     if (count > kIntervalListCapacity) count = kIntervalListCapacity;
     if (count <= 3) {
@@ -89,8 +89,8 @@ float averageDiffs(uint32_t* intervals, uint32_t count, uint32_t sampleCount) {
 
 float detectPitch(const float* samples, uint32_t sampleCount, float sampleRateHz) {
     PeakScan scan = scanPeaks(samples, sampleCount);
-    if (!(static_cast<double>(scan.amplitude) > 0.01)) return 0.0f;
-    const float mean = averageDiffs(scan.intervals.data(), scan.count, sampleCount);
+    if (!(static_cast<double>(scan.amplitude) > kDetectorAmplitudeGate)) return 0.0f;
+    const float mean = meanPeriodSamples(scan.intervals.data(), scan.count, sampleCount);
     if (mean == 0.0f) return 0.0f;
     return sampleRateHz / mean;
 }

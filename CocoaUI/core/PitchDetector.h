@@ -2,7 +2,7 @@
 // distances, and the reduction of those distances to one mean period.
 #pragma once
 
-// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+// [pure] Every function here: no state, callable from any thread.
 
 #include <array>
 #include <cstdint>
@@ -10,6 +10,8 @@
 namespace lumo::core {
 
 inline constexpr uint32_t kIntervalListCapacity = 128;
+// A block whose amplitude A is not above this has no pitch.
+inline constexpr double kDetectorAmplitudeGate = 0.01;
 
 // What the scan of one block found. intervals[0] is the position of the first
 // recorded peak; intervals[i] (i >= 1) the distance from the previous one.
@@ -19,17 +21,17 @@ struct PeakScan {
     float amplitude = 0.0f;   // A: largest non-positive magnitude or recorded peak
 };
 
-// main thread (panel); no allocation. NaN samples end a run and never count.
+// [pure] No allocation. NaN samples end a run and never count.
 PeakScan scanPeaks(const float* samples, uint32_t sampleCount);
 
-// averageDiffs:count:length: — mean period in samples, or 0.0 when the
-// distances show no consistent period. Sorts the first `count` entries of
-// `intervals` in place. Scans never give more than 128 entries; a larger count
-// is taken as 128. main thread (panel); no allocation.
-float averageDiffs(uint32_t* intervals, uint32_t count, uint32_t sampleCount);
+// [pure] The mean period in samples of a scan's distances, or 0.0 when they
+// show no consistent period. Sorts the first `count` entries of `intervals` in
+// place (the caller's own array). Scans never give more than 128 entries; a
+// larger count is taken as 128. No allocation.
+float meanPeriodSamples(uint32_t* intervals, uint32_t count, uint32_t sampleCount);
 
-// detectPitch: — fundamental frequency in Hz, or 0.0 for no pitch.
-// main thread (panel); no allocation.
+// [pure] The fundamental frequency of a block in Hz, or 0.0 for no pitch.
+// No allocation.
 float detectPitch(const float* samples, uint32_t sampleCount, float sampleRateHz);
 
 }  // namespace lumo::core

@@ -50,7 +50,7 @@ int32_t strobeColumnOffset(int32_t n, int32_t columns, int32_t window) {
 
 uint32_t strobeSampleIndex(int32_t start, int32_t offset, uint32_t sampleCount) {
     if (sampleCount == 0) return 0;
-    // Truncating remainder as drawStrobe takes it; for the negative sums that
+    // The truncating remainder; for the negative sums that
     // a valid phase never gives, moved into the block.
     int64_t index = (static_cast<int64_t>(start) + offset) % static_cast<int64_t>(sampleCount);
     if (index < 0) index += sampleCount;

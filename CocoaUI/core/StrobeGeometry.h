@@ -2,7 +2,7 @@
 // ideal periods, the column offsets, and the lit runs drawn as bar slices.
 #pragma once
 
-// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+// [pure] Every function here: no state, callable from any thread.
 
 #include <cstdint>
 #include <vector>
@@ -22,22 +22,21 @@ struct StrobePhase {
     double periodSamples = 0.0;   // P = rate / frequency, divided in float
     int32_t wholePeriods = 0;     // q = trunc(L / P)
     double remainderSamples = 0;  // L - q P
-    double frameIndex = 0.0;      // the new mFrameIndex
+    double frameIndex = 0.0;      // the phase index for the next draw
     int32_t window = 0;           // samples shown: two periods, at most L
 };
 
-// The phase step of drawStrobe for a block of sampleCount samples. With a
-// valid result, store frameIndex back into the view.
-// main thread (strobe view draw); pure, no allocation.
+// [pure] The phase step of one draw of a block of sampleCount samples. With a
+// valid result, the caller keeps frameIndex for the next draw. No allocation.
 StrobePhase advanceStrobePhase(double frameIndex, float sampleRateHz, float frequencyHz, uint32_t sampleCount);
 
-// The view's bounds width truncated to whole columns.
+// [pure] A width truncated to whole columns.
 int32_t strobeColumns(double boundsWidth);
 
-// The block offset that column W - n reads (n from W down to 1).
+// [pure] The block offset that column W - n reads (n from W down to 1).
 int32_t strobeColumnOffset(int32_t n, int32_t columns, int32_t window);
 
-// (start + offset) remainder L, always inside the block.
+// [pure] (start + offset) remainder L, always inside the block.
 uint32_t strobeSampleIndex(int32_t start, int32_t offset, uint32_t sampleCount);
 
 struct StrobeSlice {
@@ -47,9 +46,9 @@ struct StrobeSlice {
 };
 
 // Calls draw(StrobeSlice) for every run of columns whose sample is >= 0, in
-// column order, as drawStrobe issues the bar copies. Nothing for an invalid
-// phase, fewer than one column, or no samples. A NaN sample is unlit.
-// main thread (strobe view draw); no allocation.
+// column order, one bar slice each. Nothing for an invalid phase, fewer than
+// one column, or no samples. A NaN sample is unlit. [pure] No allocation
+// (beyond what draw does).
 template <class Draw>
 void forEachStrobeSlice(const float* samples, uint32_t sampleCount, const StrobePhase& phase, int32_t columns,
                         Draw&& draw) {
@@ -78,7 +77,7 @@ void forEachStrobeSlice(const float* samples, uint32_t sampleCount, const Strobe
     if (run != 0.0) draw(StrobeSlice{runStart, run});
 }
 
-// The same slices in a vector, for inspection and tests.
+// [pure] The same slices in a vector, for inspection and tests.
 std::vector<StrobeSlice> strobeSlices(const float* samples, uint32_t sampleCount, const StrobePhase& phase,
                                       int32_t columns);
 

@@ -64,15 +64,26 @@ std::string temperamentToolTip(const TemperamentTable& row) {
     return text;
 }
 
-TemperamentSet buildTemperaments(std::span<const TemperamentEntry> sortedEntries) {
+TemperamentSet buildTemperaments(std::span<const TemperamentEntry> sortedEntries, std::size_t mostRows) {
     TemperamentSet set;
-    set.rows.reserve(sortedEntries.size());
-    for (const TemperamentEntry& entry : sortedEntries) {
+    set.rows.reserve(std::min(sortedEntries.size(), mostRows));
+    for (std::size_t i = 0; i < sortedEntries.size(); ++i) {
+        const TemperamentEntry& entry = sortedEntries[i];
+        if (set.rows.size() == mostRows) {
+            set.droppedCount = sortedEntries.size() - i;
+            break;
+        }
         if (entry.elementCount < kTemperamentRowLength) {
             ++set.rejectedCount;
             continue;
         }
-        set.rows.push_back(temperamentRow(entry));
+        const TemperamentTable row = temperamentRow(entry);
+        // A ratio that is no frequency would show as "nanHz" or "infHz".
+        if (!std::all_of(row.begin(), row.end(), [](float r) { return std::isfinite(r) && r > 0.0f; })) {
+            ++set.rejectedCount;
+            continue;
+        }
+        set.rows.push_back(row);
         set.names.push_back(entry.name);
         set.toolTips.push_back(temperamentToolTip(set.rows.back()));
     }

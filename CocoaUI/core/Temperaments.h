@@ -2,7 +2,7 @@
 // cents forms, rejection of short entries, tool tips, and the safe row lookup.
 #pragma once
 
-// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+// [pure] Every function here: no state, callable from any thread.
 
 #include <array>
 #include <cstddef>
@@ -27,6 +27,7 @@ inline constexpr std::string_view kBuiltInTemperamentsText =
 // Logged once per rejected entry; the entry is not named.
 inline constexpr std::string_view kInvalidTemperamentMessage = "*** Invalid Temperament Pitch Table. ***";
 
+
 // One dictionary entry as the panel reads it: the name, the number of elements
 // of its array, and the first twelve elements through floatValue (elements of
 // other kinds as 0).
@@ -36,38 +37,42 @@ struct TemperamentEntry {
     std::array<float, kTemperamentRowLength> values{};
 };
 
-// Convenience for callers that hold every element.
+// [pure] Convenience for callers that hold every element.
 TemperamentEntry makeTemperamentEntry(std::string name, std::span<const float> elements);
 
 struct TemperamentSet {
     std::vector<TemperamentTable> rows;  // accepted entries, in menu order
     std::vector<std::string> names;      // their pop-up titles, exactly as given
     std::vector<std::string> toolTips;   // "cents = (...)" for each row
-    int32_t count = 0;                   // mTemperamentCount
+    int32_t count = 0;                   // rows, as the Tuning values that select one
     std::size_t rejectedCount = 0;       // one kInvalidTemperamentMessage line each
+    std::size_t droppedCount = 0;        // entries after the last row that fits, not read
 };
 
-// setupTemperaments' computation over the entries in sorted order. Total: any
-// values (NaN, infinities, zeros) give some row, never undefined behaviour.
-// main thread (panel).
-TemperamentSet buildTemperaments(std::span<const TemperamentEntry> sortedEntries);
+// [pure] The temperaments of the entries, taken in sorted order, up to
+// `mostRows` rows (the panel: as many as a Tuning value can select). Entries
+// with fewer than twelve elements, or whose ratios are not all finite and
+// positive, are rejected. Total: any values (NaN, infinities, zeros) never give
+// undefined behaviour.
+TemperamentSet buildTemperaments(std::span<const TemperamentEntry> sortedEntries,
+                                 std::size_t mostRows = SIZE_MAX);
 
-// The row of an entry with at least twelve elements.
+// [pure] The row of an entry with at least twelve elements.
 TemperamentTable temperamentRow(const TemperamentEntry& entry);
 
-// "cents = (%.3f, ... %.3f)": each degree against equal temperament, the two
+// [pure] "cents = (%.3f, ... %.3f)": each degree against equal temperament, the two
 // agreeing on degree 9 (A when the tonic is C).
 std::string temperamentToolTip(const TemperamentTable& row);
 
-// ET[i] = 2^(i/12) in double, stored as float.
+// [pure] ET[i] = 2^(i/12) in double, stored as float; made once, then read only.
 const TemperamentTable& equalTemperamentReference();
 
-// The row a Tuning value selects, or nullptr for equal temperament: 0, negative
+// [pure] The row a Tuning value selects, or nullptr for equal temperament: 0, negative
 // values and values with no loaded row (the note display and the tonic menu
 // then both show equal temperament).
 const TemperamentTable* rowForTuning(int32_t tuning, std::span<const TemperamentTable> rows);
 
-// Case-insensitive order (ASCII letters folded, no locale), ties broken by the
+// [pure] Case-insensitive order (ASCII letters folded, no locale), ties broken by the
 // bytes so the order is total. The panel sorts through the platform; this is
 // for callers without one.
 bool caseInsensitiveLess(std::string_view a, std::string_view b);

@@ -2,7 +2,7 @@
 // the sign table and UTF-8 encoding of the panel's single UTF-16 characters.
 #pragma once
 
-// Called on the panel's main thread (displays: in their draw); pure, no shared state.
+// [pure] Every function here: no state, callable from any thread.
 
 #include <array>
 #include <cstdint>
@@ -19,7 +19,7 @@ inline constexpr int kSignNegative = 2;
 inline constexpr char16_t kMusicSharpSign = u'\u266F';
 inline constexpr char16_t kMusicFlatSign = u'\u266D';
 
-// Appends value with `decimals` digits after the point, rounded exactly as
+// [pure] Appends value with `decimals` digits after the point, rounded exactly as
 // printf("%.*f") rounds; "inf", "-inf", "nan" for the non-finite values.
 void appendFixed(std::string& out, double value, int decimals);
 

@@ -19,7 +19,7 @@ struct CopyAndSumState {
 
 // Copies every channel to its output, averages the channels into the mix and
 // appends it to the block, handing each full block to the sink.
-// render thread; no locks, no allocation
+// [render thread]; no locks, no allocation
 void copyAndSum(const float* const* input, float* const* output, uint32_t channels, uint32_t frames,
                 CopyAndSumState& state);
 

@@ -21,7 +21,7 @@ namespace {
 constexpr double kSampleRate = 44100.0;
 constexpr UInt32 kMaxFrames = 4096;
 
-// Keeps the optimiser from dropping a delivered block. render thread; no locks,
+// Keeps the optimiser from dropping a delivered block. [render thread]; no locks,
 // no allocation
 void sink(void* context, const float* samples, uint32_t frames) {
     *static_cast<float*>(context) += samples[frames - 1];
@@ -48,7 +48,7 @@ AudioComponent tunerComponent() {
 
 struct Source {
     const std::vector<std::vector<float>>* planes;
-    // render thread: copies the prepared input into the unit's buffers
+    // [render thread]: copies the prepared input into the unit's buffers
     static OSStatus supply(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
                            AudioBufferList* io) {
         const auto& planes = *static_cast<Source*>(refCon)->planes;

@@ -128,6 +128,31 @@ void panelRows(const std::map<std::string, Result>& results, std::vector<Row>& r
     if (!any) rows.push_back({"panel, one capture block", "-", "us/block", "", "", "< 1000", "not built"});
 }
 
+// The precise detector per capture block; the aim holds at 44.1 kHz, the
+// other rates are shown for their cost.
+void preciseRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
+    bool any = false;
+    for (const auto& [name, r] : results) {
+        if (name.rfind("BM_PrecisePitchBlock/", 0) != 0) continue;
+        any = true;
+        // "BM_PrecisePitchBlock/rate:44100/note:220" reads "precise pitch, rate:44100 note:220".
+        std::string variant = name.substr(21);
+        for (char& c : variant)
+            if (c == '/') c = ' ';
+        const bool aimed = variant.find("rate:44100") != std::string::npos;
+        Row row{"precise pitch, one capture block, " + variant, "-", "us/block", "", "", aimed ? "< 100" : "-", "-"};
+        if (r.error.empty()) {
+            const double us = toMicroseconds(r.realTime, r.unit);
+            row.value = fixed(us, 1);
+            if (aimed) row.met = us < 100 ? "yes" : "NO";
+        } else {
+            row.met = "error: " + r.error;
+        }
+        rows.push_back(row);
+    }
+    if (!any) rows.push_back({"precise pitch, one capture block", "-", "us/block", "", "", "< 100", "not built"});
+}
+
 // Any benchmark that reports a "x_realtime" counter: audio seconds analysed
 // per second of wall time.
 void analysisRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
@@ -193,6 +218,7 @@ int main(int argc, char** argv) {
     std::vector<Row> rows;
     renderRows(results, rows);
     panelRows(results, rows);
+    preciseRows(results, rows);
     analysisRows(results, rows);
     print(rows);
     return 0;

@@ -1,4 +1,5 @@
 // Just enough JSON to read Google Benchmark's output files.
+// [pure]
 #pragma once
 
 #include <map>

@@ -6,6 +6,7 @@
 #include "ContactSheet.h"
 #include "FileIdentity.h"
 #include "HostError.h"
+#include "Interruption.h"
 #include "JsonLines.h"
 #include "OutputFile.h"
 #include "PictureFolder.h"
@@ -75,6 +76,8 @@ void checkOutputs(const Arguments& args, const std::vector<std::string>& files) 
 }  // namespace
 
 int runAnalyze(const Args& raw) {
+    // Outputs are written whole or not at all, also when the user stops the work.
+    installInterruptionHandlers();
     Arguments args(raw, analyzeOptions());
     const auto& files = args.operands();
     if (files.empty()) throw usageError("analyze needs at least one FILE (try analyze --help)");
@@ -83,6 +86,9 @@ int runAnalyze(const Args& raw) {
             throw usageError(std::string("--") + single + " takes one input FILE, not " +
                              std::to_string(files.size()));
     if (args.flag("force") && !args.value("png")) throw usageError("--force applies to --png only");
+    // The sheet is made of the same pictures, so --every shapes it too.
+    if (args.value("every") && !args.value("png") && !args.value("sheet"))
+        throw usageError("--every applies to --png and --sheet only");
     checkOutputs(args, files);
 
     AnalysisOptions options;
@@ -92,7 +98,7 @@ int runAnalyze(const Args& raw) {
     options.statePath = args.value("state").value_or("");
     options.saveStatePath = args.value("save-state").value_or("");
     options.outputPath = args.value("output").value_or("");
-    const double every = everyOption(args);
+    const std::optional<double> every = everyOption(args);
     const bool json = args.flag("json");
     const std::string pngFolder = args.value("png").value_or("");
     const std::string sheetPath = args.value("sheet").value_or("");
@@ -106,13 +112,16 @@ int runAnalyze(const Args& raw) {
         std::vector<AnalysisObserver*> observers;
         JsonLinesObserver jsonOut(stdout, file);
         TimelineObserver timeline;
-        observers.push_back(json ? static_cast<AnalysisObserver*>(&jsonOut) : &timeline);
+        if (json) observers.push_back(&jsonOut);
+        // The sheet's captions come from the timeline.
+        if (!json || !sheetPath.empty()) observers.push_back(&timeline);
         std::unique_ptr<SnapshotObserver> snapshots;
         std::unique_ptr<PictureFolder> pictures;
         if (!folders[i].empty()) pictures = std::make_unique<PictureFolder>(folders[i], replacePictures);
         if (pictures || !sheetPath.empty()) {
-            snapshots = std::make_unique<SnapshotObserver>(pictures ? pictures->writingPath() : "", every,
-                                                           !sheetPath.empty());
+            snapshots = std::make_unique<SnapshotObserver>(pictures ? pictures->writingPath() : "",
+                                                           every.value_or(kDefaultEverySeconds), !sheetPath.empty(),
+                                                           every.has_value());
             observers.push_back(snapshots.get());
         }
         ProgressBar progress(file == "-" ? "stdin" : baseName(file));
@@ -120,7 +129,9 @@ int runAnalyze(const Args& raw) {
 
         AnalysisSummary summary = analyze(source, options, observers);
         if (pictures) pictures->commit();
-        if (!sheetPath.empty()) writeContactSheet(sheetPath, "Lumo Strobe Tuner: " + baseName(file), snapshots->snapshots());
+        if (!sheetPath.empty())
+            writeContactSheet(sheetPath, "Lumo Strobe Tuner: " + baseName(file), snapshots->snapshots(),
+                              timeline.timeline());
         if (!json) printTimeline(stdout, file, timeline.timeline(), summary);
         std::fflush(stdout);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The commands of lumo-tuner. Each takes the arguments after its name and
 // answers the exit code; failures are thrown as HostError.
-// Main thread.
+// [main thread]
 #include <string>
 #include <vector>
 

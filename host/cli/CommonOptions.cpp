@@ -7,7 +7,8 @@
 namespace lumo::host {
 
 const std::vector<OptionSpec> kSettingsOptions = {
-    {"reference", true}, {"tuning", true}, {"tonic", true}, {"transpose", true}, {"state", true}, {"save-state", true},
+    {"reference", true}, {"tuning", true}, {"tonic", true}, {"transpose", true}, {"detector", true},
+    {"state", true},     {"save-state", true},
 };
 
 TunerSettings settingsOption(const Arguments& args) {
@@ -16,6 +17,7 @@ TunerSettings settingsOption(const Arguments& args) {
     s.tuning = args.value("tuning");
     s.tonic = args.value("tonic");
     s.transpose = args.value("transpose");
+    s.detector = args.value("detector");
     return s;
 }
 
@@ -34,12 +36,12 @@ uint32_t blockOption(const Arguments& args) {
     return uint32_t(*n);
 }
 
-double everyOption(const Arguments& args) {
+std::optional<double> everyOption(const Arguments& args) {
     auto v = args.value("every");
-    if (!v) return 1.0;
+    if (!v) return std::nullopt;
     auto s = parseReal(*v);
     if (!s) throw usageError("--every " + *v + ": not a number of seconds");
-    if (*s < 0) throw HostError("--every " + *v + ": must not be negative");
+    if (*s < 0) throw usageError("--every " + *v + ": must not be negative");
     return *s;
 }
 

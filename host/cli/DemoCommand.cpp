@@ -7,6 +7,7 @@
 #include "ContactSheet.h"
 #include "GuitarDemo.h"
 #include "HostError.h"
+#include "Interruption.h"
 #include "PictureFolder.h"
 #include "ProgressBar.h"
 #include "Snapshots.h"
@@ -40,6 +41,8 @@ void printPlayed(const std::vector<PluckedString>& strings) {
 }  // namespace
 
 int runDemo(const Args& raw) {
+    // Outputs are written whole or not at all, also when the user stops the work.
+    installInterruptionHandlers();
     Arguments args(raw, {{"bundle", true}});
     if (!args.operands().empty()) throw usageError("demo takes no FILE (try demo --help)");
 
@@ -57,13 +60,14 @@ int runDemo(const Args& raw) {
     TimelineObserver timeline;
     // The demo's own folder: the pictures of its earlier runs are replaced.
     PictureFolder pictures(kDemoFolder, true);
-    SnapshotObserver snapshots(pictures.writingPath(), 1.0, true);
+    SnapshotObserver snapshots(pictures.writingPath(), kDefaultEverySeconds, true);
     ProgressBar progress("demo");
     AnalysisSummary summary = analyze(source, options, {&timeline, &snapshots, &progress});
     pictures.commit();
 
     const std::string sheetPath = std::string(kDemoFolder) + "/sheet.png";
-    writeContactSheet(sheetPath, "Lumo Strobe Tuner: a guitar, string by string", snapshots.snapshots());
+    writeContactSheet(sheetPath, "Lumo Strobe Tuner: a guitar, string by string", snapshots.snapshots(),
+                      timeline.timeline());
     printTimeline(stdout, "What the tuner showed", timeline.timeline(), summary);
     std::printf("\nPictures: %zu snapshots of the panel in %s/ (panel-<time>s.png)\n", snapshots.filesWritten(),
                 kDemoFolder);

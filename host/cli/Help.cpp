@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "Formatted.h"
+#include "Snapshots.h"
 #include "TunerSettings.h"
 #include "TunerUnitProperties.h"
 
@@ -34,15 +35,19 @@ bundle), 2 bad usage. Run `lumo-tuner COMMAND --help` for a command's options.
 const char* analyzeHelp() {
     static const std::string text = std::string(R"(usage: lumo-tuner analyze [OPTIONS] FILE...
 
-Renders each FILE (WAV, FLAC, AIFF, Ogg, ...; - reads standard input, where
-WAV, AIFF, AU, CAF and Ogg can come through a pipe) through the tuner unit in
-slices, runs the panel as it would run live (on a clock that follows the
-audio), and reports what the panel showed.
+Renders each FILE (WAV, FLAC, AIFF, Ogg, ...; 1 to 64 channels at 13.75 Hz
+to 1.536 MHz; - reads standard input, where WAV, AIFF, AU, CAF and Ogg can
+come through a pipe) through the tuner unit in slices, runs the panel as it
+would run live (on a clock that follows the audio), and reports what the
+panel showed.
 
 Output:
-  (default)         a timeline of stable readings: start and end time, the
-                    note and octave, the cents, the median measured frequency
-                    and the ideal frequency; then a summary
+  (default)         a timeline of readings, each a run of blocks that name
+                    one note (silence or a block without pitch ends it):
+                    start and end time, note and octave, the cents of the
+                    median frequency (one decimal), the spread (half the
+                    range of the blocks, in cents), the median measured
+                    frequency and the ideal frequency; then a summary
   --json            one JSON object per line instead: a "panel" line with the
                     panel's state before the audio, a "block" line for each
                     capture block the panel processed, and a "summary" line
@@ -51,9 +56,11 @@ Output:
                     with several files, one folder per file inside DIR); a
                     folder that holds files already is refused
   --force           with --png: replace the pictures of an earlier run
-  --every S         seconds of audio between pictures (default 1; 0: only at
-                    note changes and at the end)
-  --sheet FILE      one overview image of all pictures with their times (PNG)
+  --every S         seconds of audio between pictures, with --png or --sheet
+                    (default )" + formatted("%g", kDefaultEverySeconds) + R"(; 0: only at note changes and at the end; else
+                    at least one capture block and at most the audio's length)
+  --sheet FILE      one overview image of all pictures with their times and
+                    the reading each falls in, or silence (PNG)
   --output FILE     the audio that came out of the unit; the type follows the
                     name's extension (wav, flac, aiff, caf, ogg, au, w64,
                     rf64, mp3; none: the input's type)
@@ -65,6 +72,11 @@ Settings, written to the unit before the audio as a host's automation would:
                     (0 is equal temperament; see `lumo-tuner temperaments`)
   --tonic NAME|N    the tonic of the temperament: C, C#, Db, ... B, or 0 to 11
   --transpose N     semitones, )" + transposeRangeText() + R"(, for transposing instruments
+  --detector classic|precise
+                    the frequency the panel accepts: its own peak scan
+                    (default) or the precise detector (docs/precise-pitch.md);
+                    --json shows the precise one either way, as precise_hz,
+                    precise_cents and precise_note
   --state FILE      restore the unit's saved state (a property list) first
   --save-state FILE save the unit's state at the end
 
@@ -130,7 +142,8 @@ Output:
   --seconds S       stop after S seconds
 
 Settings, as for analyze: --reference HZ, --tuning NAME|N, --tonic NAME|N,
---transpose N, --state FILE (restored first), --save-state FILE (at the end).
+--transpose N, --detector classic|precise, --state FILE (restored first),
+--save-state FILE (at the end).
 
 Examples:
   lumo-tuner live --audio alsa                        # the desktop's microphone

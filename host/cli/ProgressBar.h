@@ -1,7 +1,7 @@
 #pragma once
 // A progress bar on stderr while a file renders, only when stderr is a
 // terminal; it clears its line when done.
-// Main thread, as analyze() calls its observers.
+// [main thread], as analyze() calls its observers.
 #include "Analysis.h"
 
 #include <string>

@@ -27,7 +27,7 @@ void TimelineObserver::started(const AudioFormat& format, TunerSession& session,
     mTimeline = std::make_unique<Timeline>(session.unit().captureBlockFrames() / format.sampleRate);
 }
 
-void TimelineObserver::block(const PanelReading& reading, TunerSession&) { mTimeline->add(reading); }
+void TimelineObserver::block(const PanelReading& reading, TunerSession&) { mTimeline->add(timelineBlockOf(reading)); }
 
 void TimelineObserver::finished(const AnalysisSummary&, TunerSession&, const PanelReading&) { mTimeline->finish(); }
 
@@ -36,18 +36,20 @@ void printTimeline(std::FILE* out, const std::string& title, const Timeline& tim
     std::fprintf(out, "%s: %s, %.2f s\n", title.c_str(), summary.format.describe().c_str(), summary.seconds);
     const auto& entries = timeline.entries();
     if (entries.empty()) {
-        std::fprintf(out, "  no stable note\n");
+        std::fprintf(out, "  no note: silence, or no pitch the tuner could read\n");
     } else {
-        std::fprintf(out, "  %-17s %-6s %6s %11s  %s\n", "time (s)", "note", "cents", "measured", "ideal");
+        std::fprintf(out, "  %-17s %-6s %7s %7s %11s  %s\n", "time (s)", "note", "cents", "spread", "measured",
+                     "ideal");
         for (const TimelineEntry& e : entries) {
             char span[40];
             std::snprintf(span, sizeof span, "%7.2f - %7.2f", e.start, e.end);
             // printf pads by bytes; the accidentals and "±" take more than one.
-            std::fprintf(out, "  %-17s %s %s %8.2f Hz  %s\n", span, padded(e.note, 6).c_str(),
-                         rightAligned(e.cents, 6).c_str(), e.medianHz, e.ideal.c_str());
+            std::fprintf(out, "  %-17s %s %s %s %8.2f Hz  %s\n", span, padded(e.note, 6).c_str(),
+                         rightAligned(centsText(e.cents), 7).c_str(), rightAligned(spreadText(e.spreadCents), 7).c_str(),
+                         e.medianHz, e.ideal.c_str());
         }
     }
-    std::fprintf(out, "  %zu stable reading%s, %lld blocks (%lld dropped), %.2f s of audio\n", entries.size(),
+    std::fprintf(out, "  %zu reading%s, %lld blocks (%lld dropped), %.2f s of audio\n", entries.size(),
                  entries.size() == 1 ? "" : "s", (long long)summary.blocks, (long long)summary.dropped,
                  summary.seconds);
 }

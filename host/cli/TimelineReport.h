@@ -1,6 +1,6 @@
 #pragma once
-// The people's output: one line per stable reading and a closing summary.
-// Main thread, as analyze() calls its observers.
+// The people's output: one line per reading and a closing summary.
+// [main thread], as analyze() calls its observers.
 #include "Analysis.h"
 #include "Timeline.h"
 

@@ -98,7 +98,6 @@ int dispatch(const Args& given) {
 
 int main(int argc, char** argv) {
     Args args(argv + 1, argv + argc);
-    installInterruptionHandlers();
     try {
         return dispatch(args);
     } catch (const std::exception& e) {

@@ -44,7 +44,7 @@ public:
     virtual void finished(const AnalysisSummary& summary, TunerSession& session, const PanelReading& last) {}
 };
 
-// main thread. Throws HostError. Output files (audio, state) appear whole or
+// [main thread] Throws HostError. Output files (audio, state) appear whole or
 // not at all.
 AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
                         const std::vector<AnalysisObserver*>& observers);

@@ -2,7 +2,7 @@
 // A small command-line parser: long options with or without a value
 // ("--block 512" or "--block=512"), flags, and the remaining operands.
 // Unknown options and missing values are usage errors (exit 2).
-// Any thread; no shared state.
+// [any thread]; no shared state.
 #include <map>
 #include <optional>
 #include <string>

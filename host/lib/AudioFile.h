@@ -1,7 +1,7 @@
 #pragma once
 // Audio files through libsndfile: a reader that hands out planar float slices,
 // and a writer that only ever leaves a whole file (through OutputFile).
-// One thread per reader or writer (the host's main thread); never the render thread.
+// [main thread] One thread per reader or writer; never the render thread.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 // Where analysed audio comes from: a file, or buffers made in memory.
-// Read on the host's main thread, between render calls.
+// [main thread] Read between render calls.
 #include "AudioFile.h"
 
 #include <vector>

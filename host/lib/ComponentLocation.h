@@ -1,6 +1,6 @@
 #pragma once
 // Where the host looks for the tuner's component bundle.
-// Any thread; no shared state.
+// [any thread]; no shared state.
 #include <string>
 
 namespace lumo::host {

@@ -38,12 +38,19 @@ std::string timeText(double seconds) {
 
 }  // namespace
 
-void writeContactSheet(const std::string& path, const std::string& title, const std::vector<Snapshot>& snapshots) {
+std::string snapshotCaption(const Snapshot& snapshot, const Timeline& timeline) {
+    if (const TimelineEntry* e = timeline.entryOf(snapshot.block))
+        return e->note + "  " + centsText(e->cents) + " " + spreadText(e->spreadCents) + " cents";
+    return snapshot.audible ? "no pitch" : "silence";
+}
+
+void writeContactSheet(const std::string& path, const std::string& title, const std::vector<Snapshot>& snapshots,
+                       const Timeline& timeline) {
     int tileW = 0, tileH = 0;
     for (const Snapshot& s : snapshots) {
         if (!s.thumbnail) continue;
-        tileW = std::max(tileW, cairo_image_surface_get_width(s.thumbnail.get()));
-        tileH = std::max(tileH, cairo_image_surface_get_height(s.thumbnail.get()));
+        tileW = std::max(tileW, s.thumbnail.width);
+        tileH = std::max(tileH, s.thumbnail.height);
     }
     if (tileW == 0) throw HostError(path + ": no pictures to put on the sheet");
     int count = int(snapshots.size());
@@ -78,8 +85,9 @@ void writeContactSheet(const std::string& path, const std::string& title, const 
         cairo_rectangle(cr, x - 1.5, y - 1.5, tileW + 3, tileH + 3);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
-        if (s.thumbnail) {
-            cairo_set_source_surface(cr, s.thumbnail.get(), x, y);
+        // One decoded picture at a time.
+        if (std::shared_ptr<cairo_surface_t> picture = s.thumbnail.decode()) {
+            cairo_set_source_surface(cr, picture.get(), x, y);
             cairo_paint(cr);
         }
         setFont(cr, 14, true);
@@ -91,7 +99,7 @@ void writeContactSheet(const std::string& path, const std::string& title, const 
         cairo_text_extents(cr, when.c_str(), &extents);
         setFont(cr, 14, false);
         cairo_set_source_rgb(cr, 0.90, 0.90, 0.90);
-        std::string shown = s.note.empty() ? "no note" : s.note + "  " + s.cents + " cents";
+        std::string shown = snapshotCaption(s, timeline);
         cairo_move_to(cr, x + extents.x_advance + 12, y + tileH + 19);
         cairo_show_text(cr, shown.c_str());
     }

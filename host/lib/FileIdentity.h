@@ -2,7 +2,7 @@
 // Which names stand for the same file, whatever their spelling (links, "./",
 // hard links): by device and inode. Checked before any work, so that no
 // output replaces an input or another output.
-// Any thread; no shared state.
+// [any thread]; no shared state.
 #include <string>
 #include <vector>
 

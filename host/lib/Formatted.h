@@ -2,7 +2,7 @@
 // printf-style text through the platform's formats, which write the decimal
 // point whatever locale the process has set: the JSON lines, picture names and
 // descriptions read the same in every host that uses this library.
-// Any thread; no shared state.
+// [any thread]; no shared state.
 #include <string>
 
 namespace lumo::host {

@@ -1,7 +1,7 @@
 #pragma once
 // The demo's example, made in code: the six open strings of a guitar plucked
 // one after another, some a few cents off and then brought in tune.
-// Any thread; pure.
+// [pure].
 #include <string>
 #include <vector>
 

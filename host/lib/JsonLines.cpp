@@ -13,11 +13,34 @@ std::string stringArray(const std::vector<std::string>& items) {
     return out + "]";
 }
 
+// The length of the valid UTF-8 sequence at `at`, or 0.
+size_t utf8SequenceAt(std::string_view text, size_t at) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    const unsigned char c = byte(0);
+    size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    if (n == 0 || at + n > text.size()) return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((byte(k) & 0xC0) != 0x80) return 0;
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((c == 0xE0 && byte(1) < 0xA0) || (c == 0xED && byte(1) > 0x9F) || (c == 0xF0 && byte(1) < 0x90) ||
+        (c == 0xF4 && byte(1) > 0x8F))
+        return 0;
+    return n;
+}
+
 }  // namespace
 
 std::string jsonString(std::string_view text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t n = utf8SequenceAt(text, i);
+        if (n > 1) {
+            out.append(text.substr(i, n));  // UTF-8 passes through
+            i += n;
+            continue;
+        }
+        ++i;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -25,12 +48,14 @@ std::string jsonString(std::string_view text) {
         case '\t': out += "\\t"; break;
         case '\r': out += "\\r"; break;
         default:
-            if (c < 0x20) {
+            // Control characters, and bytes that are not UTF-8 (a file name may
+            // hold any): the byte as the code point of the same number.
+            if (c < 0x20 || n == 0) {
                 char esc[8];
                 std::snprintf(esc, sizeof esc, "\\u%04x", c);
                 out += esc;
             } else {
-                out += char(c);  // UTF-8 passes through
+                out += char(c);
             }
         }
     }
@@ -42,11 +67,19 @@ std::string jsonFrequency(double hz) {
     return formatted("%#.9g", hz);
 }
 
+std::string jsonCents(double cents) {
+    std::string text = formatted("%.1f", cents);
+    return text == "-0.0" ? "0.0" : text;
+}
+
 std::string panelJson(const char* type, const PanelReading& r) {
     std::string o = "{\"type\":" + jsonString(type);
     o += ",\"t\":" + number(r.t);
     o += ",\"detected\":" + jsonFrequency(r.detected);
     o += ",\"frequency\":" + jsonFrequency(r.frequency);
+    o += ",\"precise_hz\":" + jsonFrequency(r.precise);
+    o += ",\"precise_cents\":" + jsonCents(r.preciseCents);
+    o += ",\"precise_note\":" + jsonString(r.preciseNote);
     const std::pair<const char*, const std::string*> texts[] = {
         {"note", &r.note}, {"accidental", &r.accidental}, {"octave", &r.octave}, {"cents", &r.cents},
         {"actual", &r.actual}, {"diff", &r.diff}, {"ideal", &r.ideal}, {"transpose", &r.transpose},

@@ -1,7 +1,7 @@
 #pragma once
 // The --json output: one object per line. A "panel" line with the panel's
 // state before audio, a "block" line per processed capture block, a "summary".
-// The texts: any thread, pure. The observer: main thread, as analyze() calls it.
+// The texts: [pure]. The observer: [main thread], as analyze() calls it.
 #include "Analysis.h"
 
 #include <cstdio>
@@ -12,6 +12,8 @@ namespace lumo::host {
 std::string jsonString(std::string_view text);
 // 9 significant digits, as a float needs to come back exact; 0 stays "0".
 std::string jsonFrequency(double hz);
+// One decimal; -0.0 reads 0.0.
+std::string jsonCents(double cents);
 std::string panelJson(const char* type, const PanelReading& r);
 std::string summaryJson(const AnalysisSummary& s);
 

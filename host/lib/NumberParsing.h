@@ -1,7 +1,7 @@
 #pragma once
 // Locale-free parsing of whole option values ("12", "+3", "440.5"); nothing
 // may follow the number.
-// Any thread; pure.
+// [pure].
 #include <cstdint>
 #include <optional>
 #include <string_view>

@@ -10,7 +10,7 @@
 //   into place when complete, so not even SIGKILL leaves a temporary file;
 //   where the file system has no unnamed files, a hidden named one is used,
 //   removed on every way out (see Interruption.h for signals).
-// Main thread; one object per output.
+// [main thread]; one object per output.
 #include "Interruption.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 // Asking a view factory object (the platform's AUCocoaUIBase) for a view.
-// Main thread.
+// [main thread]
 #include "appkit/View.h"
 #include "audiounit/AudioUnit.h"
 

@@ -4,6 +4,8 @@
 #include "PanelFactory.h"
 #include "PngFile.h"
 
+#include <vector>
+
 namespace lumo::host {
 namespace {
 
@@ -51,10 +53,26 @@ PanelHost::PanelHost(AudioUnit unit) {
     if (!mFactory) throw HostError("the panel bundle offers no class \"" + mFactoryClass + "\"");
 
     {
+        // What the panel logs while it is made: the reason, when it makes no
+        // view, goes into the one error line; otherwise it is logged as usual.
+        std::vector<std::string> logged;
+        Log::Sink previous = Log::setSink([&logged](const std::string& line) { logged.push_back(line); });
         // The view comes autoreleased: keep our own reference before the pool drains.
         AutoreleasePool pool;
-        NSView* view = panelViewFromFactory(mFactory.get(), unit);
-        if (!view) throw HostError("the panel factory \"" + mFactoryClass + "\" made no view");
+        NSView* view = nullptr;
+        try {
+            view = panelViewFromFactory(mFactory.get(), unit);
+        } catch (...) {
+            Log::setSink(previous);
+            throw;
+        }
+        Log::setSink(previous);
+        if (!view) {
+            std::string why;
+            for (const std::string& line : logged) why += (why.empty() ? " (" : "; ") + line;
+            throw HostError("the panel factory \"" + mFactoryClass + "\" made no view" + (why.empty() ? "" : why + ")"));
+        }
+        for (const std::string& line : logged) NSLogString(line);
         mView = Ref<NSView>::retain(view);
     }
     mWindow = NSWindow::windowWithContentSize(mView->frame().size);

@@ -21,7 +21,7 @@ PanelLocation loadPanelBundle(AudioUnit unit);
 
 class PanelHost {
 public:
-    // main thread. Throws HostError when the unit names no panel or the panel
+    // [main thread] Throws HostError when the unit names no panel or the panel
     // cannot be loaded or made.
     explicit PanelHost(AudioUnit unit);
     // Releases the panel (which unlinks itself from the unit) before the window.

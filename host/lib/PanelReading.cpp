@@ -70,6 +70,13 @@ PanelReading PanelReader::read(double t, bool withMenus) const {
     Ref<NSDictionary> state = inspectView(mPanel);
     r.detected = number(state.get(), "detected");
     r.frequency = number(state.get(), "frequency");
+    r.displayed = number(state.get(), "displayFrequency");
+    r.idealHz = number(state.get(), "idealFrequency");
+    r.blockPeak = number(state.get(), "blockPeak");
+    r.detectionThreshold = number(state.get(), "detectionThreshold");
+    r.precise = number(state.get(), "precise");
+    r.preciseCents = number(state.get(), "preciseCents");
+    r.preciseNote = text(state.get(), "preciseNote");
     r.blocks = int64_t(number(state.get(), "blocks"));
     r.dropped = int64_t(number(state.get(), "dropped"));
 

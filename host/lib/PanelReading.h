@@ -2,7 +2,7 @@
 // What the panel shows, read through the inspection interface: the texts,
 // lights, level column, needle and menus by their identifiers, and the panel
 // view's own state (accepted and detected frequency, block counts).
-// Main thread: the views are the panel's.
+// [main thread]: the views are the panel's.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,6 +18,13 @@ struct PanelReading {
     double t = 0;          // seconds of audio when the reading was taken
     double detected = 0;   // Hz; 0 when the last block had no pitch
     double frequency = 0;  // Hz; the accepted frequency
+    double displayed = 0;  // Hz; the accepted frequency the note texts show
+    double idealHz = 0;    // the shown note's ideal frequency
+    double blockPeak = 0;  // largest magnitude of the last block
+    double detectionThreshold = 0;  // a block at or below this level has no pitch
+    double precise = 0;       // Hz; the precise detector's reading of the last block, 0 for none
+    double preciseCents = 0;  // its deviation from the nearest note under the panel's tuning
+    std::string preciseNote;  // that note as the panel names it, "" for none
     std::string note, accidental, octave, cents, actual, diff, ideal, transpose;
     std::string flat, intune, sharp;  // image names of the lights
     std::array<std::string, 8> level;  // bottom light first

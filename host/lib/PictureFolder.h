@@ -5,7 +5,7 @@
 // An existing folder that holds anything is refused unless `replace` is given;
 // then the pictures of an earlier run in it are replaced by this run's, and
 // other files are left alone.
-// Main thread.
+// [main thread]
 #include <string>
 
 namespace lumo::host {

@@ -1,6 +1,6 @@
 #pragma once
 // A picture saved as PNG through OutputFile (whole or not at all).
-// Main thread.
+// [main thread]
 #include <cairo.h>
 
 #include <string>

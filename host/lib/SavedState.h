@@ -3,7 +3,7 @@
 // have the wrong types, that belongs to another unit, or that carries a
 // parameter outside the range the unit declares is refused in one line naming
 // the file and the key, and such values are never saved.
-// Main thread.
+// [main thread]
 #include "foundation/Foundation.h"
 
 #include <string>

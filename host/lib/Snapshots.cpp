@@ -2,11 +2,13 @@
 
 #include "Formatted.h"
 #include "HostError.h"
+#include "Timeline.h"
 #include "TunerSession.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace lumo::host {
@@ -14,10 +16,23 @@ namespace {
 
 constexpr int kThumbnailWidth = 300;
 
-std::shared_ptr<cairo_surface_t> thumbnailOf(cairo_surface_t* source) {
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t takeBytes(void* closure, unsigned char* data, unsigned int length) {
+    auto* rest = static_cast<std::string_view*>(closure);
+    if (rest->size() < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, rest->data(), length);
+    rest->remove_prefix(length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+Thumbnail thumbnailOf(cairo_surface_t* source) {
     cairo_surface_flush(source);
     int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
-    if (w <= 0 || h <= 0) return nullptr;
+    if (w <= 0 || h <= 0) return {};
     double scale = w > kThumbnailWidth ? double(kThumbnailWidth) / w : 1.0;
     int tw = int(std::lround(w * scale)), th = int(std::lround(h * scale));
     cairo_surface_t* thumb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
@@ -27,10 +42,28 @@ std::shared_ptr<cairo_surface_t> thumbnailOf(cairo_surface_t* source) {
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_destroy(cr);
-    return std::shared_ptr<cairo_surface_t>(thumb, cairo_surface_destroy);
+    Thumbnail t;
+    if (cairo_surface_write_to_png_stream(thumb, appendBytes, &t.png) == CAIRO_STATUS_SUCCESS) {
+        t.width = tw;
+        t.height = th;
+    } else {
+        t.png.clear();
+    }
+    cairo_surface_destroy(thumb);
+    return t;
 }
 
 }  // namespace
+
+std::shared_ptr<cairo_surface_t> Thumbnail::decode() const {
+    std::string_view rest = png;
+    cairo_surface_t* image = cairo_image_surface_create_from_png_stream(takeBytes, &rest);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return nullptr;
+    }
+    return std::shared_ptr<cairo_surface_t>(image, cairo_surface_destroy);
+}
 
 std::string snapshotFileName(double seconds) {
     return formatted("panel-%08.3fs.png", seconds < 0 ? 0.0 : seconds);
@@ -49,10 +82,22 @@ void makeFolder(const std::string& path) {
         throw HostError(path + ": cannot create the folder (" + std::strerror(errno) + ")");
 }
 
-SnapshotObserver::SnapshotObserver(std::string folder, double everySeconds, bool keepThumbnails)
-    : mFolder(std::move(folder)), mEvery(everySeconds), mKeepThumbnails(keepThumbnails) {}
+void checkEvery(double everySeconds, double blockSeconds, double audioSeconds) {
+    if (everySeconds == 0) return;
+    const std::string every = "--every " + formatted("%g", everySeconds);
+    if (everySeconds < blockSeconds)
+        throw usageError(every + ": shorter than one capture block (" + formatted("%.4f", blockSeconds) + " s)");
+    if (everySeconds > audioSeconds)
+        throw usageError(every + ": longer than the audio (" + formatted("%.2f", audioSeconds) + " s)");
+}
 
-void SnapshotObserver::started(const AudioFormat&, TunerSession&, const PanelReading& panel) {
+SnapshotObserver::SnapshotObserver(std::string folder, double everySeconds, bool keepThumbnails, bool checkEvery)
+    : mFolder(std::move(folder)), mEvery(everySeconds), mKeepThumbnails(keepThumbnails), mCheckEvery(checkEvery) {}
+
+void SnapshotObserver::started(const AudioFormat& format, TunerSession& session, const PanelReading& panel) {
+    if (mCheckEvery)
+        checkEvery(mEvery, session.unit().captureBlockFrames() / format.sampleRate,
+                   format.frames >= 0 ? double(format.frames) / format.sampleRate : INFINITY);
     makeFolder(mFolder);
     mNextPeriodic = mEvery > 0 ? mEvery : INFINITY;
     mLastNote = panel.shownNote();
@@ -61,8 +106,8 @@ void SnapshotObserver::started(const AudioFormat&, TunerSession&, const PanelRea
 void SnapshotObserver::block(const PanelReading& reading, TunerSession& session) {
     bool noteChanged = reading.shownNote() != mLastNote;
     bool periodic = reading.t >= mNextPeriodic;
-    if (periodic)
-        while (mNextPeriodic <= reading.t) mNextPeriodic += mEvery;
+    // The first multiple of the interval after this block, in one step.
+    if (periodic) mNextPeriodic = (std::floor(reading.t / mEvery) + 1) * mEvery;
     mLastNote = reading.shownNote();
     if (noteChanged || periodic) take(reading, session, false);
 }
@@ -79,8 +124,9 @@ void SnapshotObserver::take(const PanelReading& reading, TunerSession& session, 
     mLastTaken = reading.t;
     Snapshot s;
     s.t = reading.t;
-    s.note = reading.shownNote();
-    s.cents = reading.cents;
+    const TimelineBlock block = timelineBlockOf(reading);
+    s.block = block.index;
+    s.audible = block.audible;
     if (!mFolder.empty()) {
         s.path = mFolder + "/" + snapshotFileName(reading.t);
         session.panel().writePNG(s.path);

@@ -1,106 +1,87 @@
 #include "Timeline.h"
 
+#include "Formatted.h"
+
 #include <algorithm>
-#include <cstdlib>
-#include <map>
+#include <cmath>
 
 namespace lumo::host {
+namespace {
 
-int centsValue(const std::string& text) {
-    if (text.empty()) return 0;
-    const char* digits = text.c_str();
-    int sign = 1;
-    if (text[0] == '+') {
-        digits += 1;
-    } else if (text[0] == '-') {
-        sign = -1;
-        digits += 1;
-    } else if (text.rfind("\xC2\xB1", 0) == 0) {  // "±"
-        digits += 2;
-    }
-    return sign * std::atoi(digits);
+// Blocks of one note lie within a semitone or so of its ideal frequency
+// (more in a lopsided temperament); an octave either way holds any of them.
+constexpr double kCentsRange = 1200;
+
+double centsBetween(double hz, double idealHz) { return 1200.0 * std::log2(hz / idealHz); }
+
+}  // namespace
+
+TimelineBlock timelineBlockOf(const PanelReading& r) {
+    TimelineBlock b;
+    b.index = r.blocks + r.dropped;
+    b.t = r.t;
+    b.audible = r.blockPeak > r.detectionThreshold;
+    if (r.accepted() && r.displayed == r.frequency) b.frequencyHz = r.detected;
+    b.note = r.shownNote();
+    b.idealHz = r.idealHz;
+    b.ideal = r.ideal;
+    return b;
 }
 
-bool Timeline::sameReading(const std::string& noteA, const std::string& centsA, const std::string& noteB,
-                           const std::string& centsB) const {
-    return noteA == noteB && std::abs(centsValue(centsA) - centsValue(centsB)) <= mRules.centsTolerance;
-}
+Timeline::Timeline(double blockSeconds)
+    : mBlockSeconds(blockSeconds), mCents(-kCentsRange, kCentsRange, kMedianResolutionCents) {}
 
-bool Timeline::agrees(const PanelReading& first, const PanelReading& r) const {
-    return sameReading(first.shownNote(), first.cents, r.shownNote(), r.cents);
-}
-
-void Timeline::add(const PanelReading& reading) {
-    if (!reading.accepted()) {
-        if (!mRun.empty() && ++mGap > mRules.allowedGapBlocks) close();
-        mPending.clear();
-        return;
-    }
-    if (mRun.empty()) {
-        mRun.push_back(reading);
-        mGap = 0;
-        return;
-    }
-    if (agrees(mRun.front(), reading)) {
-        mRun.push_back(reading);
-        mPending.clear();
-        mGap = 0;
-        return;
-    }
-    if (!mPending.empty() && !agrees(mPending.front(), reading)) mPending.clear();
-    mPending.push_back(reading);
-    ++mGap;
-    if (int(mPending.size()) >= mRules.minimumBlocks || mGap > mRules.allowedGapBlocks) {
-        std::vector<PanelReading> next = std::move(mPending);
+void Timeline::add(const TimelineBlock& block) {
+    if (!block.pitched()) {
         close();
-        mRun = std::move(next);
+        return;
     }
+    if (mOpen && (block.note != mCurrent.note || block.idealHz != mCurrent.idealHz)) close();
+    const double cents = centsBetween(block.frequencyHz, block.idealHz);
+    if (!mOpen) {
+        mOpen = true;
+        mCurrent = TimelineEntry{};
+        mCurrent.start = std::max(0.0, block.t - mBlockSeconds);
+        mCurrent.firstBlock = block.index;
+        mCurrent.note = block.note;
+        mCurrent.ideal = block.ideal;
+        mCurrent.idealHz = block.idealHz;
+        mCents.clear();
+        mLowestCents = mHighestCents = cents;
+    }
+    mCurrent.end = block.t;
+    mCurrent.lastBlock = block.index;
+    ++mCurrent.blocks;
+    mCents.add(cents);
+    mLowestCents = std::min(mLowestCents, cents);
+    mHighestCents = std::max(mHighestCents, cents);
 }
 
 void Timeline::finish() { close(); }
 
 void Timeline::close() {
-    std::vector<PanelReading> run = std::move(mRun);
-    mRun.clear();
-    mPending.clear();
-    mGap = 0;
-    if (int(run.size()) < mRules.minimumBlocks) return;
-    TimelineEntry e = summarize(run);
-    if (!mEntries.empty()) {
-        TimelineEntry& last = mEntries.back();
-        if (sameReading(last.note, last.cents, e.note, e.cents) && e.start - last.end <= mRules.mergeSeconds) {
-            mLastRun.insert(mLastRun.end(), run.begin(), run.end());
-            last = summarize(mLastRun);
-            return;
-        }
-    }
-    mLastRun = std::move(run);
-    mEntries.push_back(e);
+    if (!mOpen) return;
+    mOpen = false;
+    mCurrent.cents = mCents.median();
+    mCurrent.medianHz = mCurrent.idealHz * std::exp2(mCurrent.cents / 1200.0);
+    mCurrent.spreadCents = (mHighestCents - mLowestCents) / 2;
+    mEntries.push_back(mCurrent);
 }
 
-TimelineEntry Timeline::summarize(const std::vector<PanelReading>& run) const {
-    TimelineEntry e;
-    e.start = std::max(0.0, run.front().t - mBlockSeconds);
-    e.end = run.back().t;
-    e.note = run.front().shownNote();
-    e.ideal = run.back().ideal;
-    e.blocks = int(run.size());
-    std::map<std::string, int> counts;
-    std::vector<double> hz;
-    for (const PanelReading& r : run) {
-        ++counts[r.cents];
-        hz.push_back(r.detected);
-    }
-    int best = 0;
-    for (const auto& [text, n] : counts)
-        if (n > best) {
-            best = n;
-            e.cents = text;
-        }
-    std::sort(hz.begin(), hz.end());
-    size_t mid = hz.size() / 2;
-    e.medianHz = hz.size() % 2 ? hz[mid] : (hz[mid - 1] + hz[mid]) / 2;
-    return e;
+const TimelineEntry* Timeline::entryOf(int64_t blockIndex) const {
+    auto after = std::upper_bound(mEntries.begin(), mEntries.end(), blockIndex,
+                                  [](int64_t index, const TimelineEntry& e) { return index < e.firstBlock; });
+    if (after == mEntries.begin()) return nullptr;
+    const TimelineEntry& e = *(after - 1);
+    return e.contains(blockIndex) ? &e : nullptr;
 }
+
+std::string centsText(double cents) {
+    const double tenths = std::round(cents * 10);
+    if (tenths == 0) return "\xC2\xB1" "0.0";
+    return formatted("%c%.1f", tenths > 0 ? '+' : '-', std::fabs(tenths) / 10);
+}
+
+std::string spreadText(double cents) { return formatted("\xC2\xB1%.1f", std::fabs(cents)); }
 
 }  // namespace lumo::host

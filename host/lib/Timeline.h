@@ -1,58 +1,76 @@
 #pragma once
-// Stable readings: runs of capture blocks in which the panel accepted a pitch
-// and showed the same note with nearly the same cents. A few blocks that read
-// otherwise (the detector wobbles on low strings) do not break a run; a new
-// run starts only when several blocks in a row agree on something else. Short
-// runs (a pluck's attack, a glide) and silences are left out.
-// Any one thread (the host's main thread); no shared state.
+// The timeline of a recording, the host's own summary (not the panel's): a
+// reading is a run of capture blocks whose pitch names the same note. A block
+// without a pitch, or too quiet for the panel to detect one, ends the run, so
+// a note played twice with silence between is two readings and silence is
+// never a note. Each reading keeps numbers only, whatever its length.
+// [any thread], one caller per instance; no shared state.
+#include "BinnedMedian.h"
 #include "PanelReading.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace lumo::host {
 
-struct TimelineEntry {
-    double start = 0, end = 0;  // seconds of audio
-    std::string note;           // note, accidental and octave as shown
-    std::string cents;          // the cents text shown most often
-    double medianHz = 0;        // median of the detected frequencies
-    std::string ideal;          // the ideal-frequency text
-    int blocks = 0;
+// One capture block as readings are built from it.
+struct TimelineBlock {
+    int64_t index = 0;       // 1 for the first block of the stream
+    double t = 0;            // seconds of audio at the block's last frame
+    bool audible = false;    // louder than the panel's detection threshold
+    double frequencyHz = 0;  // the block's pitch; 0 when it has none
+    std::string note;        // the note the panel names for that pitch, after transposition
+    double idealHz = 0;      // that note's ideal frequency
+    std::string ideal;       // and its text as the panel shows it
+
+    bool pitched() const { return audible && frequencyHz > 0 && idealHz > 0; }
 };
 
-struct TimelineRules {
-    int minimumBlocks = 3;       // ~0.2 s: shorter runs are transients
-    int centsTolerance = 3;      // a run ends when the cents move further from its start
-    int allowedGapBlocks = 5;    // blocks without an accepted pitch, or off the run, inside a run
-    double mergeSeconds = 0.75;  // runs of the same reading this close together are one
+// [main thread] The one place that says which of the panel's values a
+// reading is built from: the detector's accepted pitch, while the note texts
+// show it (outside A0 to C8 the panel keeps its old texts).
+TimelineBlock timelineBlockOf(const PanelReading& reading);
+
+struct TimelineEntry {
+    double start = 0, end = 0;  // seconds of audio: the first block's start, the last block's end
+    int64_t firstBlock = 0, lastBlock = 0;  // TimelineBlock::index of both
+    std::string note;
+    std::string ideal;          // the ideal-frequency text
+    double idealHz = 0;
+    double medianHz = 0;        // median pitch of all the reading's blocks
+    double cents = 0;           // deviation of the median from the ideal frequency
+    double spreadCents = 0;     // half the distance between the lowest and highest block
+    int64_t blocks = 0;
+    bool contains(int64_t blockIndex) const { return blockIndex >= firstBlock && blockIndex <= lastBlock; }
 };
 
 class Timeline {
 public:
-    explicit Timeline(double blockSeconds, TimelineRules rules = {}) : mBlockSeconds(blockSeconds), mRules(rules) {}
-    void add(const PanelReading& reading);
-    // Closes the open run; call once after the last block.
+    explicit Timeline(double blockSeconds);
+    void add(const TimelineBlock& block);
+    // Closes the open reading; call once after the last block.
     void finish();
     const std::vector<TimelineEntry>& entries() const { return mEntries; }
+    // The reading that holds the block, or nullptr (silence, no pitch, or still open).
+    const TimelineEntry* entryOf(int64_t blockIndex) const;
+
+    // Medians are read to this resolution: off by at most half of it.
+    static constexpr double kMedianResolutionCents = 0.01;
 
 private:
-    // The same note, cents within the tolerance.
-    bool sameReading(const std::string& noteA, const std::string& centsA, const std::string& noteB,
-                     const std::string& centsB) const;
-    bool agrees(const PanelReading& first, const PanelReading& r) const;
     void close();
-    TimelineEntry summarize(const std::vector<PanelReading>& run) const;
     double mBlockSeconds;
-    TimelineRules mRules;
-    std::vector<PanelReading> mRun;      // the open run
-    std::vector<PanelReading> mPending;  // consecutive blocks that agree among themselves, not with the run
-    int mGap = 0;                        // blocks since the run's last one
-    std::vector<PanelReading> mLastRun;  // the readings of the last entry, for merging
+    bool mOpen = false;
+    TimelineEntry mCurrent;
+    BinnedMedian mCents;
+    double mLowestCents = 0, mHighestCents = 0;
     std::vector<TimelineEntry> mEntries;
 };
 
-// "+19" → 19, "±0" → 0, "-7" → -7; 0 for anything else.
-int centsValue(const std::string& text);
+// "+14.2", "±0.0", "-3.1": cents to one decimal, signed as the panel signs.
+std::string centsText(double cents);
+// "±19.8"
+std::string spreadText(double cents);
 
 }  // namespace lumo::host

@@ -19,7 +19,7 @@ TunerSession::TunerSession(const SessionConfig& config) {
     NSRunLoop::makeCurrentThreadMain();
     if (config.wallClock) Clock::useWall();
     else if (!Clock::isVirtual()) Clock::useVirtual(kVirtualClockStart);
-    mUnit = std::make_unique<UnitHost>(findTunerComponent(config.bundlePath));
+    mUnit = std::make_unique<UnitHost>(findTunerComponent(config.bundlePath), config.bundlePath);
     mUnit->configure(config.sampleRate, config.channels, config.maximumFrames);
     if (config.state) mUnit->restoreState(config.state);
     mUnit->initialize();

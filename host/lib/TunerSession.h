@@ -24,7 +24,7 @@ struct SessionConfig {
 
 class TunerSession {
 public:
-    // main thread. Makes the calling thread the main one, switches the clock to
+    // [main thread] Makes the calling thread the main one, switches the clock to
     // virtual time (unless wallClock) and opens unit and panel. Throws HostError.
     explicit TunerSession(const SessionConfig& config);
     ~TunerSession();  // the panel goes before the unit

@@ -98,6 +98,11 @@ ResolvedSettings resolveSettings(const TunerSettings& settings, const PanelReadi
             throw HostError("--transpose " + *settings.transpose + ": out of range (" + transposeRangeText() + ")");
         out.transpose = float(*n);
     }
+    if (settings.detector) {
+        if (*settings.detector != "classic" && *settings.detector != "precise")
+            throw usageError("--detector " + *settings.detector + ": classic or precise");
+        out.detector = *settings.detector;
+    }
     return out;
 }
 
@@ -106,6 +111,8 @@ void applySettings(TunerSession& session, const ResolvedSettings& s) {
     if (s.tuning) session.unit().setParameter(kTunerParam_Tuning, *s.tuning);
     if (s.tonic) session.unit().setParameter(kTunerParam_Tonic, *s.tonic);
     if (s.transpose) session.unit().setParameter(kTunerParam_Transpose, *s.transpose);
+    if (s.detector && !ClassRegistry::sendAction("setDetector:", session.panel().panelView(), make<NSString>(*s.detector).get()))
+        throw HostError("--detector " + *s.detector + ": the panel has no choice of detector");
     session.settle();
 }
 

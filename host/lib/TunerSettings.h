@@ -1,7 +1,8 @@
 #pragma once
 // The four settings a user gives on the command line, checked against what the
-// panel lists and written to the unit as a host's automation would.
-// Main thread.
+// panel lists and written to the unit as a host's automation would; and the
+// panel's choice of detector, sent to the panel.
+// [main thread]
 #include "PanelReading.h"
 
 #include <optional>
@@ -16,10 +17,12 @@ struct TunerSettings {
     std::optional<std::string> tuning;     // a title of the tuning menu, or its number
     std::optional<std::string> tonic;      // a pitch name ("C#", "Db", "C#/Db"), or 0..11
     std::optional<std::string> transpose;  // semitones
+    std::optional<std::string> detector;   // "classic" or "precise"
 };
 
 struct ResolvedSettings {
     std::optional<float> reference, tuning, tonic, transpose;
+    std::optional<std::string> detector;
 };
 
 // Throws HostError (exit 1) naming the option for a value out of range or a

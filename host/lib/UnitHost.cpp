@@ -105,9 +105,14 @@ AudioComponent findTunerComponent(const std::string& bundlePath) {
     return component;
 }
 
-UnitHost::UnitHost(AudioComponent component) {
+UnitHost::UnitHost(AudioComponent component, const std::string& bundlePath) {
     OSStatus status = AudioComponentInstanceNew(component, &mUnit);
-    if (status != noErr || !mUnit) throw HostError("cannot create the tuner unit: " + statusText(status));
+    if (status == noErr && mUnit) return;
+    // The status says only "not found": the bundle's own load says why.
+    std::string why;
+    if (NSBundle* bundle = NSBundle::bundleWithPath(bundlePath); bundle && !bundle->load(&why))
+        throw HostError(bundlePath + ": cannot load the tuner unit (" + why + ")");
+    throw HostError("cannot create the tuner unit: " + statusText(status));
 }
 
 UnitHost::~UnitHost() {
@@ -184,7 +189,7 @@ void UnitHost::uninitialize() {
 
 OSStatus UnitHost::provideInput(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,
                                 UInt32 frames, AudioBufferList* data) {
-    // render thread (here the host's): copies only, no allocation
+    // [render thread] (here the host's): copies only, no allocation
     auto* self = static_cast<UnitHost*>(refCon);
     if (!self->mCurrentInput) return kAudio_ParamError;
     for (UInt32 b = 0; b < data->mNumberBuffers && b < self->mChannels; ++b) {

@@ -17,8 +17,9 @@ AudioComponent findTunerComponent(const std::string& bundlePath);
 
 class UnitHost {
 public:
-    // Creates an instance of the component. Throws HostError on failure.
-    explicit UnitHost(AudioComponent component);
+    // Creates an instance of the component. Throws HostError on failure, with
+    // what the loader said when the code of `bundlePath` cannot be loaded.
+    UnitHost(AudioComponent component, const std::string& bundlePath);
     ~UnitHost();  // uninitializes and disposes of the instance
     UnitHost(const UnitHost&) = delete;
     UnitHost& operator=(const UnitHost&) = delete;

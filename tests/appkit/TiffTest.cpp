@@ -111,3 +111,24 @@ TEST(TiffTest, ZeroSizedImageCannotBeWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small file may claim a huge picture: past 2048 x 2048 pixels, or 8192 on a
+// side, an image is refused before its pixels are allocated.
+TEST(TiffTest, PicturesPastTheSizeBoundAreRefusedBeforeDecoding) {
+    struct Case {
+        int width, height;
+        bool loads;
+    };
+    const Case cases[] = {{2048, 2048, true}, {2049, 2048, false}, {8192, 512, true}, {8193, 1, false}};
+    const std::string dir = scratchDir("tiff-bound");
+    for (const Case& c : cases) {
+        const std::string path = dir + "/big.tiff";
+        ASSERT_TRUE(NSImage::initWithSize(NSMakeSize(c.width, c.height))->writeTIFF(path));
+        Ref<NSImage> image = NSImage::initWithContentsOfFile(path);
+        EXPECT_EQ(bool(image), c.loads) << c.width << " x " << c.height;
+    }
+}
+
+}  // namespace

@@ -32,6 +32,20 @@ TEST(PanelCycle, InTuneLightGoesDarkOnlyAfterTwoTenthsOfASecondWithoutPitch) {
     EXPECT_EQ(session.number("frequency"), session.number("displayFrequency"));
 }
 
+// What hosts summarising a recording read besides the texts.
+TEST(PanelCycle, InspectionNamesTheBlockPeakTheDetectionThresholdAndTheIdealFrequency) {
+    PanelSession session;
+    EXPECT_EQ(session.number("detectionThreshold"), 0.01);
+    session.play(sine(441.0, kRate));
+    session.renderBlocks(2);
+    EXPECT_NEAR(session.number("blockPeak"), 0.5, 1e-4);
+    EXPECT_EQ(session.number("idealFrequency"), 440.0);
+    session.playFromNextBlock(silence());
+    session.renderBlocks(2);
+    EXPECT_EQ(session.number("blockPeak"), 0.0);
+    EXPECT_EQ(session.number("idealFrequency"), 440.0) << "the panel holds its note";
+}
+
 TEST(PanelCycle, SameFrequencyAgainLeavesTheDarkLightOffUntilTheFrequencyChanges) {
     PanelSession session;
     // 441 Hz: a period of exactly 100 samples, the same samples in every block.

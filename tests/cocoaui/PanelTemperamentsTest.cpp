@@ -96,3 +96,22 @@ TEST(PanelTemperaments, MissingBundleGivesNoDictionary) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tampered resource: a ratio beyond the float range, and more entries than a
+// Tuning value can select (one log line for those, however many).
+TEST(PanelTemperaments, NoFrequencyRowsAreInvalidAndTheCountStopsAtTheTuningMaximum) {
+    std::string text = "{ A = (1, 1e39, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);";
+    for (int i = 0; i < 200; ++i) text += " T" + std::to_string(1000 + i) + " = (0,0,0,0,0,0,0,0,0,0,0,0);";
+    text += " }";
+    LogCapture log;
+    const lumo::core::TemperamentSet set = temperamentSetFromDictionary(fromText(text.c_str()).get());
+    EXPECT_EQ(set.count, 31);
+    EXPECT_EQ(set.names.front(), "T1000");
+    EXPECT_EQ(set.names.back(), "T1030");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"*** Invalid Temperament Pitch Table. ***",
+                                                   "*** Too many temperaments: only the first 31 are loaded. ***"}));
+}
+
+}  // namespace

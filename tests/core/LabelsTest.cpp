@@ -141,7 +141,7 @@ struct ValueCase {
 void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.value; }
 class PlusMinusValue : public ::testing::TestWithParam<ValueCase> {};
 
-TEST_P(PlusMinusValue, Text) { EXPECT_EQ(plusMinusValueString(GetParam().value), GetParam().text); }
+TEST_P(PlusMinusValue, Text) { EXPECT_EQ(signedIntegerText(GetParam().value), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(WorkedFigures, PlusMinusValue,
                          ::testing::Values(ValueCase{5, "+5"}, ValueCase{0, "\u00B10"}, ValueCase{-12, "-12"},
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(WorkedFigures, PlusMinusValue,
 
 TEST(PlusMinusValue, ZeroTextIsTheCachedString) {
     EXPECT_EQ(kPlusMinusZeroText, "\xC2\xB1" "0");
-    EXPECT_EQ(plusMinusValueString(0), kPlusMinusZeroText);
+    EXPECT_EQ(signedIntegerText(0), kPlusMinusZeroText);
 }
 
 TEST(PitchNames, TablesAgreeExceptOnC) {

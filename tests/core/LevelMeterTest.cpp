@@ -16,21 +16,21 @@ constexpr L G = L::Gray, N = L::Green, Y = L::Yellow, R = L::Red;
 
 TEST(LevelPeak, LargestMagnitude) {
     const std::vector<float> block = {0.1f, -0.7f, 0.3f, 0.69f};
-    EXPECT_EQ(peakWithData(block.data(), 4), 0.7f);
-    EXPECT_EQ(peakWithData(nullptr, 0), 0.0f);
+    EXPECT_EQ(peakMagnitude(block.data(), 4), 0.7f);
+    EXPECT_EQ(peakMagnitude(nullptr, 0), 0.0f);
     const std::vector<float> silence(32, 0.0f);
-    EXPECT_EQ(peakWithData(silence.data(), 32), 0.0f);
+    EXPECT_EQ(peakMagnitude(silence.data(), 32), 0.0f);
 }
 
 TEST(LevelPeak, NaNAndNegativeZeroNeverReplaceThePeak) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<float> block = {nan, 0.25f, nan, -nan, -0.5f, nan};
-    EXPECT_EQ(peakWithData(block.data(), 6), 0.5f);
+    EXPECT_EQ(peakMagnitude(block.data(), 6), 0.5f);
     const std::vector<float> onlyNaN(8, nan);
-    EXPECT_EQ(peakWithData(onlyNaN.data(), 8), 0.0f);
-    EXPECT_EQ(levelNumber(peakWithData(onlyNaN.data(), 8)), 0);
+    EXPECT_EQ(peakMagnitude(onlyNaN.data(), 8), 0.0f);
+    EXPECT_EQ(levelNumber(peakMagnitude(onlyNaN.data(), 8)), 0);
     const float negativeZero = -0.0f;
-    EXPECT_FALSE(std::signbit(peakWithData(&negativeZero, 1)));
+    EXPECT_FALSE(std::signbit(peakMagnitude(&negativeZero, 1)));
 }
 
 struct LevelCase {

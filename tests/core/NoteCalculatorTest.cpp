@@ -257,7 +257,7 @@ struct SignedHzCase {
 void PrintTo(const SignedHzCase& c, std::ostream* os) { *os << std::setprecision(9) << c.hz << " Hz"; }
 class PlusMinusFloat : public ::testing::TestWithParam<SignedHzCase> {};
 
-TEST_P(PlusMinusFloat, Text) { EXPECT_EQ(plusMinusFloatString(GetParam().hz), GetParam().text); }
+TEST_P(PlusMinusFloat, Text) { EXPECT_EQ(signedHzText(GetParam().hz), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(WorkedFigures, PlusMinusFloat,
                          ::testing::Values(SignedHzCase{0.0f, "\u00B10.0Hz"}, SignedHzCase{-0.0f, "\u00B10.0Hz"},
@@ -269,9 +269,9 @@ INSTANTIATE_TEST_SUITE_P(WorkedFigures, PlusMinusFloat,
                                            SignedHzCase{0.25f, "+0.2Hz"}, SignedHzCase{-0.75f, "-0.8Hz"}));
 
 TEST(PlusMinusFloat, NonFiniteStaysDefined) {
-    EXPECT_EQ(plusMinusFloatString(std::numeric_limits<float>::infinity()), "+infHz");
-    EXPECT_EQ(plusMinusFloatString(-std::numeric_limits<float>::infinity()), "-infHz");
-    EXPECT_EQ(plusMinusFloatString(std::numeric_limits<float>::quiet_NaN()), "+nanHz");
+    EXPECT_EQ(signedHzText(std::numeric_limits<float>::infinity()), "+infHz");
+    EXPECT_EQ(signedHzText(-std::numeric_limits<float>::infinity()), "-infHz");
+    EXPECT_EQ(signedHzText(std::numeric_limits<float>::quiet_NaN()), "+nanHz");
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ class PitchReduction : public ::testing::TestWithParam<ReductionCase> {};
 
 TEST_P(PitchReduction, MeanDistance) {
     ReductionCase c = GetParam();
-    EXPECT_TRUE(sameBits(averageDiffs(c.list.data(), static_cast<uint32_t>(c.list.size()), c.length), c.mean));
+    EXPECT_TRUE(sameBits(meanPeriodSamples(c.list.data(), static_cast<uint32_t>(c.list.size()), c.length), c.mean));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,19 +236,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PitchReduction, SortsTheListInPlace) {
     std::vector<uint32_t> list = {9, 3, 7, 3};
-    averageDiffs(list.data(), 4, 100);
+    meanPeriodSamples(list.data(), 4, 100);
     EXPECT_EQ(list, (std::vector<uint32_t>{3, 3, 7, 9}));
 }
 
 TEST(PitchReduction, SmallCountLooksOnlyAtTheSecondEntry) {
     std::vector<uint32_t> list = {3000, 10, 3000};
-    EXPECT_EQ(averageDiffs(list.data(), 3, 3207), 0.0f);
+    EXPECT_EQ(meanPeriodSamples(list.data(), 3, 3207), 0.0f);
     EXPECT_EQ(list, (std::vector<uint32_t>{3000, 10, 3000}));  // not sorted
 }
 
 TEST(PitchReduction, CountAboveCapacityIsTakenAsFull) {
     std::vector<uint32_t> list(200, 25);
-    EXPECT_TRUE(sameBits(averageDiffs(list.data(), 200, 3207), 25.0f));
+    EXPECT_TRUE(sameBits(meanPeriodSamples(list.data(), 200, 3207), 25.0f));
 }
 
 }  // namespace

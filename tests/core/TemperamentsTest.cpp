@@ -137,8 +137,9 @@ TEST(Temperaments, NonNumberFirstElementSelectsCentsForm) {
     EXPECT_EQ(buildTemperaments(entries).rows[0], equalTemperamentReference());
 }
 
-// Whatever the values, the builder gives a row and a text, never a trap.
-TEST(Temperaments, AnyValuesGiveSomeRow) {
+// A row whose ratios are not all finite and positive is no temperament: it is
+// rejected as a short entry is, and nothing traps on the way.
+TEST(Temperaments, RowsWithRatiosThatAreNoFrequencyAreRejected) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<std::vector<float>> cases = {
@@ -146,15 +147,29 @@ TEST(Temperaments, AnyValuesGiveSomeRow) {
         twelve(0.0f, -inf), twelve(0.0f, nan),     twelve(-1.0f, 2.0f),  twelve(1.0e-45f, 3.0e38f),
         twelve(1.0f, 0.0f), twelve(0.0f, -1.0e38f)};
     for (const auto& values : cases) {
-        const TemperamentSet set = buildTemperaments(std::vector{entry("X", values)});
-        ASSERT_EQ(set.count, 1);
-        EXPECT_EQ(set.rows[0][0], 1.0f);
-        EXPECT_EQ(set.toolTips[0].rfind("cents = (", 0), 0u) << set.toolTips[0];
+        const TemperamentSet set = buildTemperaments(std::vector{entry("X", values), entry("Y", twelve(1.0f, 1.5f))});
+        EXPECT_EQ(set.count, 1);
+        EXPECT_EQ(set.rejectedCount, 1u);
+        EXPECT_EQ(set.names, std::vector<std::string>{"Y"});
     }
+    // The edge: the smallest positive ratio is one.
+    EXPECT_EQ(buildTemperaments(std::vector{entry("X", twelve(1.0f, 1.0e-38f))}).count, 1);
     // NaN as first element counts as non-zero: the ratio form divides by it.
     EXPECT_TRUE(std::isnan(temperamentRow(entry("X", twelve(nan, 1.0f)))[1]));
     // Cents far beyond the float range give an infinite ratio.
     EXPECT_EQ(temperamentRow(entry("X", twelve(0.0f, 1.0e38f)))[1], inf);
+}
+
+TEST(Temperaments, NoMoreRowsThanTheMostAreRead) {
+    std::vector<TemperamentEntry> entries;
+    for (int i = 0; i < 40; ++i) entries.push_back(entry("T" + std::to_string(100 + i), twelve(1.0f, 1.5f)));
+    entries.insert(entries.begin() + 3, entry("Short", {1.0f, 2.0f}));
+    const TemperamentSet set = buildTemperaments(entries, 31);
+    EXPECT_EQ(set.count, 31);
+    EXPECT_EQ(set.rejectedCount, 1u);
+    EXPECT_EQ(set.droppedCount, 9u);
+    EXPECT_EQ(set.names.back(), "T130");
+    EXPECT_EQ(buildTemperaments(std::span(entries).first(32), 31).droppedCount, 0u);
 }
 
 TEST(Temperaments, RowLookupNeverLeavesTheTable) {

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,6 +27,8 @@ protected:
         ASSERT_TRUE(writeBytes(mPath + "/Contents/Resources/sub/gray16x16.tiff", "II*"));
         ASSERT_TRUE(writeBytes(mPath + "/Contents/Resources/noext", "x"));
         ASSERT_EQ(::symlink("../Info.plist", (mPath + "/Contents/Resources/escape.txt").c_str()), 0);
+        // Reading a FIFO would wait for a writer forever.
+        ASSERT_EQ(::mkfifo((mPath + "/Contents/Resources/pipe.txt").c_str(), 0644), 0);
         std::ifstream in(LUMO_PROBE_SO, std::ios::binary);
         std::ofstream out(mPath + "/Contents/Linux/Probe.so", std::ios::binary);
         out << in.rdbuf();
@@ -99,6 +102,7 @@ const ResourceCase kResources[] = {
     {"Temperaments", "../txt", "", nullptr},
     {"Temperaments", "t/xt", "", nullptr},
     {"escape", "txt", "", nullptr},  // a link to ../Info.plist
+    {"pipe", "txt", "", nullptr},    // a FIFO
 };
 
 class BundleResource : public BundleFolder, public ::testing::WithParamInterface<ResourceCase> {};
@@ -121,6 +125,31 @@ TEST_P(BundleResource, StaysInsideTheResourceFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, BundleResource, ::testing::ValuesIn(kResources));
+
+// The resource folder itself may be a link, but only to a folder inside the bundle.
+TEST_F(BundleFolder, AResourceFolderLinkedOutOfTheBundleFindsNothing) {
+    const std::string outside = makeTempDir("bundles-outside");
+    ASSERT_TRUE(writeBytes(outside + "/Temperaments.txt", "{}"));
+    struct Case {
+        const char* name;
+        std::string target;
+        bool found;
+    };
+    const Case cases[] = {{"Out", outside, false}, {"In", "../Shared", true}};
+    for (const Case& c : cases) {
+        const std::string path = makeTempDir("bundles") + "/" + c.name + ".bundle";
+        ASSERT_TRUE(makeDirs(path + "/Shared"));
+        ASSERT_TRUE(makeDirs(path + "/Contents"));
+        ASSERT_TRUE(writeBytes(path + "/Shared/Temperaments.txt", "{}"));
+        ASSERT_TRUE(writeBytes(path + "/Contents/Info.plist", "{ CFBundleIdentifier = \"org.lumo.test.linked." +
+                                                                   std::string(c.name) + std::to_string(::getpid()) +
+                                                                   "\"; }"));
+        ASSERT_EQ(::symlink(c.target.c_str(), (path + "/Contents/Resources").c_str()), 0);
+        NSBundle* b = NSBundle::bundleWithPath(path);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->pathForResource("Temperaments", "txt").empty(), !c.found) << c.name;
+    }
+}
 
 TEST_F(BundleFolder, CopyResourceURLGivesANewReference) {
     NSBundle* b = NSBundle::bundleWithPath(mPath);

@@ -2,6 +2,7 @@
 // A test host: finds a component in a built bundle, opens one instance through
 // the factory or the legacy entry, feeds it from a generated signal and renders
 // it in slices, as a host does, through the host calls only.
+// [main thread]: the test's thread renders too, so it is also the render thread.
 #include "audiounit/AudioUnit.h"
 #include "audiounit/Components.h"
 #include "audiounit/StreamFormats.h"

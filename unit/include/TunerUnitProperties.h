@@ -3,8 +3,8 @@
 // parameters and the capture link.
 #include "audiounit/AudioUnitProperties.h"
 
-// Called on the render thread, synchronously, once per completed block. The
-// samples belong to the unit and are valid only during the call.
+// [render thread] Called synchronously, once per completed block. The samples
+// belong to the unit and are valid only during the call.
 typedef void (*CaptureCallback)(void* context, const Float32* samples, UInt32 frameCount);
 
 enum : AudioUnitPropertyID {

@@ -1,5 +1,6 @@
 #pragma once
 // The look shared by the controls: dark fields and buttons, light text.
+// [main thread]: drawing.
 #include "appkit/Control.h"
 
 namespace appkit_internal::style {

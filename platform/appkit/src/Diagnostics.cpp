@@ -11,7 +11,7 @@ std::atomic<uint64_t> gBeeps{0};
 std::mutex gHookMutex;
 Beep::Hook gHook;
 
-// Main thread.
+// [main thread]
 Ref<NSAssertionHandler>& currentSlot() {
     static Ref<NSAssertionHandler> slot;
     return slot;

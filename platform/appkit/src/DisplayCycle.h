@@ -1,6 +1,6 @@
 #pragma once
 // The display cycle: after every pass of the main run loop, each window on
-// screen draws what was marked. Main thread.
+// screen draws what was marked. [main thread]
 class NSWindow;
 
 namespace appkit_internal::DisplayCycle {

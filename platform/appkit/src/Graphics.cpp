@@ -4,7 +4,7 @@
 #include <cstdio>
 
 namespace {
-// Main thread: the focus stack is only touched while drawing.
+// [main thread]: the focus stack is only touched while drawing.
 std::vector<NSGraphicsContext*>& focusStack() {
     static std::vector<NSGraphicsContext*> stack;
     return stack;

@@ -7,7 +7,7 @@
 #include <memory>
 
 namespace {
-// Main thread: images that have the focus, innermost last.
+// [main thread]: images that have the focus, innermost last.
 std::vector<std::pair<const NSImage*, std::unique_ptr<NSGraphicsContext::Scope>>>& imageFocus() {
     static std::vector<std::pair<const NSImage*, std::unique_ptr<NSGraphicsContext::Scope>>> stack;
     return stack;

@@ -1,6 +1,7 @@
 #pragma once
 // Reading the scalar values of an interface file. OpenStep property lists hold
 // every scalar as a string; typed numbers (<*I…>, <*R…>, <*B…>) are taken too.
+// [pure]
 #include "foundation/Foundation.h"
 
 namespace appkit_internal {

@@ -1,5 +1,6 @@
 #pragma once
 // Saving a cairo image surface as a PNG file.
+// [any thread]; one surface per call.
 #include <cairo.h>
 #include <string>
 

@@ -21,8 +21,10 @@ void silenceLibtiff() {
     });
 }
 
-// Larger images are refused rather than allocated: no artwork comes near it.
-constexpr uint32_t kMaxSide = 16384;
+// Larger images are refused before anything is allocated for their pixels
+// (a small compressed file can claim a huge picture): no artwork comes near.
+constexpr uint32_t kMaxSide = 8192;
+constexpr uint64_t kMaxPixels = uint64_t(1) << 22;  // 16 MB of raster
 
 struct MemoryFile {
     std::string bytes;
@@ -66,7 +68,8 @@ cairo_surface_t* readTIFF(const std::string& path) {
     uint32_t w = 0, h = 0;
     char emsg[1024] = "";
     if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) == 1 &&
-        w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && TIFFRGBAImageOK(tif, emsg) == 1) {
+        w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && uint64_t(w) * h <= kMaxPixels &&
+        TIFFRGBAImageOK(tif, emsg) == 1) {
         std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
         if (TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0) == 1) {
             cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));

@@ -1,5 +1,6 @@
 #pragma once
 // TIFF files to and from premultiplied ARGB32 cairo surfaces.
+// [any thread]; one file or surface per call.
 #include <cairo.h>
 #include <string>
 

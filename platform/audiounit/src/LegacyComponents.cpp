@@ -4,7 +4,7 @@
 
 extern "C" {
 
-// host thread
+// [main thread]
 OSErr OpenAComponent(Component component, ComponentInstance* out) {
     if (!out) return kAudio_ParamError;
     *out = nullptr;
@@ -28,7 +28,7 @@ OSErr OpenAComponent(Component component, ComponentInstance* out) {
     return noErr;
 }
 
-// host thread
+// [main thread]
 OSErr CloseComponent(ComponentInstance instance) {
     if (!instance || !instance->entry) return kAudio_ParamError;
     lumo::au::forgetUnitInListeners(instance);

@@ -6,7 +6,7 @@
 
 namespace lumo::au {
 
-// render thread too: a switch in the unit and one indirect call; no locks
+// [render thread] too: a switch in the unit and one indirect call; no locks
 template <class Proc, class... Args>
 OSStatus callMethod(AudioUnit unit, SInt16 selector, Args... args) {
     if (!unit) return kAudio_ParamError;

@@ -63,7 +63,7 @@ bool sameParameter(const AudioUnitParameter& a, const AudioUnitParameter& b) {
 
 void schedule(const std::shared_ptr<ListenerState>& l, const std::shared_ptr<Registration>& r);
 
-// listener's loop thread
+// [main thread] (the listener's loop)
 void deliver(const std::shared_ptr<ListenerState>& l, const std::shared_ptr<Registration>& r) {
     AudioUnitParameter parameter;
     AudioUnitParameterValue value;
@@ -82,7 +82,7 @@ void deliver(const std::shared_ptr<ListenerState>& l, const std::shared_ptr<Regi
     if (l->alive.load(std::memory_order_relaxed)) l->proc(l->userData, object, &parameter, value);
 }
 
-// listener's loop thread: deliver now, or once the interval since the last delivery has run out
+// [main thread] (the listener's loop): deliver now, or once the interval since the last delivery has run out
 void deliverWhenDue(const std::shared_ptr<ListenerState>& l, const std::shared_ptr<Registration>& r) {
     double due;
     {
@@ -100,7 +100,7 @@ void deliverWhenDue(const std::shared_ptr<ListenerState>& l, const std::shared_p
     l->runLoop->addTimer(due, 0, [l, r] { deliver(l, r); }, {l->mode.get()});
 }
 
-// any thread but the render thread; gMutex held
+// [any thread] but the render thread; gMutex held
 void schedule(const std::shared_ptr<ListenerState>& l, const std::shared_ptr<Registration>& r) {
     if (r->scheduled) return;
     r->scheduled = true;

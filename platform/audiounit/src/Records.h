@@ -1,6 +1,7 @@
 #pragma once
 // What the opaque handles point at. Components live for the process; an
 // instance record lives from open to dispose.
+// [main thread], never the render thread, unless a field says otherwise.
 #include "audiounit/AudioComponent.h"
 #include "audiounit/Components.h"
 #include <mutex>

@@ -37,9 +37,19 @@ std::string bundleFolderOf(const std::string& executable) {
     return parentOf(contents);
 }
 
-bool exists(const std::string& p) {
+// A resource is a plain file or a folder (a bundle inside a bundle). A FIFO
+// or a device would block or never end when read; stat itself never blocks.
+bool isResource(const std::string& p) {
     struct stat st;
-    return ::stat(p.c_str(), &st) == 0;
+    return ::stat(p.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+// Whether `inner` is `outer` itself or lies inside it (both real paths).
+bool isWithin(const std::string& inner, const std::string& outer, bool orSame) {
+    if (inner.empty() || outer.empty()) return false;
+    if (inner == outer) return orSame;
+    return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+           (outer.back() == '/' || inner[outer.size()] == '/');
 }
 
 // A single name that stays in its folder.
@@ -81,7 +91,7 @@ struct BundleRegistry {
     }
 };
 
-// any thread; the registry is locked briefly
+// [any thread]; the registry is locked briefly
 NSBundle* NSBundle::bundleWithPath(const std::string& path) {
     const std::string real = realPath(path);
     if (real.empty()) return nullptr;
@@ -185,7 +195,7 @@ NSObject* NSBundle::objectForInfoDictionaryKey(std::string_view key) const {
     return mInfo ? mInfo->objectForKey(key) : nullptr;
 }
 
-// any thread; loads are serialised
+// [any thread]; loads are serialised
 bool NSBundle::load(std::string* error) {
     // Recursive: a loaded library's constructors may load other bundles.
     static auto* loadLock = new std::recursive_mutex();
@@ -228,13 +238,11 @@ std::string NSBundle::pathForResource(std::string_view name, std::string_view ty
         if (type.front() != '.') file += '.';
         file.append(type);
     }
-    if (!exists(file)) return {};
-    // A link inside the folder that points out of it finds nothing either.
+    if (!isResource(file)) return {};
+    // A link inside the folder that points out of it finds nothing, and
+    // neither does a resource folder that is itself a link out of the bundle.
     const std::string root = realPath(resourcePath());
-    const std::string resolved = realPath(file);
-    if (root.empty() || resolved.size() <= root.size() || resolved.compare(0, root.size(), root) != 0 ||
-        resolved[root.size()] != '/')
-        return {};
+    if (!isWithin(root, realPath(mPath), false) || !isWithin(realPath(file), root, false)) return {};
     return file;
 }
 

@@ -18,7 +18,7 @@ double monotonicSeconds() {
 
 namespace Clock {
 
-// any thread, the render thread included; no lock
+// [any thread], the render thread included; no lock
 double now() {
     return gVirtual.load(std::memory_order_relaxed) ? gVirtualNow.load(std::memory_order_relaxed)
                                                      : monotonicSeconds();

@@ -1,5 +1,6 @@
 #pragma once
 // Whole files in and out, for data, text and property lists.
+// [any thread] but the render thread.
 #include <string>
 #include <string_view>
 

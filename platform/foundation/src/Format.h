@@ -1,6 +1,7 @@
 #pragma once
 // The printf engine behind stringWithFormat and NSLog: C conversions under the
 // "C" locale, plus %@ and %C.
+// [any thread] but the render thread (allocates).
 #include <cstdarg>
 #include <string>
 

@@ -28,7 +28,7 @@ void writeToStderr(const std::string& message) {
 
 }  // namespace
 
-// any thread but the render thread
+// [any thread] but the render thread
 void NSLogString(const std::string& message) {
     Log::Sink current;
     {

@@ -1,5 +1,6 @@
 #pragma once
 // Reading numbers from the start of a text, without the process locale.
+// [pure]
 #include <cstdint>
 #include <string_view>
 

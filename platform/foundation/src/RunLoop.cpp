@@ -97,7 +97,7 @@ public:
           polling(p), lastSeen(now) {}
 
     bool polled() const { return polling.interval > 0; }
-    // Loop thread: how long a sleeping loop may go without looking.
+    // [main thread]: how long a sleeping loop may go without looking.
     double lookInterval(double now) const {
         const bool quiet = now - lastSeen >= polling.quietAfter && polling.quietInterval > polling.interval;
         return quiet ? polling.quietInterval : polling.interval;
@@ -111,7 +111,7 @@ public:
     std::shared_ptr<std::function<void()>> handler;  // null once removed
     Modes modes;
     const NSRunLoop::Polling polling;  // interval > 0: never wakes the loop, is looked at
-    double lastSeen;                   // loop thread: Clock time of the last signal seen
+    double lastSeen;                   // [main thread]: Clock time of the last signal seen
     bool removed = false;
 };
 
@@ -151,7 +151,7 @@ struct NSRunLoop::Impl {
                               std::string(what) + " called from a thread that does not own the run loop");
     }
 
-    // Any thread. No lock, no allocation; a system call only when the loop sleeps.
+    // [any thread] No lock, no allocation; a system call only when the loop sleeps.
     void wake() noexcept {
         if (sleeping.load(std::memory_order_seq_cst)) {
             const uint64_t one = 1;
@@ -180,7 +180,7 @@ struct NSRunLoop::Impl {
     static NSRunLoop* threadLoop();
 };
 
-// any thread, the render thread included; no lock, no allocation
+// [any thread], the render thread included; no lock, no allocation
 void NSRunLoop::Source::signal() noexcept { static_cast<SourceImpl*>(this)->fire(); }
 
 void SourceImpl::fire() noexcept {
@@ -380,7 +380,7 @@ bool NSRunLoop::isMainThread() { return currentTid() == gMainTid.load(std::memor
 
 bool NSRunLoop::isCurrent() const { return mImpl->ownedByCurrentThread(); }
 
-// any thread; locks briefly and allocates: not for the render thread
+// [any thread]; locks briefly and allocates: not for the render thread
 void NSRunLoop::performInModes(std::function<void()> fn, std::vector<RunLoopMode> modes) {
     if (!fn) return;
     Posted p{std::move(fn), modeNames(modes)};
@@ -510,7 +510,7 @@ void NSRunLoop::runUntilDate(double date, RunLoopMode mode) {
     }
 }
 
-// any thread
+// [any thread]
 void NSRunLoop::stop() {
     mImpl->stopRequested.store(true, std::memory_order_seq_cst);
     mImpl->wake();

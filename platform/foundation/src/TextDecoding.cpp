@@ -85,8 +85,11 @@ bool decodeDetected(const void* bytes, size_t length, std::string& out) {
     if (hasUtf8Bom(p, length)) return decodeUtf8(p, length, out);
     if (length >= 2 && ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE)))
         return decodeUnicode(p, length, out);
-    for (size_t i = 0; i < length; ++i)
-        if (p[i] == 0) return decodeUnicode(p, length, out);
+    // UTF-16 without a mark: text in the Latin range has a zero in about every
+    // other byte. A stray NUL in UTF-8 text does not make it UTF-16.
+    size_t zeros = 0;
+    for (size_t i = 0; i < length; ++i) zeros += p[i] == 0;
+    if (zeros * 4 >= length) return decodeUnicode(p, length, out);
     return decodeUtf8(p, length, out);
 }
 

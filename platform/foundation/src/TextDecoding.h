@@ -1,5 +1,6 @@
 #pragma once
 // Bytes to UTF-8 text, for strings read from files and for property lists.
+// [pure]
 #include "foundation/String.h"
 
 #include <string>

@@ -1,5 +1,6 @@
 #pragma once
 // UTF-8 and UTF-16 helpers shared by the string, format and property-list code.
+// [pure]
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -100,6 +100,20 @@ TEST_P(HostileStates, AreRefusedInOneLineNamingTheFileAndTheKey) {
 INSTANTIATE_TEST_SUITE_P(Table, HostileStates, ::testing::ValuesIn(kHostileStates),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A stray NUL byte is named as what it is, not read as a sign of UTF-16 text.
+TEST(States, ANulByteIsReportedWhereItIs) {
+    TempFolder folder;
+    writeSine(folder.file("in.wav"), 440.0, 44100, 1, 0.3);
+    std::string text = stateText(Values{});
+    text.insert(text.find("name ="), std::string(1, '\0'));
+    writeText(folder.file("state.plist"), text);
+    RunResult r = runTuner({"analyze", "--state", folder.file("state.plist"), folder.file("in.wav")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("state.plist:4: not a saved tuner state (unexpected character 0x00"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
 TEST(States, TheEdgesOfEveryRangeAreTaken) {
     TempFolder folder;
     writeSine(folder.file("in.wav"), 440.0, 44100, 1, 0.3);

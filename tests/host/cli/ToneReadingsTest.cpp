@@ -97,18 +97,18 @@ TEST(ToneReadings, TimelineNamesTheSteadyNoteOnce) {
     RunResult r = runTuner({"analyze", wav});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("A4"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("+19"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("+19.6"), std::string::npos) << r.out;  // 445 Hz is 19.56 cents above A4
     EXPECT_NE(r.out.find("440.0Hz"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("1 stable reading,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 reading,"), std::string::npos) << r.out;
 }
 
-TEST(ToneReadings, SilenceGivesNoStableReading) {
+TEST(ToneReadings, SilenceGivesNoReading) {
     TempFolder folder;
     std::string wav = folder.file("silence.wav");
     writeSine(wav, 0.0, 44100, 1, 1.0);
     RunResult r = runTuner({"analyze", wav});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("no stable note"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("no note"), std::string::npos) << r.out;
 }
 
 }  // namespace

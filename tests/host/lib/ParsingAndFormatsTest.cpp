@@ -109,6 +109,12 @@ TEST(JsonString, EscapesQuotesBackslashesAndControlsAndKeepsUtf8) {
     EXPECT_EQ(jsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
     EXPECT_EQ(jsonString("F\u266F \u00B10"), "\"F\u266F \u00B10\"");
     EXPECT_EQ(jsonString(""), "\"\"");
+    // Bytes that are not UTF-8 (a file name may hold any) become escapes, so the line stays JSON.
+    EXPECT_EQ(jsonString("bad\xff\xfe.wav"), "\"bad\\u00ff\\u00fe.wav\"");
+    EXPECT_EQ(jsonString("\xc3"), "\"\\u00c3\"");               // cut short
+    EXPECT_EQ(jsonString("\xc0\xaf"), "\"\\u00c0\\u00af\"");   // overlong
+    EXPECT_EQ(jsonString("\xed\xa0\x80"), "\"\\u00ed\\u00a0\\u0080\"");  // a surrogate
+    EXPECT_EQ(jsonString("\xf0\x9f\x8e\xb8"), "\"\xf0\x9f\x8e\xb8\"");    // four bytes pass
 }
 
 TEST(SnapshotNames, CarryTheTimeSortably) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,10 +39,21 @@ pid_t spawnTuner(const std::vector<std::string>& args, const std::string& workin
     ::_exit(127);
 }
 
+// A program that hangs is killed after a while rather than hanging the test.
 RunResult collect(pid_t pid, const std::string& outPath, const std::string& errPath) {
+    constexpr int kMostSeconds = 100;
     RunResult result;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage{};
+    for (int waited = 0; ::wait4(pid, &status, WNOHANG, &usage) == 0; ++waited) {
+        if (waited == kMostSeconds * 100) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            break;
+        }
+        ::usleep(10000);
+    }
+    result.peakKilobytes = usage.ru_maxrss;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = readBytes(outPath);
     result.err = readBytes(errPath);

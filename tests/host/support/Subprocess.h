@@ -9,6 +9,7 @@ namespace hosttest {
 struct RunResult {
     int exitCode = -1;
     std::string out, err;
+    long peakKilobytes = 0;  // the program's largest resident set
 };
 
 RunResult runTuner(const std::vector<std::string>& args, const std::string& workingFolder = "");

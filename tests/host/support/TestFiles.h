@@ -1,5 +1,6 @@
 #pragma once
 // Small audio files made for a test, in a fresh folder removed afterwards.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ private:
 // given libsndfile format).
 void writeSine(const std::string& path, double hz, double sampleRate, int channels, double seconds,
                int format = 0);
+// A mono tone whose frequency and amplitude follow the given functions of
+// time in seconds (the phase is carried, so the pitch glides), as 32-bit float.
+using ToneShape = std::function<double(double seconds)>;
+void writeTone(const std::string& path, double sampleRate, double seconds, const ToneShape& hz,
+               const ToneShape& amplitude);
 // Frames as planes, read back with libsndfile; empty when unreadable.
 std::vector<std::vector<float>> readPlanes(const std::string& path, int* format = nullptr, int* rate = nullptr);
 std::vector<std::string> listFolder(const std::string& path);  // sorted names

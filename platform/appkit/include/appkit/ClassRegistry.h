@@ -154,7 +154,7 @@ ClassDescription* add(std::unique_ptr<ClassDescription> d);
 }  // namespace detail
 
 // Registers T under `name` with the given superclass ("NSView", "NSObject",
-// "NSControl" …). A name registered again is replaced (last wins). Main thread
+// "NSControl" …). A name registered again is replaced (last wins). [main thread]
 // or a static constructor.
 template <class T>
 ClassBuilder<T> registerClass(std::string name, std::string superclassName) {

@@ -2,7 +2,7 @@
 // Controls: views that send an action to a target. Setting a value from code
 // never sends the action; the user* methods stand for what a person does (a
 // host, a test or a live window calls them) and send it, with the control as
-// sender. The target is not retained. Main thread, like every view.
+// sender. The target is not retained. [main thread], like every view.
 #include "appkit/Font.h"
 #include "appkit/View.h"
 

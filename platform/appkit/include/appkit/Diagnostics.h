@@ -3,7 +3,7 @@
 #include "foundation/Foundation.h"
 #include <functional>
 
-// Any thread. Counts every beep for the process; calls the hook, if any.
+// [any thread] Counts every beep for the process; calls the hook, if any.
 void NSBeep();
 namespace Beep {
 uint64_t count();
@@ -24,9 +24,9 @@ struct NSAssertionFailure {
 
 class NSAssertionHandler : public NSObject {
 public:
-    // Main thread. The handler in force (the standard one unless replaced).
+    // [main thread] The handler in force (the standard one unless replaced).
     static NSAssertionHandler* currentHandler();
-    // Retains the handler; nullptr puts the standard one back. Main thread.
+    // Retains the handler; nullptr puts the standard one back. [main thread]
     static void setCurrentHandler(NSAssertionHandler* handler);
 
     // The selector is the method's name ("iaTuningChanged:"); the method is

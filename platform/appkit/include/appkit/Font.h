@@ -3,8 +3,8 @@
 // has the music sharp and flat signs; cairo does no fallback, so a character the
 // font lacks draws as nothing (glyph 0). Text is drawn with fixed font options
 // (grey antialiasing, slight hinting) so pictures are the same on every machine
-// with the same fonts. Fonts may be made and measured on any thread; drawing
-// happens on the main thread.
+// with the same fonts. Fonts are made and measured on [any thread]; drawing
+// happens on the [main thread].
 #include "appkit/Graphics.h"
 
 class NSFont : public NSObject {

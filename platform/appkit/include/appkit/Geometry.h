@@ -1,6 +1,7 @@
 #pragma once
 // Points, sizes and rectangles in the toolkit's coordinates: origin at the
 // bottom-left, y up, one unit per point (and per pixel: drawing is at 1x).
+// [pure] Every function here.
 #include <cmath>
 #include <string>
 

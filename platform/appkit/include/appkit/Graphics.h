@@ -2,7 +2,7 @@
 // Colours, fills and the drawing focus. Drawing goes to the current graphics
 // context: the image that has the focus (NSImage::lockFocus) or the window
 // area of the view being drawn. Without a context, drawing does nothing.
-// Main thread: the focus stack is the main thread's.
+// [main thread]: the focus stack is the main thread's.
 #include "appkit/Geometry.h"
 #include "foundation/Foundation.h"
 #include <cairo.h>

@@ -19,7 +19,7 @@ public:
     int pixelsHigh() const;
 
     // While an image has the focus, drawing goes into it. Calls pair up and nest
-    // with other focus changes (last locked, first unlocked). Main thread.
+    // with other focus changes (last locked, first unlocked). [main thread]
     void lockFocus();
     void unlockFocus();
 

@@ -1,5 +1,6 @@
 #pragma once
 // An image view shows its image centred in its bounds, at whole-point offsets.
+// [main thread], like every view.
 #include "appkit/Control.h"
 #include "appkit/Image.h"
 

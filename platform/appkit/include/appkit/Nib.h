@@ -27,14 +27,14 @@
 // attribute, a bad frame, a duplicate id, a connection to an unknown id or of
 // the wrong kind, or a view whose initWithFrame: yields no object: the load
 // fails, releases what it made and says why in *error. Attributes apply in the
-// order written (a pop-up's items before its selectedIndex). Main thread.
+// order written (a pop-up's items before its selectedIndex). [main thread]
 #include "appkit/View.h"
 
 inline constexpr const char* kNibFileType = "ui";
 
 // Loads `name`.ui from the bundle's resources. On success the top-level
 // objects are handed over: into *topLevelObjects when given, otherwise each
-// keeps one reference that the owner takes over (and gives up). Main thread.
+// keeps one reference that the owner takes over (and gives up). [main thread]
 bool loadNibNamed(NSBundle* bundle, std::string_view name, NSObject* owner,
                   Ref<NSArray>* topLevelObjects = nullptr, std::string* error = nullptr);
 // loadNibNamed:owner: — the bundle of the owner's registered class, else the

@@ -1,5 +1,6 @@
 #pragma once
 // Pop-up buttons and their menu items. Indexes are NSInteger; -1 means none.
+// [main thread], like every view.
 #include "appkit/Control.h"
 
 class NSMenuItem : public NSObject {

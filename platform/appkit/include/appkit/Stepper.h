@@ -1,5 +1,6 @@
 #pragma once
 // A stepper: up and down arrows over a value kept within [minValue, maxValue].
+// [main thread], like every view.
 #include "appkit/Control.h"
 
 class NSStepper : public NSControl {

@@ -3,6 +3,7 @@
 // number format (fractionDigits >= 0) numbers set from code are shown with that
 // many decimals and read back as set; otherwise they are shown in the shortest
 // form ("%g"). Text is read as a number the locale-independent way (a point).
+// [main thread], like every view.
 #include "appkit/Control.h"
 
 class NSTextField : public NSControl {

@@ -2,7 +2,7 @@
 // Views: a rectangle in its superview, a tree of subviews, and drawing on
 // request. A redraw request (setNeedsDisplay) is served later, by the display
 // cycle of the view's window, on the main thread. Every method here runs on the
-// main thread.
+// [main thread]
 #include "appkit/Graphics.h"
 #include <vector>
 

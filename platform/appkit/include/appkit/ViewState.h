@@ -5,7 +5,7 @@
 //   mLevel0 = { class = NSImageView; image = gray16x16; … };
 //   uiTuningPopUpButton = { selected = 0; titles = (…); toolTips = (…); enabled = YES; … };
 // Views without an identifier are left out (their subviews are not). When two
-// views share an identifier, the first in tree order is reported. Main thread.
+// views share an identifier, the first in tree order is reported. [main thread]
 #include "appkit/View.h"
 
 Ref<NSDictionary> inspectViewTree(const NSView* root);

@@ -2,7 +2,7 @@
 // The view-factory protocol of a unit's panel bundle. Property 31 names the
 // bundle and the factory class; the host loads the bundle, creates the class
 // through the class registry by that name, reaches this interface with
-// dynamic_cast, and asks it for a view. Main thread.
+// dynamic_cast, and asks it for a view. [main thread]
 #include "audiounit/AudioUnitProperties.h"
 
 class NSView;

@@ -20,13 +20,13 @@ constexpr AudioUnitParameterID kAUParameterListener_AnyParameter = 0xFFFFFFFF;
 
 extern "C" {
 
-// any thread; run loop and mode are required, interval in seconds (>= 0)
+// [any thread]; run loop and mode are required, interval in seconds (>= 0)
 OSStatus AUListenerCreate(AUParameterListenerProc proc, void* userData, CFRunLoopRef runLoop, CFStringRef mode,
                           Float32 interval, AUParameterListenerRef* outListener);
-// any thread. Cancels pending deliveries. When it returns, the proc is not running (unless
+// [any thread] Cancels pending deliveries. When it returns, the proc is not running (unless
 // it is the caller) and is never called again.
 OSStatus AUListenerDispose(AUParameterListenerRef listener);
-// any thread but the render thread, as are the calls below
+// [any thread] but the render thread, as are the calls below
 OSStatus AUListenerAddParameter(AUParameterListenerRef listener, void* object, const AudioUnitParameter* parameter);
 // -50 when (object, parameter) was not registered with this listener.
 OSStatus AUListenerRemoveParameter(AUParameterListenerRef listener, void* object,

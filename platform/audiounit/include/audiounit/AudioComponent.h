@@ -32,21 +32,21 @@ typedef AudioComponentPlugInInterface* (*AudioComponentFactoryFunction)(const Au
 
 extern "C" {
 
-// any thread. Registration order; zero fields of the description match anything.
+// [any thread] Registration order; zero fields of the description match anything.
 AudioComponent AudioComponentFindNext(AudioComponent after, const AudioComponentDescription* desc);
 UInt32 AudioComponentCount(const AudioComponentDescription* desc);
 OSStatus AudioComponentGetDescription(AudioComponent component, AudioComponentDescription* out);
 OSStatus AudioComponentGetVersion(AudioComponent component, UInt32* out);
 OSStatus AudioComponentCopyName(AudioComponent component, CFStringRef* out);  // +1
 
-// host thread. Loads the component's executable on first use, calls its
+// [main thread] Loads the component's executable on first use, calls its
 // factory and opens the record. On failure *out is null.
 OSStatus AudioComponentInstanceNew(AudioComponent component, AudioComponentInstance* out);
-// host thread; not while the instance renders.
+// [main thread]; not while the instance renders.
 OSStatus AudioComponentInstanceDispose(AudioComponentInstance instance);
 AudioComponent AudioComponentInstanceGetComponent(AudioComponentInstance instance);
 
-// host thread. Registers the components that a bundle's Contents/Info.plist
+// [main thread] Registers the components that a bundle's Contents/Info.plist
 // lists under "AudioComponents" (an array of dictionaries with type, subtype,
 // manufacturer, name, version, factoryFunction and, for the legacy entry,
 // optionally entryFunction). `path` is one bundle or a folder of bundles.

@@ -1,6 +1,9 @@
 #pragma once
 // The host calls on a unit. Each dispatches through the instance's method
 // lookup (or its legacy entry), as a host on the platform does.
+// [main thread] on the unit's side means the host's control thread, the one
+// that opens, configures and initializes the unit (not necessarily the
+// process's main thread); [render thread] the one that renders it.
 #include "audiounit/AudioUnitProperties.h"
 
 enum : SInt16 {
@@ -46,10 +49,10 @@ typedef OSStatus (*AudioUnitRenderProc)(void* self, AudioUnitRenderActionFlags* 
 
 extern "C" {
 
-// host thread
+// [main thread]
 OSStatus AudioUnitInitialize(AudioUnit unit);
 OSStatus AudioUnitUninitialize(AudioUnit unit);
-// host or main thread. A read is preceded by an information query and fails
+// [main thread] A read is preceded by an information query and fails
 // when it fails; *ioSize must be at least the property's size. A null outData
 // answers the size in *ioSize.
 OSStatus AudioUnitGetPropertyInfo(AudioUnit unit, AudioUnitPropertyID id, AudioUnitScope scope,
@@ -62,15 +65,15 @@ OSStatus AudioUnitAddPropertyListener(AudioUnit unit, AudioUnitPropertyID id, Au
                                       void* userData);
 OSStatus AudioUnitRemovePropertyListenerWithUserData(AudioUnit unit, AudioUnitPropertyID id,
                                                      AudioUnitPropertyListenerProc proc, void* userData);
-// any thread; values are stored unchanged
+// [any thread]; values are stored unchanged
 OSStatus AudioUnitGetParameter(AudioUnit unit, AudioUnitParameterID id, AudioUnitScope scope,
                                AudioUnitElement element, AudioUnitParameterValue* outValue);
 OSStatus AudioUnitSetParameter(AudioUnit unit, AudioUnitParameterID id, AudioUnitScope scope,
                                AudioUnitElement element, AudioUnitParameterValue value, UInt32 bufferOffsetFrames);
-// render thread; no locks, no allocation
+// [render thread]; no locks, no allocation
 OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* timeStamp,
                          UInt32 outputBus, UInt32 frames, AudioBufferList* ioData);
-// host thread; not while the unit renders
+// [main thread]; not while the unit renders
 OSStatus AudioUnitReset(AudioUnit unit, AudioUnitScope scope, AudioUnitElement element);
 
 }  // extern "C"

@@ -46,7 +46,7 @@ constexpr T ComponentParameterValue(uintptr_t word) {
 
 extern "C" {
 
-// host thread. -4 when the component has no legacy entry.
+// [main thread] -4 when the component has no legacy entry.
 OSErr OpenAComponent(Component component, ComponentInstance* out);
 OSErr CloseComponent(ComponentInstance instance);
 // Called by the component during open; what later calls receive as storage.

@@ -1,6 +1,7 @@
 #pragma once
 // Building the linear PCM formats the kit renders: 32-bit float, 16-bit
 // signed integer and 8.24 fixed point, interleaved or not.
+// [pure]
 #include "audiounit/CoreAudioTypes.h"
 
 inline AudioStreamBasicDescription MakeLinearPCMFormat(Float64 sampleRate, UInt32 channels, UInt32 bitsPerChannel,

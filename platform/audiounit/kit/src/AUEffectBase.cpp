@@ -11,7 +11,7 @@ AUEffectBase::AUEffectBase(AudioComponentInstance instance, bool processesInPlac
 
 AUEffectBase::~AUEffectBase() = default;
 
-// host thread
+// [main thread]
 OSStatus AUEffectBase::Initialize() {
     const AudioStreamBasicDescription& in = GetInput(0)->GetStreamFormat();
     const AudioStreamBasicDescription& out = GetOutput(0)->GetStreamFormat();
@@ -44,7 +44,7 @@ void AUEffectBase::MaintainKernels() {
     for (auto& k : mKernelList) mKernels.push_back(k.get());
 }
 
-// host thread
+// [main thread]
 void AUEffectBase::Cleanup() {
     mKernels.clear();
     mKernelList.clear();
@@ -53,7 +53,7 @@ void AUEffectBase::Cleanup() {
     GetOutput(0)->DeallocateBuffer();
 }
 
-// host thread; not while the unit renders
+// [main thread]; not while the unit renders
 OSStatus AUEffectBase::Reset(AudioUnitScope, AudioUnitElement) {
     for (auto& k : mKernelList) k->Reset();
     return noErr;
@@ -110,7 +110,7 @@ OSStatus AUEffectBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
     return AUBase::SetProperty(id, scope, element, data, size);
 }
 
-// render thread; no locks, no allocation
+// [render thread]; no locks, no allocation
 OSStatus AUEffectBase::Render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 frames,
                               AudioBufferList& ioData) {
     AUInputElement& input = *mInput;
@@ -155,7 +155,7 @@ OSStatus runKernels(AUKernelBase* const* kernels, size_t count, const AudioBuffe
 }
 }  // namespace
 
-// render thread; no locks, no allocation
+// [render thread]; no locks, no allocation
 OSStatus AUEffectBase::ProcessBufferLists(AudioUnitRenderActionFlags& flags, const AudioBufferList& in,
                                           AudioBufferList& out, UInt32 frames) {
     bool silence = flags & kAudioUnitRenderAction_OutputIsSilence;

@@ -6,6 +6,7 @@
 // Bundle objects are created once per folder and live for the process; a bundle
 // becomes findable by identifier once it has been created (by path, or by
 // bundleForAddress when code inside it asks).
+// [any thread]: the registry and loads lock briefly; never the render thread.
 #include "foundation/Collections.h"
 
 class NSURL : public NSObject {

@@ -4,8 +4,8 @@
 // advances it with audio time, so timeouts behave as live but run faster than
 // real time and deterministically. Only differences matter.
 namespace Clock {
-double now();                  // any thread
-void useVirtual(double start); // main thread, before work starts
+double now();                  // [any thread]
+void useVirtual(double start); // [main thread], before work starts
 void useWall();
 bool isVirtual();
 void advance(double seconds);  // virtual clock only; ignored on the wall clock

@@ -2,6 +2,7 @@
 // Numbers, data, arrays and dictionaries. Arrays and dictionaries are mutable;
 // they retain what they hold. Dictionary keys are strings, and the dictionary
 // keeps insertion order (allKeys answers in that order).
+// [any thread] for the reference counts; one thread at a time per object.
 #include "foundation/String.h"
 #include <functional>
 #include <unordered_map>

@@ -2,6 +2,7 @@
 // The C-style names of the same objects ("toll-free"): a CFStringRef is an
 // NSString*, CFRelease is release. Used by the unit and the Audio Unit kit,
 // which are written against CoreFoundation.
+// [any thread], as the objects they name.
 #include "foundation/Bundle.h"
 #include "foundation/Collections.h"
 #include "foundation/RunLoop.h"

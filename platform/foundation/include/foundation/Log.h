@@ -1,6 +1,7 @@
 #pragma once
 // The system log. There are no levels. By default each message goes to stderr as
 // "<program>: <message>"; a host or a test may install its own sink.
+// [any thread] but the render thread.
 #include <functional>
 #include <string>
 

@@ -14,7 +14,7 @@ public:
     NSObject(const NSObject&) = delete;
     NSObject& operator=(const NSObject&) = delete;
 
-    // any thread; the count is the only shared state
+    // [any thread]; the count is the only shared state
     NSObject* retain() noexcept;
     void release() noexcept;
     int32_t retainCount() const noexcept;

@@ -7,6 +7,7 @@
 // All OpenStep scalars are strings. To keep numbers typed in saved state, the
 // reader and writer also take GNUstep's typed forms: <*I-12> integer,
 // <*R440.5> real, <*BY>/<*BN> bool.
+// [any thread]; no shared state.
 #include "foundation/Collections.h"
 
 struct PropertyListError {

@@ -5,6 +5,8 @@
 // A pass runs, in this order: posted work (in posting order), signalled sources,
 // due timers, ready descriptors; then the observers (the display cycle), then the
 // thread's autorelease pool is drained.
+// [main thread] on a loop's methods means the thread that owns the loop: the
+// main thread for the main loop; such calls throw NSException from another.
 #include "foundation/String.h"
 #include <functional>
 #include <limits>
@@ -28,7 +30,7 @@ public:
     static bool isMainThread();
     bool isCurrent() const;  // this loop belongs to the calling thread
 
-    // Any thread; never waits. fn runs on this loop the next time it runs in one
+    // [any thread]; never waits. fn runs on this loop the next time it runs in one
     // of the modes (an empty list means the default mode). Allocates and locks
     // briefly: not for the render thread.
     void performInModes(std::function<void()> fn, std::vector<RunLoopMode> modes);
@@ -44,7 +46,7 @@ public:
         double quietAfter = std::numeric_limits<double>::infinity();
         double quietInterval = 0;  // used only when longer than `interval`
     };
-    // [loop thread] The handler runs once in a pass after one or more signals.
+    // [main thread] The handler runs once in a pass after one or more signals.
     // The Source object itself stays valid as long as the loop (a few bytes per
     // removed source), so a signal racing with removeSource never touches freed memory.
     // With pollInterval > 0 the source never wakes the loop: signal() only sets
@@ -55,28 +57,28 @@ public:
     Source* addSource(std::function<void()> handler, std::vector<RunLoopMode> modes, double pollInterval = 0) {
         return addSource(std::move(handler), std::move(modes), Polling{pollInterval});
     }
-    // Loop thread. When it returns the handler is not running and never runs again;
+    // [main thread] When it returns the handler is not running and never runs again;
     // a signal() racing with it is harmless, but the pointer must not be
     // signalled after removal (the caller owns that ordering).
     void removeSource(Source* source);
 
     using TimerId = uint64_t;
-    // Loop thread. First fire at fireDate (Clock seconds), then every interval
+    // [main thread] First fire at fireDate (Clock seconds), then every interval
     // (no repeat when interval <= 0). Late timers fire once, not once per miss.
     TimerId addTimer(double fireDate, double interval, std::function<void()> fn,
                      std::vector<RunLoopMode> modes);
     void removeTimer(TimerId id);
 
-    // Loop thread. onReadable runs in a pass when the descriptor is readable.
+    // [main thread] onReadable runs in a pass when the descriptor is readable.
     void addFileDescriptor(int fd, std::function<void()> onReadable, std::vector<RunLoopMode> modes);
     void removeFileDescriptor(int fd);
 
     // Loop-thread calls (add*, remove*, run*) throw NSException from another thread.
     using ObserverId = uint64_t;
-    ObserverId addObserver(std::function<void()> afterPass);  // loop thread
+    ObserverId addObserver(std::function<void()> afterPass);  // [main thread]
     void removeObserver(ObserverId id);
 
-    // Loop thread. One pass in the mode, without waiting. Answers how many
+    // [main thread] One pass in the mode, without waiting. Answers how many
     // items (posted work, sources, timers, descriptors) it ran.
     size_t runOnce(RunLoopMode mode = NSDefaultRunLoopMode);
     // Passes until a pass runs nothing.
@@ -86,8 +88,8 @@ public:
     // descriptor wakes it. On the virtual clock it never sleeps: it runs what is
     // due, and returns when nothing is due before `date` (the host advances time).
     void runUntilDate(double date, RunLoopMode mode = NSDefaultRunLoopMode);
-    void stop();  // any thread: the current or next runUntilDate returns
-    double nextTimerDate(RunLoopMode mode = NSDefaultRunLoopMode) const;  // loop thread; +inf when none
+    void stop();  // [any thread]: the current or next runUntilDate returns
+    double nextTimerDate(RunLoopMode mode = NSDefaultRunLoopMode) const;  // [main thread]; +inf when none
 
     const char* className() const override;
 
@@ -100,7 +102,7 @@ private:
 
 class NSRunLoop::Source {
 public:
-    // Any thread, the render thread included: no lock, no allocation, and no
+    // [any thread], the render thread included: no lock, no allocation, and no
     // system call unless the loop is asleep in runUntilDate and the source was
     // added without a poll interval.
     void signal() noexcept;

@@ -2,6 +2,7 @@
 // Immutable strings. Stored as UTF-8; lengths and indexes are in UTF-16 code
 // units, as the platform counts them. Every format is locale-independent: the
 // decimal separator is always the point, whatever the process locale says.
+// [any thread]: strings never change once made.
 #include "foundation/Object.h"
 #include <cstdarg>
 #include <string_view>

@@ -19,7 +19,7 @@ public:
     OSStatus DoInitialize();
     void DoCleanup();
     OSStatus DoReset(AudioUnitScope scope, AudioUnitElement element);
-    // render thread; no locks, no allocation
+    // [render thread]; no locks, no allocation
     OSStatus DoRender(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 outputBus,
                       UInt32 frames, AudioBufferList& ioData);
     OSStatus DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
@@ -31,7 +31,7 @@ public:
     OSStatus AddPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData);
     OSStatus RemovePropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData,
                                     bool matchUserData);
-    // any thread
+    // [any thread]
     OSStatus DispatchGetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                                   AudioUnitParameterValue& out);
     OSStatus DispatchSetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
@@ -41,7 +41,7 @@ public:
     virtual OSStatus Initialize() { return noErr; }
     virtual void Cleanup() {}
     virtual OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) { return noErr; }
-    // render thread. ioData's buffers are the host's or, where it passed null
+    // [render thread] ioData's buffers are the host's or, where it passed null
     // data, already pointed at the output element's own storage.
     virtual OSStatus Render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 frames,
                             AudioBufferList& ioData) = 0;

@@ -12,9 +12,9 @@ public:
     AUKernelBase(const AUKernelBase&) = delete;
     AUKernelBase& operator=(const AUKernelBase&) = delete;
 
-    // host thread, whenever the unit is reset
+    // [main thread], whenever the unit is reset
     virtual void Reset() {}
-    // render thread. src and dst point at this kernel's channel; `stride` is in
+    // [render thread] src and dst point at this kernel's channel; `stride` is in
     // samples (1 for separate buffers, the channel count when interleaved). src
     // and dst may be the same memory. The formats a kernel does not implement
     // answer -4: a status, not an exception, since throwing allocates.
@@ -65,7 +65,7 @@ public:
     // The output element 0's stream; throw -10877 when there is none.
     Float64 GetSampleRate() { return GetOutput(0)->GetStreamFormat().mSampleRate; }
     UInt32 GetNumberOfChannels() { return GetOutput(0)->NumberChannels(); }
-    // render thread: the channel count the kernels were made for; while
+    // [render thread]: the channel count the kernels were made for; while
     // initialized it equals GetNumberOfChannels(), without the lookup.
     UInt32 RenderChannels() const { return mRender.channels; }
 

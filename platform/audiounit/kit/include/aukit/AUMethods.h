@@ -24,7 +24,7 @@ OSStatus CallAddPropertyListener(AUBase* unit, AudioUnitPropertyID id, AudioUnit
 OSStatus CallRemovePropertyListener(AUBase* unit, AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc);
 OSStatus CallRemovePropertyListenerWithUserData(AUBase* unit, AudioUnitPropertyID id,
                                                 AudioUnitPropertyListenerProc proc, void* userData);
-// render thread; no locks, no allocation
+// [render thread]; no locks, no allocation
 OSStatus CallRender(AUBase* unit, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* timeStamp,
                     UInt32 outputBus, UInt32 frames, AudioBufferList* ioData);
 

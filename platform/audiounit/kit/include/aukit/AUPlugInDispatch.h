@@ -48,13 +48,13 @@ struct PlugInMethods {
                                                        AudioUnitPropertyListenerProc proc, void* userData) {
         return CallRemovePropertyListenerWithUserData(UnitOf(self), id, proc, userData);
     }
-    // render thread; no locks, no allocation
+    // [render thread]; no locks, no allocation
     static OSStatus Render(void* self, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp,
                            UInt32 bus, UInt32 frames, AudioBufferList* ioData) {
         return CallRender(UnitOf(self), flags, timeStamp, bus, frames, ioData);
     }
 
-    // render thread too: a switch, no locks
+    // [render thread] too: a switch, no locks
     static AudioComponentMethod Lookup(SInt16 selector) {
         // Render is asked for on every slice; the rest rarely.
         if (selector == kAudioUnitRenderSelect) return reinterpret_cast<AudioComponentMethod>(&Render);
@@ -92,7 +92,7 @@ struct AudioComponentPlugInInstance {
 template <class Implementor>
 class AUBaseFactory {
 public:
-    // host thread
+    // [main thread]
     static AudioComponentPlugInInterface* Factory(const AudioComponentDescription*) {
         size_t size = offsetof(AudioComponentPlugInInstance, mInstanceStorage) + sizeof(Implementor);
         void* memory = std::calloc(1, size < sizeof(AudioComponentPlugInInstance) ? sizeof(AudioComponentPlugInInstance) : size);

@@ -44,14 +44,14 @@ public:
     UInt32 BytesPerBufferFrame() const { return mStreamFormat.mBytesPerFrame; }
     SampleKind Kind() const;
 
-    // host thread, at initialization: storage for maxFrames in the current format.
+    // [main thread], at initialization: storage for maxFrames in the current format.
     void AllocateBuffer(UInt32 maxFrames);
     void DeallocateBuffer();
-    // render thread: points the list at this element's own storage.
+    // [render thread]: points the list at this element's own storage.
     AudioBufferList& PrepareBuffer(UInt32 frames);
     AudioBufferList& GetBufferList() { return *reinterpret_cast<AudioBufferList*>(mBufferListBytes.data()); }
 
-    // render thread: the layout the buffers were allocated for. Only the rate
+    // [render thread]: the layout the buffers were allocated for. Only the rate
     // may change while a unit is initialized, so these stay true until cleanup.
     UInt32 PreparedBuffers() const { return mPreparedBuffers; }
     UInt32 PreparedBytesPerFrame() const { return mPreparedBytesPerFrame; }
@@ -80,7 +80,7 @@ public:
     const AURenderCallbackStruct& GetInputCallback() const { return mCallback; }
     bool HasSource() const { return mConnection.sourceAudioUnit || mCallback.inputProc; }
 
-    // render thread. Fills GetBufferList() for `frames` from the callback or the
+    // [render thread] Fills GetBufferList() for `frames` from the callback or the
     // connected unit; a callback may point the buffers at its own memory.
     OSStatus PullInput(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 element,
                        UInt32 frames);

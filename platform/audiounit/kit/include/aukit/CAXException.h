@@ -1,6 +1,7 @@
 #pragma once
 // Failures inside the kit and the unit travel as exceptions and become a
 // status at the entry points.
+// [any thread]
 #include "audiounit/AudioUnit.h"
 #include <exception>
 

@@ -11,7 +11,7 @@ public:
     ComponentBase(const ComponentBase&) = delete;
     ComponentBase& operator=(const ComponentBase&) = delete;
 
-    // Right after construction, and right before destruction (both host thread).
+    // Right after construction, and right before destruction (both [main thread]).
     virtual void PostConstructor() {}
     virtual void PreDestructor() {}
     virtual OSStatus Version() { return 0x00010000; }

@@ -2,6 +2,7 @@
 // The "data" entry of the ClassInfo state: every stored parameter value with
 // its scope, element and id. Layout, all big-endian 32-bit words:
 //   'LPRM'  format 1  count  then count x (scope, element, id, value bits)
+// [pure]
 #include "audiounit/AudioUnitProperties.h"
 #include <vector>
 

@@ -1,0 +1,387 @@
+#include "core/PrecisePitch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace lumo::core {
+
+namespace {
+
+// The decimated stream's rate, about: high enough for C8 + 50 cents, low
+// enough that the coarse search costs little at any input rate.
+constexpr double kCoarseRateHz = 11025.0;
+// Plain NSDF maxima below this share of the best one are not candidates
+// (McLeod and Wyvill's k).
+constexpr double kKeyMaximumShare = 0.9;
+// A multiple or submultiple of the candidate period wins when its NSDF is
+// within this of the candidate's (submultiple) or above it by more (multiple).
+constexpr double kPeriodTolerance = 0.02;
+// Below this NSDF at the chosen period the block holds no clear pitch.
+constexpr double kMinimumClarity = 0.5;
+// Sampled key maxima above this share of the best sampled one, and all of
+// few-samples periods, are settled between the samples, the shortest first, at
+// most so many.
+constexpr double kSampledShare = 0.8;
+constexpr uint32_t kSettledCandidates = 4;
+// Coarse periods shorter than this, in decimated samples, are too coarsely
+// sampled to be judged there: they are chosen again on the full-rate stream.
+constexpr double kCoarseResolvedLag = 16.0;
+// RMS below this (about -80 dBFS) is silence.
+constexpr double kSilenceRms = 1e-4;
+
+// Kaiser-windowed sinc: pass to 0.4 of the decimated rate, stop from 0.6 of
+// it (what folds back there lands above 0.4), about 50 dB down.
+std::vector<double> decimationTaps(uint32_t decimation) {
+    if (decimation <= 1) return {1.0};
+    const double transition = 2.0 * std::numbers::pi * 0.2 / decimation;  // radians per sample
+    const double attenuationDb = 50.0, beta = 0.1102 * (attenuationDb - 8.7);
+    uint32_t length = uint32_t(std::ceil((attenuationDb - 8.0) / (2.285 * transition))) + 1;
+    length |= 1;  // odd: the centre tap sits on the decimated sample
+    auto besselI0 = [](double x) {
+        double sum = 1.0, term = 1.0;
+        for (int k = 1; k < 50; ++k) {
+            term *= (x / (2.0 * k)) * (x / (2.0 * k));
+            sum += term;
+        }
+        return sum;
+    };
+    std::vector<double> taps(length);
+    const double half = (length - 1) / 2.0, cutoff = 0.5 / decimation;  // cycles per sample
+    double sum = 0.0;
+    for (uint32_t i = 0; i < length; ++i) {
+        const double t = double(i) - half;
+        const double sinc = t == 0.0 ? 2.0 * cutoff : std::sin(2.0 * std::numbers::pi * cutoff * t) / (std::numbers::pi * t);
+        const double r = t / half;
+        taps[i] = sinc * besselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / besselI0(beta);
+        sum += taps[i];
+    }
+    for (double& t : taps) t /= sum;
+    return taps;
+}
+
+double dot(const double* a, const double* b, uint32_t n) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += a[i] * b[i];
+        s1 += a[i + 1] * b[i + 1];
+        s2 += a[i + 2] * b[i + 2];
+        s3 += a[i + 3] * b[i + 3];
+    }
+    for (; i < n; ++i) s0 += a[i] * b[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
+void highPass(double rate, double cutoffHz, double q, auto& f) {
+    const double w = 2.0 * std::numbers::pi * cutoffHz / rate;
+    const double alpha = std::sin(w) / (2.0 * q), c = std::cos(w);
+    const double a0 = 1.0 + alpha;
+    f.b0 = (1.0 + c) / 2.0 / a0;
+    f.b1 = -(1.0 + c) / a0;
+    f.b2 = f.b0;
+    f.a1 = -2.0 * c / a0;
+    f.a2 = (1.0 - alpha) / a0;
+}
+
+void makeBuffer(auto& b, uint32_t length) {
+    b.x.assign(length, 0.0);
+    b.window = length / 2;
+    b.maxLag = length - b.window;
+    b.taper.resize(b.window);
+    b.weighted.assign(b.window, 0.0);
+    for (uint32_t j = 0; j < b.window; ++j)
+        b.taper[j] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (double(j) + 0.5) / double(b.window));
+}
+
+// Appends `count` values to a history, dropping the oldest.
+void shiftIn(std::vector<double>& x, const double* values, uint32_t count) {
+    const size_t n = x.size();
+    if (count >= n) {
+        std::copy(values + (count - n), values + count, x.begin());
+        return;
+    }
+    std::memmove(x.data(), x.data() + count, (n - count) * sizeof(double));
+    std::copy(values, values + count, x.begin() + (n - count));
+}
+
+}  // namespace
+
+PrecisePitchDetector::PrecisePitchDetector(double sampleRateHz)
+    : mRate(sampleRateHz > 0 && std::isfinite(sampleRateHz) ? sampleRateHz : 44100.0),
+      mDecimation(std::max<uint32_t>(1, uint32_t(std::lround(mRate / kCoarseRateHz)))),
+      mDecimatedRate(mRate / mDecimation),
+      mCoarse(uint32_t(mRate * kPreciseHistorySeconds / mDecimation) / 2 + 1,
+              uint32_t(mRate / mDecimation / kPreciseLowestHz) + 2,
+              1.0) {
+    highPass(mRate, 15.0, std::numbers::sqrt2 / 2.0, mHighPass);
+    mDecimationTaps = decimationTaps(mDecimation);
+    const uint32_t decimatedLength = std::max<uint32_t>(64, uint32_t(mRate * kPreciseHistorySeconds / mDecimation));
+    makeBuffer(mDecimated, decimatedLength);
+    // The full-rate history also holds the decimation filter's window.
+    makeBuffer(mFull, std::max<uint32_t>(uint32_t(mDecimationTaps.size()) + 1024,
+                                         uint32_t(mRate * kPreciseHistorySeconds / 4.0)));
+
+    mStaged.resize(mFull.x.size() - mDecimationTaps.size() - mDecimation);
+    mStagedDecimated.resize(mStaged.size() / mDecimation + 2);
+    mCoarseLength = decimatedLength / 2;
+    mCoarseMinLag = std::max<uint32_t>(
+        2, uint32_t(mDecimatedRate / std::min(kPreciseHighestHz, 0.45 * mDecimatedRate)));
+    mCoarseMaxLag = std::min<uint32_t>(uint32_t(mDecimatedRate / kPreciseLowestHz) + 2, mCoarseLength / 2);
+    mCoarseR.assign(mCoarseMaxLag + 2, 0.0);
+    mCoarseM.assign(mCoarseMaxLag + 2, 0.0);
+    mCoarseN.assign(mCoarseMaxLag + 2, 0.0);
+    mKeyMaxima.resize(mCoarseMaxLag / 2 + 2);
+}
+
+void PrecisePitchDetector::reset() {
+    mHighPass.z1 = mHighPass.z2 = 0;
+    mTotal = 0;
+    mNextDecimated = 0;
+    std::fill(mFull.x.begin(), mFull.x.end(), 0.0);
+    std::fill(mDecimated.x.begin(), mDecimated.x.end(), 0.0);
+}
+
+void PrecisePitchDetector::append(const float* samples, uint32_t count) {
+    // In chunks short enough that every filter window is still in the history
+    // when its decimated sample is taken.
+    const uint32_t taps = uint32_t(mDecimationTaps.size()), half = taps / 2;
+    const uint64_t history = mFull.x.size();
+    const uint32_t chunk = uint32_t(mStaged.size());
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t n = std::min(chunk, count - done);
+        for (uint32_t i = 0; i < n; ++i) {
+            const float s = samples[done + i];
+            mStaged[i] = mHighPass.run(std::isfinite(s) ? double(s) : 0.0);
+        }
+        shiftIn(mFull.x, mStaged.data(), n);
+        mTotal += n;
+        uint32_t d = 0;
+        while (mNextDecimated + half < mTotal) {
+            // History index of the window's first sample; before the first
+            // sample the history holds zeros.
+            const int64_t first = int64_t(mNextDecimated) - int64_t(half) - (int64_t(mTotal) - int64_t(history));
+            mStagedDecimated[d++] = first >= 0 ? dot(mDecimationTaps.data(), mFull.x.data() + first, taps) : 0.0;
+            mNextDecimated += mDecimation;
+        }
+        shiftIn(mDecimated.x, mStagedDecimated.data(), d);
+        done += n;
+    }
+}
+
+void PrecisePitchDetector::Buffer::prepare() {
+    const double* a = x.data() + (x.size() - window);
+    weightedEnergy = 0.0;
+    for (uint32_t j = 0; j < window; ++j) {
+        weighted[j] = taper[j] * a[j];
+        weightedEnergy += weighted[j] * a[j];
+    }
+}
+
+double PrecisePitchDetector::Buffer::nsdf(uint32_t lag) const {
+    const double* b = x.data() + (x.size() - window - lag);
+    const double* w = weighted.data();
+    const double* t = taper.data();
+    // Four partial sums, so that the loop need not wait on one accumulator.
+    double r0 = 0, r1 = 0, r2 = 0, r3 = 0, e0 = 0, e1 = 0, e2 = 0, e3 = 0;
+    uint32_t j = 0;
+    for (; j + 4 <= window; j += 4) {
+        r0 += w[j] * b[j];
+        r1 += w[j + 1] * b[j + 1];
+        r2 += w[j + 2] * b[j + 2];
+        r3 += w[j + 3] * b[j + 3];
+        e0 += t[j] * b[j] * b[j];
+        e1 += t[j + 1] * b[j + 1] * b[j + 1];
+        e2 += t[j + 2] * b[j + 2] * b[j + 2];
+        e3 += t[j + 3] * b[j + 3] * b[j + 3];
+    }
+    for (; j < window; ++j) {
+        r0 += w[j] * b[j];
+        e0 += t[j] * b[j] * b[j];
+    }
+    const double m = weightedEnergy + ((e0 + e1) + (e2 + e3));
+    return m > 0.0 ? 2.0 * ((r0 + r1) + (r2 + r3)) / m : 0.0;
+}
+
+PrecisePitchDetector::Peak PrecisePitchDetector::Buffer::peakNear(double lag, uint32_t reach) const {
+    const long lo = 1, hi = long(maxLag) - 1;
+    if (!(lag >= double(lo) && lag <= double(hi))) return {};
+    const long start = std::clamp(std::lround(lag), lo + 1, hi - 1);
+    const long left = std::max(lo + 1, start - long(reach)), right = std::min(hi - 1, start + long(reach));
+    long l = start;
+    double a = nsdf(uint32_t(l - 1)), b = nsdf(uint32_t(l)), c = nsdf(uint32_t(l + 1));
+    while (c > b && l < right) {
+        ++l;
+        a = b;
+        b = c;
+        c = nsdf(uint32_t(l + 1));
+    }
+    while (a > b && l > left) {
+        --l;
+        c = b;
+        b = a;
+        a = nsdf(uint32_t(l - 1));
+    }
+    if (a > b || c > b) return {double(l), b};  // no maximum within reach
+    // Near a peak the NSDF of a periodic sound is a sum of cosines; fitting one
+    // cosine through the three values is exact for a sine and much closer than
+    // a parabola for the few-samples periods of high notes.
+    // The height, only compared, comes from the parabola, which never
+    // overshoots the way a steep cosine fit can.
+    const double den = a - 2.0 * b + c;
+    double d = den < 0.0 ? 0.5 * (a - c) / den : 0.0;
+    const double value = b - 0.25 * (a - c) * d;
+    const double cw = (a + c) / (2.0 * b);
+    if (b > 0.0 && cw > -1.0 && cw < 1.0) {
+        const double w = std::acos(cw);
+        d = std::atan((c - a) / (2.0 * b * std::sin(w))) / w;
+    }
+    d = std::clamp(d, -1.0, 1.0);
+    return {double(l) + d, value};
+}
+
+bool PrecisePitchDetector::coarseCandidates() {
+    const double* y = mDecimated.x.data() + (mDecimated.x.size() - mCoarseLength);
+    const uint32_t lags = mCoarseMaxLag + 2;
+    mKeyMaximaCount = 0;
+    double energy = 0.0;
+    for (uint32_t j = 0; j < mCoarseLength; ++j) energy += y[j] * y[j];
+    if (!(energy > kSilenceRms * kSilenceRms * mCoarseLength)) return false;
+    mCoarse.compute(y, mCoarseLength, mCoarseR.data(), lags);
+    // m(t) = sum of squares of both overlapping parts, updated from m(t - 1).
+    double m = 2.0 * energy;
+    mCoarseM[0] = m;
+    mCoarseN[0] = 1.0;
+    for (uint32_t t = 1; t < lags; ++t) {
+        m -= y[t - 1] * y[t - 1] + y[mCoarseLength - t] * y[mCoarseLength - t];
+        mCoarseM[t] = m;
+        mCoarseN[t] = m > 0.0 ? 2.0 * mCoarseR[t] / m : 0.0;
+    }
+    // Key maxima: the highest point of each positive lobe after the first
+    // negative one.
+    uint32_t t = 1;
+    while (t < lags && mCoarseN[t] > 0.0) ++t;
+    while (t + 1 < lags) {
+        while (t + 1 < lags && mCoarseN[t] <= 0.0) ++t;
+        uint32_t top = t;
+        while (t + 1 < lags && mCoarseN[t] > 0.0) {
+            if (mCoarseN[t] > mCoarseN[top]) top = t;
+            ++t;
+        }
+        // A lobe cut off by the end of the range counts once it has turned down.
+        if (top < mCoarseMinLag || top + 1 >= lags || mCoarseN[top] <= 0.0 || mCoarseN[top + 1] >= mCoarseN[top])
+            continue;
+        if (mKeyMaximaCount < mKeyMaxima.size()) mKeyMaxima[mKeyMaximaCount++] = {double(top), mCoarseN[top], false};
+    }
+    return mKeyMaximaCount > 0;
+}
+
+// The coarse NSDF's maximum near a key maximum, between the samples: the
+// sampled heights of a few-samples period fall well below the true peak, and
+// comparing them would prefer whichever multiple happens to land on a sample.
+void PrecisePitchDetector::settle(Candidate& c) const {
+    if (c.settled) return;
+    c.settled = true;
+    // Newton steps; the height after a small last step from its Taylor
+    // expansion, after a large one read anew.
+    double lag = c.lag, r = 0.0, step = 0.0;
+    for (int i = 0; i < 2; ++i) {
+        const Autocorrelation::Value v = mCoarse.at(lag);
+        r = v.r;
+        step = 0.0;
+        if (!(v.curvature < 0.0)) break;
+        const double target = std::clamp(lag - v.slope / v.curvature, c.lag - 1.0, c.lag + 1.0);
+        step = std::clamp(target - lag, -0.75, 0.75);
+        r = v.r + v.slope * step + 0.5 * v.curvature * step * step;
+        lag += step;
+    }
+    if (std::abs(step) > 0.05) r = mCoarse.at(lag).r;
+    const uint32_t i = uint32_t(lag);
+    const double f = lag - double(i);
+    const double m = mCoarseM[i] * (1.0 - f) + mCoarseM[i + 1] * f;
+    if (m > 0.0) {
+        c.lag = lag;
+        c.value = 2.0 * r / m;
+    }
+}
+
+double PrecisePitchDetector::coarsePeriod() {
+    double sampledBest = 0.0;
+    for (uint32_t i = 0; i < mKeyMaximaCount; ++i) sampledBest = std::max(sampledBest, mKeyMaxima[i].value);
+    // Settle the shortest candidates that could be the best one once settled.
+    double best = 0.0;
+    uint32_t settled = 0;
+    for (uint32_t i = 0; i < mKeyMaximaCount; ++i) {
+        Candidate& c = mKeyMaxima[i];
+        const bool coarselySampled = c.lag < kCoarseResolvedLag;
+        if (settled < kSettledCandidates && (coarselySampled || c.value >= kSampledShare * sampledBest)) {
+            settle(c);
+            ++settled;
+        }
+        best = std::max(best, c.value);
+    }
+    if (best < kMinimumClarity) return 0.0;
+    uint32_t chosen = 0;
+    while (chosen < mKeyMaximaCount && !(mKeyMaxima[chosen].settled && mKeyMaxima[chosen].value >= kKeyMaximumShare * best))
+        ++chosen;
+    if (chosen == mKeyMaximaCount) return 0.0;
+    // Multiples: an octave (2) or an octave and a fifth (3) too high.
+    for (uint32_t m : {2u, 3u}) {
+        const double want = mKeyMaxima[chosen].lag * m;
+        for (uint32_t i = chosen + 1; i < mKeyMaximaCount; ++i) {
+            if (std::abs(mKeyMaxima[i].lag - want) > 0.03 * want + 1.0) continue;
+            settle(mKeyMaxima[i]);
+            if (mKeyMaxima[i].value > mKeyMaxima[chosen].value + kPeriodTolerance) chosen = i;
+            break;
+        }
+    }
+    return mKeyMaxima[chosen].value >= kMinimumClarity ? mKeyMaxima[chosen].lag : 0.0;
+}
+
+double PrecisePitchDetector::refine(const Buffer& b, double lag) const {
+    // The sampling error of one peak does not grow with the lag, so the period
+    // read k periods away is k times finer, as long as the peak there is the
+    // same one and still clear.
+    const Peak first = b.peakNear(lag, 2);
+    if (first.value < kMinimumClarity) return 0.0;
+    double period = first.lag;
+    for (uint32_t k = 8; period * k <= double(b.maxLag) - 2.0; k *= 8) {
+        const Peak p = b.peakNear(period * k, 1);
+        if (p.value < 0.5 * first.value || std::abs(p.lag - period * k) > 0.25 * period) break;
+        period = p.lag / k;
+    }
+    // The longest usable multiple, whatever its factor.
+    const uint32_t k = uint32_t((double(b.maxLag) - 2.0) / period);
+    if (k > 1) {
+        const Peak p = b.peakNear(period * k, 1);
+        if (p.value >= 0.5 * first.value && std::abs(p.lag - period * k) <= 0.25 * period) period = p.lag / k;
+    }
+    return period;
+}
+
+float PrecisePitchDetector::process(const float* samples, uint32_t count) {
+    if (samples && count > 0) append(samples, count);
+    double hz = 0.0;
+    const double coarse = coarseCandidates() ? coarsePeriod() : 0.0;
+    const double highest = std::min(kPreciseHighestHz, 0.45 * mRate);
+    // Undecimated, the longer history serves every period.
+    if (coarse >= kCoarseResolvedLag || (coarse > 0.0 && mDecimation == 1)) {
+        mDecimated.prepare();
+        const double period = refine(mDecimated, coarse);
+        if (period > 0.0) hz = mDecimatedRate / period;
+    } else if (coarse > 0.0) {
+        // A sound whose partials lie above the decimated stream's band shows
+        // there only its lowest partial: its period is then a multiple.
+        mFull.prepare();
+        for (uint32_t m = 1; m <= 3 && hz == 0.0; ++m) {
+            const double period = refine(mFull, coarse * mDecimation * m);
+            if (period > 0.0) hz = mRate / period;
+        }
+    }
+    if (!(hz >= kPreciseLowestHz && hz <= highest)) hz = 0.0;
+    return float(hz);
+}
+
+}  // namespace lumo::core

@@ -1,0 +1,38 @@
+#pragma once
+// The bundle's identity and port layout, read by the plug-in, the description
+// generator, the tests and the benchmark. Control ports come first so that
+// both plug-ins number them alike; the audio ports follow, input and output
+// per channel.
+#include <cstdint>
+
+namespace lumo::lv2 {
+
+inline constexpr const char* kBundleName = "LumoStrobeTuner.lv2";
+inline constexpr const char* kBinaryName = "LumoStrobeTuner.so";
+inline constexpr const char* kMonoUri = "urn:lumo:strobe-tuner#mono";
+inline constexpr const char* kStereoUri = "urn:lumo:strobe-tuner#stereo";
+inline constexpr const char* kMonoName = "Lumo Strobe Tuner";
+inline constexpr const char* kStereoName = "Lumo Strobe Tuner (stereo)";
+
+enum Port : uint32_t {
+    kPortReference = 0,  // Hz
+    kPortTuning = 1,     // 0 equal temperament, t temperament t
+    kPortTonic = 2,      // pitch class
+    kPortTranspose = 3,  // semitones
+    kPortFrequency = 4,  // out: Hz of the last block, 0 when it had none
+    kPortNote = 5,       // out: MIDI note number of the shown note (A4 = 69)
+    kPortCents = 6,      // out: deviation of the shown note
+    kPortInTune = 7,     // out: the in-tune light
+    kPortLevel = 8,      // out: the level number of the last block
+    kControlPortCount = 9,
+    kPortFirstAudio = kControlPortCount,
+};
+
+// Audio ports of channel c: input, then output.
+constexpr uint32_t audioInputPort(uint32_t channel) { return kPortFirstAudio + 2 * channel; }
+constexpr uint32_t audioOutputPort(uint32_t channel) { return kPortFirstAudio + 2 * channel + 1; }
+
+// The panel numbers A4 as 57; MIDI as 69.
+inline constexpr int32_t kMidiNoteOffset = 12;
+
+}  // namespace lumo::lv2

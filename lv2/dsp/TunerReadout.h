@@ -1,0 +1,44 @@
+#pragma once
+// What the output ports show, from each capture block: the panel's road of a
+// block (level, detection, detection window, note reading, in-tune timeout)
+// with the audio's own time in place of the panel's clock.
+#include <cstdint>
+#include <span>
+
+#include "core/NoteCalculator.h"
+#include "core/Temperaments.h"
+
+namespace lumo::lv2 {
+
+struct ReadoutValues {
+    float frequencyHz = 0.0f;  // accepted frequency of the last block, 0 when none
+    float midiNote = 0.0f;     // the shown note in MIDI numbering, 0 before any
+    float cents = 0.0f;        // deviation of the shown note
+    float inTune = 0.0f;       // 1 while the panel's in-tune light is lit
+    float level = 0.0f;        // level number of the last block
+};
+
+class TunerReadout {
+public:
+    // [main thread] before any block, and at every restart of the capture.
+    void reset(double sampleRateHz);
+
+    // [render thread] no allocation. One completed capture block.
+    void addBlock(const float* samples, uint32_t frameCount, const core::TunerSettings& settings,
+                  std::span<const core::TemperamentTable> rows);
+
+    const ReadoutValues& values() const { return mValues; }
+    // The detector's own answer for the last block, inside the window or not.
+    float detectedHz() const { return mDetectedHz; }
+
+private:
+    ReadoutValues mValues;
+    float mSampleRateHz = 0.0f;
+    double mSecondsPerFrame = 0.0;
+    double mNow = 0.0;               // seconds of audio at the last block's end
+    double mInTuneDeadline = 0.0;    // the light goes dark after this
+    float mFrequencyHz = 0.0f;       // last accepted frequency, as the panel keeps it
+    float mDetectedHz = 0.0f;
+};
+
+}  // namespace lumo::lv2

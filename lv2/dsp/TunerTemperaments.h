@@ -1,0 +1,14 @@
+#pragma once
+// The temperaments the bundle ships, in the tuning menu's order (Tuning t is
+// row t - 1), generated at build time from the panel's Temperaments resource.
+#include <span>
+
+#include "core/Temperaments.h"
+
+namespace lumo::lv2 {
+
+// [any thread] static data
+std::span<const core::TemperamentTable> shippedTemperamentRows();
+std::span<const char* const> shippedTemperamentTitles();
+
+}  // namespace lumo::lv2

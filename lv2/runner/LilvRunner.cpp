@@ -1,0 +1,188 @@
+#include "LilvRunner.h"
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+namespace lumo::lv2 {
+namespace {
+
+constexpr uint32_t kAtomCapacity = 65536;
+
+enum class Kind { Control, Audio, Atom, Other };
+
+}  // namespace
+
+struct LilvRunner::Impl {
+    LilvWorld* world = nullptr;
+    LilvInstance* instance = nullptr;
+    const LilvPlugin* plugin = nullptr;
+    std::vector<Kind> kinds;
+    std::vector<bool> isInput;
+    std::vector<float> controls;
+    std::vector<std::vector<float>> buffers;
+    std::vector<std::vector<uint64_t>> atoms;  // 8-byte aligned
+    std::map<std::string, LV2_URID> uris;
+    LV2_URID_Map map{this, &Impl::mapUri};
+    LV2_URID_Unmap unmap{this, &Impl::unmapUri};
+    int32_t maxBlock = 0;
+    std::vector<LV2_Options_Option> options;
+    bool active = false;
+
+    static LV2_URID mapUri(LV2_URID_Map_Handle h, const char* uri) {
+        auto& uris = static_cast<Impl*>(h)->uris;
+        auto [it, added] = uris.emplace(uri, LV2_URID(uris.size() + 1));
+        return it->second;
+    }
+    static const char* unmapUri(LV2_URID_Unmap_Handle h, LV2_URID urid) {
+        for (const auto& [uri, id] : static_cast<Impl*>(h)->uris)
+            if (id == urid) return uri.c_str();
+        return nullptr;
+    }
+    LV2_URID id(const char* uri) { return mapUri(this, uri); }
+
+    void resetAtoms() {
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            if (kinds[i] != Kind::Atom) continue;
+            auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(atoms[i].data());
+            seq->atom.type = id(LV2_ATOM__Sequence);
+            seq->atom.size = isInput[i] ? sizeof(LV2_Atom_Sequence_Body) : kAtomCapacity - sizeof(LV2_Atom);
+            seq->body.unit = 0;
+            seq->body.pad = 0;
+        }
+    }
+};
+
+LilvRunner::LilvRunner(const std::string& pluginUri, double sampleRateHz, uint32_t maxFrames,
+                       const std::string& bundleDir)
+    : mImpl(std::make_unique<Impl>()) {
+    Impl& m = *mImpl;
+    m.world = lilv_world_new();
+    if (bundleDir.empty()) {
+        lilv_world_load_all(m.world);
+    } else {
+        const std::string dir = bundleDir.back() == '/' ? bundleDir : bundleDir + "/";
+        LilvNode* uri = lilv_new_file_uri(m.world, nullptr, dir.c_str());
+        lilv_world_load_bundle(m.world, uri);
+        lilv_node_free(uri);
+    }
+    LilvNode* uri = lilv_new_uri(m.world, pluginUri.c_str());
+    m.plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(m.world), uri);
+    lilv_node_free(uri);
+    if (m.plugin == nullptr) {
+        lilv_world_free(m.world);
+        throw std::runtime_error("no LV2 plug-in " + pluginUri);
+    }
+
+    m.maxBlock = static_cast<int32_t>(maxFrames);
+    m.options = {
+        {LV2_OPTIONS_INSTANCE, 0, m.id(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), m.id(LV2_ATOM__Int),
+         &m.maxBlock},
+        {LV2_OPTIONS_INSTANCE, 0, m.id(LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), m.id(LV2_ATOM__Int),
+         &m.maxBlock},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
+    };
+    const LV2_Feature mapFeature{LV2_URID__map, &m.map};
+    const LV2_Feature unmapFeature{LV2_URID__unmap, &m.unmap};
+    const LV2_Feature optionsFeature{LV2_OPTIONS__options, m.options.data()};
+    const LV2_Feature bounded{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    const LV2_Feature* features[] = {&mapFeature, &unmapFeature, &optionsFeature, &bounded, nullptr};
+    m.instance = lilv_plugin_instantiate(m.plugin, sampleRateHz, features);
+    if (m.instance == nullptr) {
+        lilv_world_free(m.world);
+        throw std::runtime_error("cannot instantiate " + pluginUri);
+    }
+
+    const uint32_t n = lilv_plugin_get_num_ports(m.plugin);
+    m.kinds.resize(n, Kind::Other);
+    m.isInput.resize(n);
+    m.controls.resize(n, 0.0f);
+    m.buffers.resize(n);
+    m.atoms.resize(n);
+    std::vector<float> minimum(n), maximum(n), defaults(n);
+    lilv_plugin_get_port_ranges_float(m.plugin, minimum.data(), maximum.data(), defaults.data());
+    LilvNode* input = lilv_new_uri(m.world, LILV_URI_INPUT_PORT);
+    LilvNode* control = lilv_new_uri(m.world, LILV_URI_CONTROL_PORT);
+    LilvNode* audio = lilv_new_uri(m.world, LILV_URI_AUDIO_PORT);
+    LilvNode* atom = lilv_new_uri(m.world, LV2_ATOM__AtomPort);
+    LilvNode* cv = lilv_new_uri(m.world, LILV_URI_CV_PORT);
+    for (uint32_t i = 0; i < n; ++i) {
+        const LilvPort* p = lilv_plugin_get_port_by_index(m.plugin, i);
+        m.isInput[i] = lilv_port_is_a(m.plugin, p, input);
+        void* data = nullptr;
+        if (lilv_port_is_a(m.plugin, p, control)) {
+            m.kinds[i] = Kind::Control;
+            m.controls[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
+            data = &m.controls[i];
+        } else if (lilv_port_is_a(m.plugin, p, audio) || lilv_port_is_a(m.plugin, p, cv)) {
+            m.kinds[i] = Kind::Audio;
+            m.buffers[i].assign(maxFrames, 0.0f);
+            data = m.buffers[i].data();
+        } else if (lilv_port_is_a(m.plugin, p, atom)) {
+            m.kinds[i] = Kind::Atom;
+            m.atoms[i].assign(kAtomCapacity / sizeof(uint64_t), 0);
+            data = m.atoms[i].data();
+        }
+        lilv_instance_connect_port(m.instance, i, data);
+    }
+    for (LilvNode* node : {input, control, audio, atom, cv}) lilv_node_free(node);
+    m.resetAtoms();
+}
+
+LilvRunner::~LilvRunner() {
+    if (mImpl->active) lilv_instance_deactivate(mImpl->instance);
+    lilv_instance_free(mImpl->instance);
+    lilv_world_free(mImpl->world);
+}
+
+uint32_t LilvRunner::port(const std::string& symbol) const {
+    LilvNode* node = lilv_new_string(mImpl->world, symbol.c_str());
+    const LilvPort* p = lilv_plugin_get_port_by_symbol(mImpl->plugin, node);
+    lilv_node_free(node);
+    if (p == nullptr) throw std::runtime_error("no port " + symbol);
+    return lilv_port_get_index(mImpl->plugin, p);
+}
+
+std::vector<uint32_t> LilvRunner::audioInputs() const {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < mImpl->kinds.size(); ++i)
+        if (mImpl->kinds[i] == Kind::Audio && mImpl->isInput[i]) out.push_back(i);
+    return out;
+}
+
+std::vector<uint32_t> LilvRunner::audioOutputs() const {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < mImpl->kinds.size(); ++i)
+        if (mImpl->kinds[i] == Kind::Audio && !mImpl->isInput[i]) out.push_back(i);
+    return out;
+}
+
+float& LilvRunner::control(uint32_t port) { return mImpl->controls.at(port); }
+
+float* LilvRunner::audio(uint32_t port) { return mImpl->buffers.at(port).data(); }
+
+void LilvRunner::connectAudio(uint32_t port, float* data) { lilv_instance_connect_port(mImpl->instance, port, data); }
+
+void LilvRunner::activate() {
+    lilv_instance_activate(mImpl->instance);
+    mImpl->active = true;
+}
+
+void LilvRunner::deactivate() {
+    lilv_instance_deactivate(mImpl->instance);
+    mImpl->active = false;
+}
+
+// [render thread] as far as the plug-in goes; the atom reset is the host's
+void LilvRunner::run(uint32_t frames) {
+    lilv_instance_run(mImpl->instance, frames);
+    mImpl->resetAtoms();
+}
+
+}  // namespace lumo::lv2

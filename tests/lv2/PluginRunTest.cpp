@@ -1,0 +1,172 @@
+// Both plug-ins in a lilv host: audio passes through bit for bit in slices of
+// changing size, in place or not, and the output ports read a tone as the
+// panel does, at every common sample rate.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "LilvRunner.h"
+#include "TunerPorts.h"
+#include "TunerUnitProperties.h"
+
+namespace {
+
+using lumo::lv2::LilvRunner;
+
+constexpr uint32_t kMaxFrames = 8192;
+// Sizes across the boundaries: 1, odd sizes, powers of two, and calls larger
+// than the plug-in's own slice.
+constexpr uint32_t kSliceSizes[] = {1, 7, 64, 511, 512, 1000, 4096, 4097, 8192, 3};
+
+struct Tone {
+    double hz;
+    double amplitude;
+    float operator()(uint64_t frame, double rate, uint32_t channel) const {
+        // The channels differ (a small phase offset), so the mix is a real mean.
+        const double phase = 2.0 * M_PI * hz * double(frame) / rate + 0.1 * channel;
+        return float(amplitude * std::sin(phase));
+    }
+};
+
+struct Reading {
+    float frequency, note, cents, inTune, level;
+};
+
+Reading readPorts(LilvRunner& host) {
+    return {host.control("frequency"), host.control("note"), host.control("cents"), host.control("in_tune"),
+            host.control("level")};
+}
+
+// Runs `seconds` of the tone through the plug-in and checks every output
+// sample against its input. Returns the output ports after each slice that
+// completed a capture block; the last entry is the state at the end.
+std::vector<Reading> runTone(LilvRunner& host, double rate, const Tone& tone, double seconds, bool inPlace,
+                             uint64_t& frame) {
+    const uint64_t blockLength = TunerCaptureBlockLength(rate);
+    std::vector<Reading> readings;
+    const auto inputs = host.audioInputs();
+    const auto outputs = host.audioOutputs();
+    std::vector<std::vector<float>> shared(inputs.size(), std::vector<float>(kMaxFrames));
+    if (inPlace)
+        for (size_t c = 0; c < inputs.size(); ++c) {
+            host.connectAudio(inputs[c], shared[c].data());
+            host.connectAudio(outputs[c], shared[c].data());
+        }
+    const uint64_t end = frame + uint64_t(seconds * rate);
+    for (size_t k = 0; frame < end; ++k) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(kSliceSizes[k % std::size(kSliceSizes)], end - frame));
+        std::vector<std::vector<float>> expected(inputs.size(), std::vector<float>(n));
+        for (size_t c = 0; c < inputs.size(); ++c) {
+            float* in = inPlace ? shared[c].data() : host.audio(inputs[c]);
+            for (uint32_t i = 0; i < n; ++i) in[i] = expected[c][i] = tone(frame + i, rate, uint32_t(c));
+            if (!inPlace) std::fill_n(host.audio(outputs[c]), n, -7.0f);
+        }
+        host.run(n);
+        for (size_t c = 0; c < outputs.size(); ++c) {
+            const float* out = inPlace ? shared[c].data() : host.audio(outputs[c]);
+            for (uint32_t i = 0; i < n; ++i)
+                if (std::memcmp(&out[i], &expected[c][i], sizeof(float)) != 0) {
+                    ADD_FAILURE() << "channel " << c << " frame " << frame + i << ": " << out[i] << " for "
+                                  << expected[c][i];
+                    return {readPorts(host)};
+                }
+        }
+        if ((frame + n) / blockLength != frame / blockLength) readings.push_back(readPorts(host));
+        frame += n;
+    }
+    readings.push_back(readPorts(host));
+    if (inPlace)
+        for (size_t c = 0; c < inputs.size(); ++c) {
+            host.connectAudio(inputs[c], host.audio(inputs[c]));
+            host.connectAudio(outputs[c], host.audio(outputs[c]));
+        }
+    return readings;
+}
+
+struct Case {
+    const char* uri;
+    double rate;
+    bool inPlace;
+};
+
+class PluginRun : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PluginRun, PassesThroughAndReadsTheTone) {
+    const Case c = GetParam();
+    LilvRunner host(c.uri, c.rate, kMaxFrames, LUMO_LV2_BUNDLE);
+    host.activate();
+    uint64_t frame = 0;
+
+    // 445 Hz at A = 440: A4, +19.6 cents, out of the in-tune band. The panel's
+    // detector averages whole-sample periods, so single blocks scatter by up
+    // to about a hertz (what the panel shows too); their mean is the tone.
+    std::vector<Reading> blocks = runTone(host, c.rate, {445.0, 0.5}, 2.0, c.inPlace, frame);
+    ASSERT_GT(blocks.size(), 10u);
+    double sumHz = 0.0, sumCents = 0.0;
+    for (const Reading& r : blocks) {
+        EXPECT_NEAR(r.frequency, 445.0f, 1.0f);
+        EXPECT_EQ(r.note, 69.0f);
+        EXPECT_NEAR(r.cents, 19.6f, 4.0f);
+        // The cents follow the block's own frequency.
+        EXPECT_NEAR(r.cents, 1200.0 * std::log2(r.frequency / 440.0), 0.01);
+        EXPECT_EQ(r.inTune, 0.0f);
+        EXPECT_EQ(r.level, 89.0f);  // peak 0.5: 20 log10(32767 / 65535) + 96, truncated
+        sumHz += r.frequency;
+        sumCents += r.cents;
+    }
+    EXPECT_NEAR(sumHz / blocks.size(), 445.0, 0.1);
+    EXPECT_NEAR(sumCents / blocks.size(), 19.6, 0.4);
+
+    // The reference follows the port: 445 Hz is in tune at A = 445.
+    host.control("reference") = 445.0f;
+    Reading r = runTone(host, c.rate, {445.0, 0.5}, 0.5, c.inPlace, frame).back();
+    EXPECT_NEAR(r.cents, 0.0f, 4.0f);
+    EXPECT_EQ(r.inTune, std::fabs(r.cents) < 4.0f ? 1.0f : 0.0f);
+
+    // Silence: no frequency, and the in-tune light goes dark; the note stays shown.
+    r = runTone(host, c.rate, {445.0, 0.0}, 0.5, c.inPlace, frame).back();
+    EXPECT_EQ(r.frequency, 0.0f);
+    EXPECT_EQ(r.inTune, 0.0f);
+    EXPECT_EQ(r.level, 0.0f);
+    EXPECT_EQ(r.note, 69.0f);
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> out;
+    for (const char* uri : {lumo::lv2::kMonoUri, lumo::lv2::kStereoUri})
+        for (double rate : {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0})
+            for (bool inPlace : {false, true}) out.push_back({uri, rate, inPlace});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PluginRun, ::testing::ValuesIn(cases()), [](const auto& info) {
+    const Case& c = info.param;
+    return std::string(c.uri == std::string(lumo::lv2::kMonoUri) ? "mono" : "stereo") + "_" +
+           std::to_string(int(c.rate)) + (c.inPlace ? "_in_place" : "");
+});
+
+// The tuning port reaches the reading: quarter-comma meantone on C puts E
+// 3.4 cents below its equal-tempered pitch (A stays at the reference), so the
+// equal-tempered E reads that much sharper.
+TEST(PluginPorts, TemperamentMovesTheIdeal) {
+    const double equalE = 440.0 * std::pow(2.0, -5.0 / 12.0);
+    LilvRunner host(lumo::lv2::kMonoUri, 48000.0, kMaxFrames, LUMO_LV2_BUNDLE);
+    host.activate();
+    uint64_t frame = 0;
+    const Reading equal = runTone(host, 48000.0, {equalE, 0.5}, 0.5, false, frame).back();
+    host.control("tuning") = 8.0f;  // "Quarter-comma meantone" in the shipped menu
+    const Reading tempered = runTone(host, 48000.0, {equalE, 0.5}, 0.5, false, frame).back();
+    EXPECT_EQ(equal.note, 64.0f);
+    EXPECT_EQ(tempered.note, 64.0f);
+    EXPECT_NEAR(tempered.cents - equal.cents, 3.42f, 0.05f);
+}
+
+// A rate with no whole frame in a capture block is refused, as the unit does.
+TEST(PluginPorts, RefusesRatesTheUnitRefuses) {
+    EXPECT_THROW(LilvRunner(lumo::lv2::kMonoUri, 10.0, 64, LUMO_LV2_BUNDLE), std::runtime_error);
+    EXPECT_NO_THROW(LilvRunner(lumo::lv2::kMonoUri, 8000.0, 64, LUMO_LV2_BUNDLE));
+}
+
+}  // namespace
