@@ -309,8 +309,11 @@ void sendDeleteWindow(const std::string& display, uint32_t window) {
     e.window = window;
     e.type = atom("WM_PROTOCOLS");
     e.data.data32[0] = atom("WM_DELETE_WINDOW");
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
-    xcb_flush(c);
+    // Checked: the round trip makes sure the server has taken the request
+    // before the connection closes.
+    const xcb_void_cookie_t sent =
+        xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+    free(xcb_request_check(c, sent));
     xcb_disconnect(c);
 }
 
