@@ -22,8 +22,14 @@ SAN_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_af
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 BENCH_BUILD ?= $(BUILD)-bench
+# `make install PREFIX=...`: the program in PREFIX/bin, its libraries and the
+# component bundle in PREFIX/lib/lumo-tuner; the tree may be moved afterwards.
+PREFIX ?= /usr/local
+# The demo builds only the program and its bundles, and shows its build log
+# only when the build fails.
+DEMO_LOG = $(BUILD)/demo-build.log
 
-.PHONY: all deps configure build demo test test-asan test-tsan fuzz bench clean
+.PHONY: all deps configure build program demo install test test-asan test-tsan fuzz bench clean
 
 all: build
 
@@ -38,8 +44,20 @@ configure: $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# The program and the two bundles it loads, nothing else.
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target lumo-tuner
+
+demo: | deps
+	@mkdir -p $(BUILD)
+	@echo "Building lumo-tuner (log: $(DEMO_LOG)) ..."
+	@{ [ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS); } > $(DEMO_LOG) 2>&1 && \
+	  cmake --build $(BUILD) -j $(JOBS) --target lumo-tuner >> $(DEMO_LOG) 2>&1 || \
+	  { cat $(DEMO_LOG); echo "make demo: the build failed; the log above is in $(DEMO_LOG)" >&2; exit 1; }
 	$(BUILD)/host/lumo-tuner demo
+
+install: program
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -153,6 +153,46 @@ void preciseRows(const std::map<std::string, Result>& results, std::vector<Row>&
     if (!any) rows.push_back({"precise pitch, one capture block", "-", "us/block", "", "", "< 100", "not built"});
 }
 
+// LV2 run() per second of audio: ours against x42 Tuna and guitarix GxTuner in
+// the same lilv host, and the copy-and-sum floor. The aim: ours below both
+// peers at every size, and within 1.5 times the floor at 512 frames.
+void lv2Rows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
+    static const char* const names[] = {"lumo (ours)", "x42 tuna#one", "guitarix gxtuner"};
+    for (int frames : {64, 512, 4096}) {
+        const std::string size = "/frames:" + std::to_string(frames);
+        std::optional<double> floor, cost[3];
+        std::string errors[3];
+        const auto f = results.find("BM_LV2CopyAndSum" + size);
+        if (f != results.end()) floor = nsPerFrame(f->second);
+        for (int p = 0; p < 3; ++p) {
+            const auto r = results.find("BM_LV2Run/plugin:" + std::to_string(p) + size);
+            if (r == results.end()) continue;
+            cost[p] = nsPerFrame(r->second);
+            errors[p] = r->second.error;
+        }
+        // ns per frame times 44100 frames, in microseconds per second of audio.
+        auto perSecond = [](double nsFrame) { return fixed(nsFrame * 44100.0 / 1000.0, 1); };
+        for (int p = 0; p < 3; ++p) {
+            Row row{std::string("LV2 run(), ") + names[p] + ", " + std::to_string(frames) + "-frame calls", "-",
+                    "us per s of audio", "-", "-", "-", "-"};
+            if (cost[p]) row.value = perSecond(*cost[p]);
+            if (floor) row.floor = perSecond(*floor);
+            if (cost[p] && floor) row.ratio = fixed(*cost[p] / *floor, 2);
+            if (p == 0) {
+                row.aim = frames == 512 ? "< peers, ratio <= 1.5" : "< peers";
+                if (cost[0]) {
+                    bool met = true;
+                    for (int q = 1; q < 3; ++q) met = met && (!cost[q] || *cost[0] < *cost[q]);
+                    if (frames == 512 && floor) met = met && *cost[0] / *floor <= 1.5;
+                    row.met = met ? "yes" : "NO";
+                }
+            }
+            if (!errors[p].empty()) row.met = "not measured: " + errors[p];
+            rows.push_back(row);
+        }
+    }
+}
+
 // Any benchmark that reports a "x_realtime" counter: audio seconds analysed
 // per second of wall time.
 void analysisRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
@@ -220,6 +260,7 @@ int main(int argc, char** argv) {
     panelRows(results, rows);
     preciseRows(results, rows);
     analysisRows(results, rows);
+    lv2Rows(results, rows);
     print(rows);
     return 0;
 }

@@ -22,8 +22,9 @@ Commands:
   help [COMMAND]    this text, or a command's
 
 Options of every command (before or after its name):
-  --bundle PATH     the component bundle (default: LumoStrobeTunerAU.component
-                    beside the folder of this program, as in the build tree)
+  --bundle PATH     the component bundle (default: the one installed with this
+                    program, ../lib/lumo-tuner/LumoStrobeTunerAU.component, or
+                    in the build tree ../LumoStrobeTunerAU.component)
   --help            the command's help
   --version         the program's version
 

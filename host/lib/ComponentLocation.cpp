@@ -1,6 +1,7 @@
 #include "ComponentLocation.h"
 
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumo::host {
@@ -17,7 +18,10 @@ std::string executableFolder() {
 std::string defaultComponentBundlePath() {
     std::string folder = executableFolder();
     if (folder.empty()) folder = ".";
-    return folder + "/../LumoStrobeTunerAU.component";
+    const std::string installed = folder + "/" LUMO_INSTALLED_COMPONENT_FROM_PROGRAM;
+    struct stat st{};
+    if (::stat(installed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return installed;
+    return folder + "/" LUMO_BUILT_COMPONENT_FROM_PROGRAM;
 }
 
 }  // namespace lumo::host

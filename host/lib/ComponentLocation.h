@@ -7,7 +7,9 @@ namespace lumo::host {
 
 // The running executable's folder (from /proc/self/exe); "" when unknown.
 std::string executableFolder();
-// <executable folder>/../LumoStrobeTunerAU.component: the build tree's layout.
+// The bundle beside the program: in an installed tree (PREFIX/bin and
+// PREFIX/lib/lumo-tuner) when there is one, else in the build tree's layout
+// (build/host and build/LumoStrobeTunerAU.component).
 std::string defaultComponentBundlePath();
 
 }  // namespace lumo::host

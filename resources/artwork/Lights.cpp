@@ -13,12 +13,7 @@ void paintLight(cairo_t* cr, int size, Rgb colour, bool lit) {
 
     // Bezel: a ring that reads on the dark panel.
     cairo_arc(cr, c, c, bezel, 0, 2 * M_PI);
-    cairo_pattern_t* ring = cairo_pattern_create_linear(0, 0, 0, size);
-    cairo_pattern_add_color_stop_rgb(ring, 0, 0.30, 0.33, 0.38);
-    cairo_pattern_add_color_stop_rgb(ring, 1, 0.08, 0.09, 0.11);
-    cairo_set_source(cr, ring);
-    cairo_fill(cr);
-    cairo_pattern_destroy(ring);
+    fillVerticalGradient(cr, 0, size, {{0, 0.30, 0.33, 0.38}, {1, 0.08, 0.09, 0.11}});
 
     // Lens.
     cairo_arc(cr, c, c, lens, 0, 2 * M_PI);

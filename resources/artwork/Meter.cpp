@@ -13,12 +13,7 @@ double xOfCents(int cents) { return kMeterZero + kPointsPerCent * cents; }
 
 void face(cairo_t* cr, int w, int h) {
     roundedRect(cr, 0.5, 0.5, w - 1, h - 1, 6);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.065, 0.072, 0.085);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.03, 0.034, 0.04);
-    cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(g);
+    fillVerticalGradient(cr, 0, h, {{0, 0.065, 0.072, 0.085}, {1, 0.03, 0.034, 0.04}}, true);
     setColour(cr, palette::faceEdge);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);

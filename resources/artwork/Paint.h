@@ -2,6 +2,7 @@
 // Drawing helpers and the palette shared by every picture of the panel. The
 // pictures are drawn in cairo's device coordinates (y down, one unit per
 // pixel); text goes through NSFont so it renders as the controls' text does.
+#include "CairoFills.h"
 #include "appkit/AppKit.h"
 
 #include <cairo.h>
@@ -39,7 +40,6 @@ struct Picture {
 };
 
 void setColour(cairo_t* cr, Rgb c, double alpha = 1.0);
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
 // Centred horizontally on cx, baseline at device y.
 void drawLabel(cairo_t* cr, const std::string& utf8, double cx, double baselineY, double size, bool bold, Rgb colour,
                double alpha = 1.0);

@@ -18,13 +18,7 @@ void background(cairo_t* cr, int w, int h) {
     // Glass, in device rows [margin, h - margin).
     const double top = kStrobeBottomMargin, bottom = h - kStrobeBottomMargin;
     cairo_rectangle(cr, kStrobeLeftMargin, top, w - 2 * kStrobeLeftMargin, bottom - top);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, top, 0, bottom);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.045, 0.05, 0.06);
-    cairo_pattern_add_color_stop_rgb(g, 0.5, 0.02, 0.023, 0.028);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.035, 0.04, 0.048);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillVerticalGradient(cr, top, bottom, {{0, 0.045, 0.05, 0.06}, {0.5, 0.02, 0.023, 0.028}, {1, 0.035, 0.04, 0.048}});
     // A faint centre line and edge lines: the glass reads as a window even
     // when no bar is lit.
     setColour(cr, palette::amber, 0.10);
@@ -42,18 +36,15 @@ void bar(cairo_t* cr, int w, int h) {
     // A lit band: bright in the middle, falling off towards the glass edges,
     // the same in every column.
     cairo_rectangle(cr, 0, 0, w, h);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
     const Rgb a = palette::amber;
-    cairo_pattern_add_color_stop_rgb(g, 0.00, a.r * 0.16, a.g * 0.16, a.b * 0.16);
-    cairo_pattern_add_color_stop_rgb(g, 0.10, a.r * 0.55, a.g * 0.55, a.b * 0.55);
-    cairo_pattern_add_color_stop_rgb(g, 0.35, a.r, a.g, a.b);
-    cairo_pattern_add_color_stop_rgb(g, 0.50, 1.0, 0.86, 0.55);
-    cairo_pattern_add_color_stop_rgb(g, 0.65, a.r, a.g, a.b);
-    cairo_pattern_add_color_stop_rgb(g, 0.90, a.r * 0.55, a.g * 0.55, a.b * 0.55);
-    cairo_pattern_add_color_stop_rgb(g, 1.00, a.r * 0.16, a.g * 0.16, a.b * 0.16);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillVerticalGradient(cr, 0, h,
+                         {{0.00, a.r * 0.16, a.g * 0.16, a.b * 0.16},
+                          {0.10, a.r * 0.55, a.g * 0.55, a.b * 0.55},
+                          {0.35, a.r, a.g, a.b},
+                          {0.50, 1.0, 0.86, 0.55},
+                          {0.65, a.r, a.g, a.b},
+                          {0.90, a.r * 0.55, a.g * 0.55, a.b * 0.55},
+                          {1.00, a.r * 0.16, a.g * 0.16, a.b * 0.16}});
     // The last columns land on the bezel's right margin (shifted 2 right):
     // they show the bezel, so the window keeps a right edge like its left.
     cairo_rectangle(cr, w - 2 * kStrobeLeftMargin, 0, 2 * kStrobeLeftMargin, h);

@@ -78,6 +78,22 @@ private:
     NSBundle* mPrevious;
 };
 
+// A view of class V made by the class registry under `className`, as the
+// interface file makes it; empty when the registry makes none or another class.
+template <class V>
+Ref<V> makeThroughRegistry(const char* className, const NSRect& frame) {
+    const Ref<NSView> made = ClassRegistry::createView(className, frame);
+    return Ref<V>::retain(as<V>(made.get()));
+}
+
+// A view of class V made while the main bundle has none of its images.
+template <class V>
+Ref<V> makeWithoutImages(const NSRect& frame) {
+    ResourceFolder empty;
+    MainBundleScope scope(empty.bundle());
+    return NSView::create<V>(frame);
+}
+
 // A view alone in an offscreen window with a transparent background, so the
 // window's pixels are exactly what the view composed.
 class HostWindow {

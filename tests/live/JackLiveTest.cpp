@@ -39,16 +39,20 @@ TEST_P(JackLiveRates, A445ToneReadsA4Plus19WithinThreeBlocks) {
     for (size_t i = 0; i < blocks.size() && first == blocks.size(); ++i)
         if (showsA4Plus19(blocks[i])) first = i;
     EXPECT_LT(first, 3u) << "first reading of A4 +19 at block " << first;
-    // A period the server lost (an xrun: the dummy driver without real time
-    // on a busy machine) breaks the tone inside a block. Of the others, as in
-    // file analysis, the detector may misread a block whose first peak falls
-    // near a period from the block's start; most read true.
-    size_t clean = 0, agreeing = 0;
-    for (size_t i = first + 1; i < blocks.size(); ++i) {
-        if (blocks[i]["xruns"].number != blocks[i - 1]["xruns"].number) continue;
+    // A block that an xrun cut into (on a loaded machine the non-realtime
+    // server misses cycles) holds a glitched tone; it and the next one are
+    // left out of the agreement count. Of the others, as in file analysis,
+    // the detector may misread a block whose first peak falls near a period
+    // from the block's start; most read true.
+    size_t agreeing = 0, clean = 0;
+    for (size_t i = first; i < blocks.size(); ++i) {
+        const bool cut = i > 0 && blocks[i]["xruns"].number != blocks[i - 1]["xruns"].number;
+        const bool after = i > 1 && blocks[i - 1]["xruns"].number != blocks[i - 2]["xruns"].number;
+        if (cut || after) continue;
         ++clean;
         agreeing += showsA4Plus19(blocks[i]);
     }
+    ASSERT_GE(clean, 4u) << "too many xruns to judge the readings";
     EXPECT_GE(agreeing * 4, clean * 3);
     for (size_t i = 1; i < blocks.size(); ++i) EXPECT_GT(blocks[i]["t"].number, blocks[i - 1]["t"].number);
     EXPECT_NE(blocks.back().find("xruns"), nullptr);

@@ -1,5 +1,6 @@
 // Draws the component's icon with cairo and writes it as an icns container
 // holding one 256x256 PNG ("ic08"). Usage: lumo-icon-generator OUTPUT.icns
+#include "CairoFills.h"
 #include "foundation/Collections.h"
 
 #include <cairo.h>
@@ -16,19 +17,8 @@ constexpr int kSize = 256;
 void drawIcon(cairo_t* cr) {
     const double c = kSize / 2.0;
     // Rounded dark tile.
-    double r = 40, w = kSize - 16, x = 8, y = 8;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + w - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + w - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-    cairo_pattern_t* bg = cairo_pattern_create_linear(0, 0, 0, kSize);
-    cairo_pattern_add_color_stop_rgb(bg, 0, 0.16, 0.18, 0.22);
-    cairo_pattern_add_color_stop_rgb(bg, 1, 0.05, 0.06, 0.08);
-    cairo_set_source(cr, bg);
-    cairo_fill(cr);
-    cairo_pattern_destroy(bg);
+    artwork::roundedRect(cr, 8, 8, kSize - 16, kSize - 16, 40);
+    artwork::fillVerticalGradient(cr, 0, kSize, {{0, 0.16, 0.18, 0.22}, {1, 0.05, 0.06, 0.08}});
     // The strobe disc: alternating lit and dark sectors in two rings.
     for (int ring = 0; ring < 2; ++ring) {
         double outer = ring == 0 ? 96 : 66, inner = ring == 0 ? 70 : 42;

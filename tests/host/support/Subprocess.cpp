@@ -28,6 +28,7 @@ pid_t spawnTuner(const std::vector<std::string>& args, const std::string& workin
     ::dup2(::open(errPath.c_str(), O_WRONLY), 2);
     ::dup2(input >= 0 ? input : ::open("/dev/null", O_RDONLY), 0);
     if (keep >= 0) ::close(keep);
+    ::signal(SIGPIPE, SIG_DFL);  // the test may ignore it; the program starts as from a shell
     if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv;
     std::string program = LUMO_TUNER_PATH;

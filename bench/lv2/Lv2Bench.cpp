@@ -1,0 +1,117 @@
+// run() cost of LV2 tuners, all in the same lilv host on the same tone: our
+// mono plug-in, x42 Tuna and guitarix GxTuner, beside the copy-and-sum floor
+// over the same buffers. A plug-in that is not installed is reported, not
+// measured.
+#include "CopyAndSum.h"
+#include "LilvRunner.h"
+#include "TunerPorts.h"
+#include "TunerUnitProperties.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double kSampleRate = 44100.0;
+constexpr uint32_t kMaxFrames = 4096;
+
+struct Peer {
+    const char* name;
+    const char* uri;
+    const char* bundle;  // "" for LV2_PATH
+};
+
+const Peer kPeers[] = {
+    {"lumo", lumo::lv2::kMonoUri, LUMO_LV2_BUNDLE},
+    {"tuna", "http://gareus.org/oss/lv2/tuna#one", ""},
+    {"gxtuner", "http://guitarix.sourceforge.net/plugins/gxtuner#tuner", ""},
+};
+
+// A second of a played A (445 Hz with two overtones) in light noise, looped.
+const std::vector<float>& tone() {
+    static const std::vector<float> samples = [] {
+        std::mt19937 random(5);
+        std::normal_distribution<double> noise(0.0, 0.003);
+        std::vector<float> s(size_t(kSampleRate) + kMaxFrames);
+        for (size_t i = 0; i < s.size(); ++i) {
+            const double t = double(i) / kSampleRate;
+            s[i] = float(0.4 * std::sin(2 * M_PI * 445 * t) + 0.15 * std::sin(2 * M_PI * 890 * t) +
+                         0.05 * std::sin(2 * M_PI * 1335 * t) + noise(random));
+        }
+        return s;
+    }();
+    return samples;
+}
+
+void reportPerAudioSecond(benchmark::State& state, uint32_t frames) {
+    state.SetItemsProcessed(int64_t(state.iterations()) * frames);
+    state.counters["sample_rate"] = kSampleRate;
+}
+
+void BM_LV2Run(benchmark::State& state) {
+    const Peer& peer = kPeers[state.range(0)];
+    const auto frames = uint32_t(state.range(1));
+    std::unique_ptr<lumo::lv2::LilvRunner> host;
+    try {
+        host = std::make_unique<lumo::lv2::LilvRunner>(peer.uri, kSampleRate, kMaxFrames, peer.bundle);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const auto inputs = host->audioInputs();
+    if (inputs.size() != 1 || host->audioOutputs().size() != 1) {
+        state.SkipWithError("not a mono plug-in");
+        return;
+    }
+    host->activate();
+    const std::vector<float>& samples = tone();
+    const size_t loop = size_t(kSampleRate);
+    size_t position = 0;
+    for (auto _ : state) {
+        // The input moves through the tone as a host's would; the output is the plug-in's own buffer.
+        host->connectAudio(inputs[0], const_cast<float*>(&samples[position]));
+        host->run(frames);
+        position = (position + frames) % loop;
+        benchmark::ClobberMemory();
+    }
+    reportPerAudioSecond(state, frames);
+    state.SetLabel(peer.name);
+}
+
+void BM_LV2CopyAndSum(benchmark::State& state) {
+    const auto frames = uint32_t(state.range(0));
+    const std::vector<float>& samples = tone();
+    std::vector<float> output(frames), mix(frames), block(TunerCaptureBlockLength(kSampleRate));
+    float delivered = 0;
+    lumo::bench::CopyAndSumState capture{mix.data(), block.data(), uint32_t(block.size()), 0,
+                                         [](void* c, const float* s, uint32_t n) { *static_cast<float*>(c) += s[n - 1]; },
+                                         &delivered};
+    const size_t loop = size_t(kSampleRate);
+    size_t position = 0;
+    for (auto _ : state) {
+        const float* in = &samples[position];
+        float* out = output.data();
+        lumo::bench::copyAndSum(&in, &out, 1, frames, capture);
+        position = (position + frames) % loop;
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(delivered);
+    reportPerAudioSecond(state, frames);
+}
+
+void peerArguments(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"plugin", "frames"});
+    for (int peer = 0; peer < int(std::size(kPeers)); ++peer)
+        for (int frames : {64, 512, 4096}) b->Args({peer, frames});
+}
+
+BENCHMARK(BM_LV2Run)->Apply(peerArguments);
+BENCHMARK(BM_LV2CopyAndSum)->ArgName("frames")->Arg(64)->Arg(512)->Arg(4096);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,24 @@
+# What `make install PREFIX=...` puts where:
+#   PREFIX/bin/lumo-tuner
+#   PREFIX/lib/lumo-tuner/liblumo_{foundation,audiounit,appkit}.so
+#   PREFIX/lib/lumo-tuner/LumoStrobeTunerAU.component, the panel bundle inside
+# Every run path is relative to the binary that holds it, so the installed tree
+# can be moved as a whole; the program finds the bundle relative to itself.
+install(TARGETS lumo-tuner RUNTIME DESTINATION bin)
+set_target_properties(lumo-tuner PROPERTIES INSTALL_RPATH "$ORIGIN/../${LUMO_INSTALL_DIR}")
+
+foreach(library lumo_foundation lumo_audiounit lumo_appkit)
+  install(TARGETS ${library} LIBRARY DESTINATION ${LUMO_INSTALL_DIR})
+  set_target_properties(${library} PROPERTIES INSTALL_RPATH "$ORIGIN")
+endforeach()
+
+# The bundle as assembled in the build folder, its shared objects installed
+# as targets so that their run paths are the installed ones:
+# .../LumoStrobeTunerAU.component/Contents/Linux, and the panel's six levels down.
+install(DIRECTORY ${LUMO_COMPONENT_DIR} DESTINATION ${LUMO_INSTALL_DIR} USE_SOURCE_PERMISSIONS
+        PATTERN "*.so" EXCLUDE)
+install(TARGETS LumoStrobeTunerAU LIBRARY DESTINATION ${LUMO_INSTALL_DIR}/LumoStrobeTunerAU.component/Contents/Linux)
+set_target_properties(LumoStrobeTunerAU PROPERTIES INSTALL_RPATH "$ORIGIN/../../..")
+install(TARGETS LumoStrobeTunerCocoaUI
+        LIBRARY DESTINATION ${LUMO_INSTALL_DIR}/LumoStrobeTunerAU.component/Contents/Resources/LumoStrobeTunerCocoaUI.bundle/Contents/Linux)
+set_target_properties(LumoStrobeTunerCocoaUI PROPERTIES INSTALL_RPATH "$ORIGIN/../../../../../..")
