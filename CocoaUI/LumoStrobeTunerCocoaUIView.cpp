@@ -90,11 +90,13 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     real("precise", mPreciseFrequency);
     const lumo::core::NoteDisplay precise = noteDisplayOf(mPreciseFrequency);
     real("preciseCents", precise.inRange ? 100.0 * double(precise.deviationSemitones) : 0.0);
-    state->setObject(make<NSString>(precise.inRange ? precise.noteText + precise.accidentalText + precise.octaveText
-                                                    : std::string())
-                         .get(),
-                     "preciseNote");
-    state->setObject(make<NSString>(std::string(mPreciseDetectorChosen ? "precise" : "classic")).get(), "detector");
+    real("preciseIdealFrequency", precise.inRange ? double(precise.idealHz) : 0.0);
+    auto text = [state](std::string_view key, std::string value) {
+        state->setObject(make<NSString>(std::move(value)).get(), key);
+    };
+    text("preciseNote", precise.inRange ? precise.noteText + precise.accidentalText + precise.octaveText : "");
+    text("preciseIdeal", precise.inRange ? precise.idealPitchText : "");
+    text("detector", mPreciseDetectorChosen ? "precise" : "classic");
     real("blockPeak", mBlockPeak);
     real("detectionThreshold", lumo::core::kDetectorAmplitudeGate);
     // The ideal frequency of the note shown, as the strobe was given it.

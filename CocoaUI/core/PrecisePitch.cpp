@@ -28,6 +28,10 @@ constexpr uint32_t kSettledCandidates = 4;
 // Coarse periods shorter than this, in decimated samples, are too coarsely
 // sampled to be judged there: they are chosen again on the full-rate stream.
 constexpr double kCoarseResolvedLag = 16.0;
+// The two parts the NSDF compares, and the two halves of its window, may
+// differ this much in energy (a decay with a time constant above about 0.15 s),
+// no more (an onset, a re-plucked string, a note cut off).
+constexpr double kEnergyBalance = 2.5;
 // RMS below this (about -80 dBFS) is silence.
 constexpr double kSilenceRms = 1e-4;
 
@@ -174,10 +178,13 @@ void PrecisePitchDetector::append(const float* samples, uint32_t count) {
 void PrecisePitchDetector::Buffer::prepare() {
     const double* a = x.data() + (x.size() - window);
     weightedEnergy = 0.0;
+    double halves[2] = {0.0, 0.0};
     for (uint32_t j = 0; j < window; ++j) {
         weighted[j] = taper[j] * a[j];
         weightedEnergy += weighted[j] * a[j];
+        halves[2 * j >= window] += a[j] * a[j];
     }
+    halvesRatio = halves[0] > 0.0 ? halves[1] / halves[0] : (halves[1] > 0.0 ? 1e300 : 1.0);
 }
 
 double PrecisePitchDetector::Buffer::nsdf(uint32_t lag) const {
@@ -203,6 +210,13 @@ double PrecisePitchDetector::Buffer::nsdf(uint32_t lag) const {
     }
     const double m = weightedEnergy + ((e0 + e1) + (e2 + e3));
     return m > 0.0 ? 2.0 * ((r0 + r1) + (r2 + r3)) / m : 0.0;
+}
+
+double PrecisePitchDetector::Buffer::energyRatio(uint32_t lag) const {
+    const double* b = x.data() + (x.size() - window - lag);
+    double e = 0.0;
+    for (uint32_t j = 0; j < window; ++j) e += taper[j] * b[j] * b[j];
+    return weightedEnergy > 0.0 ? e / weightedEnergy : 0.0;
 }
 
 PrecisePitchDetector::Peak PrecisePitchDetector::Buffer::peakNear(double lag, uint32_t reach) const {
@@ -346,6 +360,11 @@ double PrecisePitchDetector::refine(const Buffer& b, double lag) const {
     // same one and still clear.
     const Peak first = b.peakNear(lag, 2);
     if (first.value < kMinimumClarity) return 0.0;
+    // A note that starts (or stops) inside the span compared gives a peak
+    // that belongs to neither part: no reading until the span holds one sound.
+    const double balance = b.energyRatio(uint32_t(std::lround(first.lag)));
+    for (double ratio : {balance, b.halvesRatio})
+        if (!(ratio >= 1.0 / kEnergyBalance && ratio <= kEnergyBalance)) return 0.0;
     double period = first.lag;
     for (uint32_t k = 8; period * k <= double(b.maxLag) - 2.0; k *= 8) {
         const Peak p = b.peakNear(period * k, 1);

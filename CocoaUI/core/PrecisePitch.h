@@ -54,8 +54,11 @@ private:
         uint32_t window = 0;
         uint32_t maxLag = 0;
         double weightedEnergy = 0.0;   // sum taper * x^2 over the latest window
+        double halvesRatio = 1.0;      // energy of the window's newer half over its older one
         void prepare();
         double nsdf(uint32_t lag) const;
+        // Taper-weighted energy of the part `lag` samples back, over the window's.
+        double energyRatio(uint32_t lag) const;
         Peak peakNear(double lag, uint32_t reach) const;
     };
 

@@ -126,8 +126,14 @@ Audio:
   --reconnect       when the server or device goes away, wait for it and go
                     on (default: one line on stderr, exit code 1)
 
-Output:
+Window: the panel in a window titled "Lumo Strobe Tuner" on the X display
+(XWayland on Wayland): the pop-ups open their menus (keys: Up, Down, Return,
+Escape), the reference field takes typing (Return commits, Escape reverts),
+the stepper's arrows repeat while held; the close button or Ctrl+Q quits.
+  --scale N         N pixels per point, 1 to 8, for high-density screens
   --no-window       no window (for scripts, or without a display)
+
+Output:
   --json            one JSON object per line, flushed as it happens: a "panel"
                     line (with "audio", "sample_rate", "channels", "frames"), a
                     "block" line per capture block the panel processed, as
@@ -141,8 +147,9 @@ Settings, as for analyze: --reference HZ, --tuning NAME|N, --tonic NAME|N,
 --save-state FILE (at the end).
 
 Examples:
-  lumo-tuner live --no-window --json --audio alsa --device default
-  lumo-tuner live --no-window --connect system:capture_1 --reference 442
+  lumo-tuner live --audio alsa                        # the desktop's microphone
+  lumo-tuner live --connect system:capture_1 --reference 442 --scale 2
+  lumo-tuner live --no-window --json --seconds 10 > readings.jsonl
 )";
 }
 

@@ -5,6 +5,7 @@
 #include "HostError.h"
 #include "LiveSession.h"
 #include "NumberParsing.h"
+#include "appkit/ScreenWindow.h"
 
 #include <cmath>
 
@@ -15,6 +16,7 @@ std::vector<OptionSpec> liveOptions() {
     std::vector<OptionSpec> specs = {{"audio", true},     {"device", true},     {"channels", true},
                                      {"connect", true},   {"monitor", false},   {"reconnect", false},
                                      {"json", false},     {"no-window", false}, {"seconds", true},
+                                     {"scale", true},
                                      {"bundle", true}};
     specs.insert(specs.end(), kSettingsOptions.begin(), kSettingsOptions.end());
     return specs;
@@ -54,7 +56,15 @@ int runLive(const Args& raw) {
         if (!s || !(*s > 0) || !std::isfinite(*s)) throw usageError("--seconds " + *v + ": a number of seconds above 0");
         options.seconds = *s;
     }
-    if (!args.flag("no-window")) throw usageError("live shows no window yet: give --no-window");
+    options.window = !args.flag("no-window");
+    if (auto v = args.value("scale")) {
+        auto n = parseInteger(*v);
+        if (!n || *n < 1 || *n > ScreenWindowOptions::kMaxScale)
+            throw usageError("--scale " + *v + ": a whole number from 1 to " +
+                             std::to_string(ScreenWindowOptions::kMaxScale));
+        if (!options.window) throw usageError("--scale is for the window; it does nothing with --no-window");
+        options.scale = int(*n);
+    }
     options.settings = settingsOption(args);
     options.statePath = args.value("state").value_or("");
     options.saveStatePath = args.value("save-state").value_or("");

@@ -107,6 +107,8 @@ PanelReading PanelReader::read(double t, bool withMenus) const {
     r.precise = number(state.get(), "precise");
     r.preciseCents = number(state.get(), "preciseCents");
     r.preciseNote = text(state.get(), "preciseNote");
+    r.preciseIdealHz = number(state.get(), "preciseIdealFrequency");
+    r.preciseIdeal = text(state.get(), "preciseIdeal");
     r.blocks = int64_t(number(state.get(), "blocks"));
     r.dropped = int64_t(number(state.get(), "dropped"));
 

@@ -25,6 +25,8 @@ struct PanelReading {
     double precise = 0;       // Hz; the precise detector's reading of the last block, 0 for none
     double preciseCents = 0;  // its deviation from the nearest note under the panel's tuning
     std::string preciseNote;  // that note as the panel names it, "" for none
+    double preciseIdealHz = 0;  // and its ideal frequency
+    std::string preciseIdeal;   // with its text as the panel would show it
     std::string note, accidental, octave, cents, actual, diff, ideal, transpose;
     std::string flat, intune, sharp;  // image names of the lights
     std::array<std::string, 8> level;  // bottom light first

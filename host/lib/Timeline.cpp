@@ -21,10 +21,11 @@ TimelineBlock timelineBlockOf(const PanelReading& r) {
     b.index = r.blocks + r.dropped;
     b.t = r.t;
     b.audible = r.blockPeak > r.detectionThreshold;
-    if (r.accepted() && r.displayed == r.frequency) b.frequencyHz = r.detected;
-    b.note = r.shownNote();
-    b.idealHz = r.idealHz;
-    b.ideal = r.ideal;
+    // The precise detector's reading, with the note the panel names for it.
+    if (r.precise > 0 && r.preciseIdealHz > 0) b.frequencyHz = r.precise;
+    b.note = r.preciseNote;
+    b.idealHz = r.preciseIdealHz;
+    b.ideal = r.preciseIdeal;
     return b;
 }
 

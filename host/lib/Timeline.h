@@ -28,8 +28,9 @@ struct TimelineBlock {
 };
 
 // [main thread] The one place that says which of the panel's values a
-// reading is built from: the detector's accepted pitch, while the note texts
-// show it (outside A0 to C8 the panel keeps its old texts).
+// reading is built from: the precise detector's pitch of the block, whichever
+// detector the panel accepts, and the note the panel names for it (none
+// outside A0 to C8).
 TimelineBlock timelineBlockOf(const PanelReading& reading);
 
 struct TimelineEntry {

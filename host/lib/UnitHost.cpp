@@ -236,6 +236,17 @@ void UnitHost::render(const float* const* input, float* const* output, uint32_t 
     if (status != noErr) throw HostError("the tuner unit failed to render: " + statusText(status));
 }
 
+std::string UnitHost::iconPath() const {
+    CFURLRef url = nullptr;
+    UInt32 size = sizeof url;
+    if (AudioUnitGetProperty(mUnit, kAudioUnitProperty_IconLocation, kAudioUnitScope_Global, 0, &url, &size) != noErr ||
+        !url)
+        return "";
+    // The property hands out a new reference.
+    Ref<NSURL> owned = Ref<NSURL>::adopt(const_cast<NSURL*>(url));
+    return owned->path();
+}
+
 void UnitHost::setParameter(AudioUnitParameterID id, float value) {
     AudioUnitParameter parameter{mUnit, id, kAudioUnitScope_Global, 0};
     check(AUParameterSet(nullptr, nullptr, &parameter, value, 0), "parameter " + std::to_string(id));

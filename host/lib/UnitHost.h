@@ -52,6 +52,9 @@ public:
     void setParameter(AudioUnitParameterID id, float value);
     float parameter(AudioUnitParameterID id) const;
 
+    // The component's icon file (property 39), "" when it names none.
+    std::string iconPath() const;
+
     double sampleRate() const { return mSampleRate; }
     uint32_t channels() const { return mChannels; }
     uint32_t maximumFrames() const { return mMaximumFrames; }

@@ -7,6 +7,7 @@
 #include "LiveRenderer.h"
 #include "SavedState.h"
 #include "TunerSession.h"
+#include "appkit/ScreenWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 
@@ -132,6 +133,19 @@ private:
     double mNextTry = 0;
 };
 
+// The panel's window: titled, with the component's icon.
+std::unique_ptr<ScreenWindow> openWindow(host::TunerSession& session, int scale) {
+    ScreenWindowOptions options;
+    options.title = "Lumo Strobe Tuner";
+    options.scale = scale;
+    const std::string icon = session.unit().iconPath();
+    if (!icon.empty()) options.icon = imageFromICNSFile(icon);
+    std::string error;
+    std::unique_ptr<ScreenWindow> window = ScreenWindow::open(session.panel().window(), options, &error);
+    if (!window) throw host::HostError(error + " (give --no-window to run without one)");
+    return window;
+}
+
 }  // namespace
 
 void runLive(const LiveOptions& options, std::FILE* out) {
@@ -151,11 +165,18 @@ void runLive(const LiveOptions& options, std::FILE* out) {
     if (state) host::checkParameterRanges(options.statePath, session.unit());
     applySettings(session, resolveSettings(options.settings, session.reader().read(0, true)));
 
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    std::unique_ptr<ScreenWindow> window;
+    if (options.window) {
+        window = openWindow(session, options.scale);
+        window->setCloseHandler([loop] { loop->stop(); });
+        window->attachToRunLoop(loop);
+    }
+
     LiveRenderer renderer(session.unit(), shape);
     const std::string stream = streamJson(*backend);
     StreamWatch watch(options, std::move(backend), renderer);
     StopSignals signals;
-    NSRunLoop* loop = NSRunLoop::mainRunLoop();
 
     const double start = Clock::now();
     if (options.json) printLine(out, host::panelJson("panel", session.reader().read(0, true)), stream);
@@ -173,8 +194,9 @@ void runLive(const LiveOptions& options, std::FILE* out) {
         const host::PanelReading reading = session.reader().read(Clock::now() - start, true);
         printLine(out, host::panelJson("block", reading), ",\"xruns\":" + std::to_string(watch.xruns()));
     });
+    std::string windowLost;
     const NSRunLoop::TimerId timer = loop->addTimer(start + kWatchSeconds, kWatchSeconds, [&] {
-        if (!watch.look()) loop->stop();
+        if (!watch.look() || (window && window->lost(&windowLost))) loop->stop();
     }, {NSDefaultRunLoopMode});
 
     loop->runUntilDate(start + options.seconds);
@@ -184,6 +206,7 @@ void runLive(const LiveOptions& options, std::FILE* out) {
 
     if (!options.saveStatePath.empty()) host::saveStateFile(session.unit(), options.saveStatePath);
     if (!watch.failure().empty()) throw host::HostError(watch.failure());
+    if (!windowLost.empty()) throw host::HostError(windowLost);
     if (options.json) {
         host::AnalysisSummary summary;
         const host::PanelReading last = session.reader().read(Clock::now() - start, false);

@@ -20,6 +20,8 @@ struct LiveOptions {
     bool monitor = false;              // JACK out_1 / out_2
     bool reconnect = false;            // a lost stream is reopened rather than ending the run
     bool json = false;
+    bool window = true;  // the panel in a window on the X display
+    int scale = 1;       // pixels per point of the window
     double seconds = std::numeric_limits<double>::infinity();
     host::TunerSettings settings;
     std::string statePath, saveStatePath;

@@ -7,6 +7,7 @@
 
 #include "HostedUnit.h"
 #include "TunerComponent.h"
+#include "UnitProperties.h"
 #include "VirtualMainThread.h"
 #include "LumoStrobeTunerCocoaUI.h"
 #include "LumoStrobeTunerCocoaUIView.h"
@@ -171,8 +172,7 @@ struct Units {
 template <class T>
 T property(AudioUnit unit, AudioUnitPropertyID id) {
     T value{};
-    UInt32 size = sizeof value;
-    AudioUnitGetProperty(unit, id, kAudioUnitScope_Global, 0, &value, &size);
+    (void)getGlobalProperty(unit, id, value);
     return value;
 }
 

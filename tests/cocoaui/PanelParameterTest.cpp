@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PanelSession.h"
+#include "UnitProperties.h"
 #include "Signals.h"
 
 namespace lumo::test {
@@ -85,19 +86,12 @@ TEST(PanelParameters, RestoredClassInfoReachesTheControls) {
         {kTunerParam_Transpose, 3.0f}};
     for (const auto& [id, value] : settings)
         ASSERT_EQ(AudioUnitSetParameter(saved.unit(), id, kAudioUnitScope_Global, 0, value, 0), noErr);
-    CFDictionaryRef classInfo = nullptr;
-    UInt32 size = sizeof classInfo;
-    ASSERT_EQ(AudioUnitGetProperty(saved.unit(), kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &classInfo,
-                                   &size),
-              noErr);
-    ASSERT_NE(classInfo, nullptr);
-    Ref<NSDictionary> state = Ref<NSDictionary>::adopt(const_cast<NSDictionary*>(classInfo));
+    const Ref<NSDictionary> state = saveClassInfo(saved.unit());
+    ASSERT_TRUE(state);
 
     PanelSession session;
     session.settle();
-    ASSERT_EQ(AudioUnitSetProperty(session.unit(), kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0,
-                                   &classInfo, sizeof classInfo),
-              noErr);
+    ASSERT_EQ(restoreClassInfo(session.unit(), state.get()), noErr);
     session.settle();
 
     EXPECT_EQ(session.number("referencePitch"), 442.0);

@@ -78,6 +78,14 @@ private:
     NSBundle* mPrevious;
 };
 
+// A view of class V made by the class registry under `className`, as the
+// interface file makes it; empty when the registry makes none or another class.
+template <class V>
+Ref<V> makeThroughRegistry(const char* className, const NSRect& frame) {
+    const Ref<NSView> made = ClassRegistry::createView(className, frame);
+    return Ref<V>::retain(as<V>(made.get()));
+}
+
 // A view of class V made while the main bundle has none of its images.
 template <class V>
 Ref<V> makeWithoutImages(const NSRect& frame) {

@@ -324,18 +324,16 @@ TEST(StrobeView, SetDataComparesByIdentityAndRedrawsOnlyOnChange) {
 // The core's guard table, as blocks of bytes, and one the view alone can be
 // given: fewer bytes than one sample.
 struct UnusableCase {
-    const char* name;
-    float sampleRateHz;
-    float frequencyHz;
+    lumo::test::StrobeGuardCase guard;
     size_t byteLength;
 };
-void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.guard.name; }
 
 std::vector<UnusableCase> unusableCases() {
     std::vector<UnusableCase> cases;
     for (const lumo::test::StrobeGuardCase& c : lumo::test::kStrobeGuardCases)
-        cases.push_back({c.name, c.sampleRateHz, c.frequencyHz, size_t{4} * c.samples});
-    cases.push_back({"lessThanOneSample", 44100.0f, 440.0f, 3});
+        cases.push_back({c, size_t{4} * c.samples});
+    cases.push_back({{"lessThanOneSample", 44100.0f, 440.0f, 0}, 3});
     return cases;
 }
 
@@ -351,8 +349,8 @@ TEST_P(StrobeUnusableInput, ShowsTheBackgroundAloneAndKeepsThePhase) {
     const Ref<NSData> good = blockOf(constantBlock(0.5f));
     view->setData(good.get());
     host.display();
-    view->setSampleRate(c.sampleRateHz);
-    view->setFrequency(c.frequencyHz);
+    view->setSampleRate(c.guard.sampleRateHz);
+    view->setFrequency(c.guard.frequencyHz);
     const double phase = view->frameIndex();
 
     // Exactly as many bytes as the case says, so a read beyond them is one
@@ -371,7 +369,7 @@ TEST_P(StrobeUnusableInput, ShowsTheBackgroundAloneAndKeepsThePhase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Guarded, StrobeUnusableInput, ::testing::ValuesIn(unusableCases()),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.guard.name); });
 
 struct ShortBlockCase {
     const char* name;
@@ -416,10 +414,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StrobeView, RegistersUnderItsNameAndIsMadeWithTheStoredFrame) {
     displayResources();
     const NSRect frame = NSMakeRect(12, 34, kStrobeWidth, kStrobeHeight);
-    Ref<NSView> made = ClassRegistry::createView("Tavi_StrobeView", frame);
-    ASSERT_TRUE(made);
-    auto* strobe = as<Tavi_StrobeView>(made.get());
-    ASSERT_NE(strobe, nullptr);
+    const Ref<Tavi_StrobeView> strobe = makeThroughRegistry<Tavi_StrobeView>("Tavi_StrobeView", frame);
+    ASSERT_TRUE(strobe);
     EXPECT_EQ(strobe->frame(), frame);
     const ClassDescription* cls = ClassRegistry::classNamed("Tavi_StrobeView");
     ASSERT_NE(cls, nullptr);

@@ -129,13 +129,11 @@ TEST(MeterView, ThresholdStartsAtThreeAndSetThresholdRedrawsOnlyOnChange) {
 TEST(MeterView, RegistersUnderItsNameAndReportsItsState) {
     displayResources();
     const NSRect frame = NSMakeRect(7, 9, kMeterWidth, kMeterHeight);
-    Ref<NSView> made = ClassRegistry::createView("Tavi_TuningMeterView", frame);
-    ASSERT_TRUE(made);
-    auto* meter = as<Tavi_TuningMeterView>(made.get());
-    ASSERT_NE(meter, nullptr);
+    const Ref<Tavi_TuningMeterView> meter = makeThroughRegistry<Tavi_TuningMeterView>("Tavi_TuningMeterView", frame);
+    ASSERT_TRUE(meter);
     EXPECT_EQ(meter->frame(), frame);
     meter->setCent(-20.0f);
-    Ref<NSDictionary> state = inspectView(meter);
+    Ref<NSDictionary> state = inspectView(meter.get());
     EXPECT_EQ(text(state.get(), "class"), "Tavi_TuningMeterView");
     EXPECT_EQ(number(state.get(), "cent"), -20.0);
     EXPECT_EQ(number(state.get(), "threshold"), 3);

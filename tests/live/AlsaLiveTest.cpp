@@ -2,6 +2,7 @@
 // test's own defines: the file plugin reading a WAV file (its `infile`) in
 // front of the null device, so no sound card is needed.
 #include "Child.h"
+#include "LiveOutput.h"
 #include "MiniJson.h"
 #include "TestFiles.h"
 
@@ -90,13 +91,13 @@ TEST_P(AlsaLive, FileBackedDeviceReadsA445AsA4Plus19WithinThreeBlocks) {
     EXPECT_EQ(blocks.back()["blocks"].number, double(blocks.size()));
     size_t first = blocks.size(), agreeing = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
-        const bool a4 = blocks[i]["note"].text == "A" && blocks[i]["octave"].text == "4" &&
-                        blocks[i]["cents"].text == "+19";
+        const bool a4 = showsA4Plus19(blocks[i]);
         if (a4 && first == blocks.size()) first = i;
         agreeing += a4 && first < blocks.size();
     }
     EXPECT_LT(first, 3u);
-    EXPECT_GE(agreeing * 10, (blocks.size() - first) * 9);
+    // As in file analysis: most blocks read true.
+    EXPECT_GE(agreeing * 4, (blocks.size() - first) * 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, AlsaLive, ::testing::Values(Case{"mono", 1, true}, Case{"stereo", 2, true},

@@ -54,12 +54,11 @@ class SpecialSamples : public ::testing::TestWithParam<SpecialCase> {};
 
 TEST_P(SpecialSamples, PassThroughBitForBitAndMixLikeAnyOtherSample) {
     const SpecialCase& c = GetParam();
-    test::HostedUnit hosted(tunerComponent(), test::Entry::Factory);
+    RecordedTuner tuner;
+    auto& [hosted, blocks] = tuner;
     const double rate = 8000.0;
     const AudioStreamBasicDescription format = MakeFloat32Format(rate, c.channels);
-    ASSERT_EQ(hosted.configure(format, special), noErr);
-    BlockRecorder blocks;
-    ASSERT_EQ(link(hosted.unit(), blocks), noErr);
+    ASSERT_EQ(tuner.start(format, special), noErr);
     std::vector<Float32> mix;
     // Long enough for every pairing of the first two channels.
     const UInt64 total = UInt64(2 * kSpecialCount + 1) * kSpecialCount * kSpecialCount + 4 * TunerCaptureBlockLength(rate);
@@ -81,13 +80,12 @@ INSTANTIATE_TEST_SUITE_P(Channels, SpecialSamples, ::testing::ValuesIn(kSpecialC
 
 // A denormal average stays denormal: nothing flushes it to zero on the way.
 TEST(SpecialSampleMix, DenormalsAreNotFlushedToZero) {
-    test::HostedUnit hosted(tunerComponent(), test::Entry::Factory);
+    RecordedTuner tuner;
+    auto& [hosted, blocks] = tuner;
     const double rate = 8000.0;
-    ASSERT_EQ(hosted.configure(MakeFloat32Format(rate, 2),
-                               [](UInt32 channel, UInt64) { return channel == 0 ? Limits::min() : 0.0f; }),
+    ASSERT_EQ(tuner.start(MakeFloat32Format(rate, 2),
+                          [](UInt32 channel, UInt64) { return channel == 0 ? Limits::min() : 0.0f; }),
               noErr);
-    BlockRecorder blocks;
-    ASSERT_EQ(link(hosted.unit(), blocks), noErr);
     ASSERT_EQ(hosted.renderFrames(TunerCaptureBlockLength(rate), 256), noErr);
     ASSERT_EQ(blocks.lengths.size(), 1u);
     const Float32 half = Limits::min() / 2.0f;

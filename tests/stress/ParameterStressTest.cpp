@@ -5,6 +5,7 @@
 // can save and restore (a saved state is restored all or nothing, and one
 // unrestorable value would lose every setting with the host's project).
 #include "StressHost.h"
+#include "UnitProperties.h"
 #include "audiounit/AUListener.h"
 
 #include <gtest/gtest.h>
@@ -45,18 +46,6 @@ UInt32 bits(AudioUnit unit, AudioUnitParameterID id) {
     return std::bit_cast<UInt32>(v);
 }
 
-Ref<NSObject> saveState(AudioUnit unit) {
-    CFTypeRef state = nullptr;
-    UInt32 size = sizeof state;
-    EXPECT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, &size),
-              noErr);
-    return Ref<NSObject>::adopt(const_cast<NSObject*>(state));
-}
-
-OSStatus restoreState(AudioUnit unit, const NSObject* state) {
-    CFTypeRef ref = state;
-    return AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &ref, sizeof ref);
-}
 
 class ParameterValues : public ::testing::TestWithParam<ValueCase> {};
 
@@ -81,10 +70,10 @@ TEST_P(ParameterValues, WhateverTheUnitHoldsSavesAndRestores) {
     test::HostedUnit hosted(tunerComponent(), test::Entry::Factory);
     for (AudioUnitParameterID id : kParameters)
         (void)AudioUnitSetParameter(hosted.unit(), id, kAudioUnitScope_Global, 0, c.value, 0);
-    Ref<NSObject> state = saveState(hosted.unit());
+    Ref<NSObject> state = test::saveClassInfo(hosted.unit());
     ASSERT_TRUE(state);
     test::HostedUnit fresh(tunerComponent(), test::Entry::Factory);
-    ASSERT_EQ(restoreState(fresh.unit(), state.get()), noErr);
+    ASSERT_EQ(test::restoreClassInfo(fresh.unit(), state.get()), noErr);
     for (AudioUnitParameterID id : kParameters)
         EXPECT_EQ(bits(fresh.unit(), id), bits(hosted.unit(), id)) << "parameter " << id;
 }

@@ -34,12 +34,10 @@ class SampleRateStress : public ::testing::TestWithParam<RateCase> {};
 TEST_P(SampleRateStress, BlocksHaveTheRatesLengthAndNoGaps) {
     const RateCase& c = GetParam();
     ASSERT_EQ(TunerCaptureBlockLength(c.rateHz), c.expectedLength);
-    test::HostedUnit hosted(tunerComponent(), test::Entry::Factory);
+    RecordedTuner tuner;
+    auto& [hosted, blocks] = tuner;
     const AudioStreamBasicDescription format = MakeFloat32Format(c.rateHz, 2);
-    ASSERT_EQ(hosted.setMaxFrames(4096), noErr);
-    ASSERT_EQ(hosted.configure(format, ramp), noErr);
-    BlockRecorder blocks;
-    ASSERT_EQ(link(hosted.unit(), blocks), noErr);
+    ASSERT_EQ(tuner.start(format, ramp, 4096), noErr);
 
     Float64 unitRate = 0;
     UInt32 size = sizeof unitRate;
@@ -102,12 +100,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, RefusedRate,
 // the next block has the new length, and nothing of the old rate's partial
 // block leaks into it.
 TEST(SampleRateSwitch, ResetAfterSwitchingTo768kHzStartsAFullLengthBlock) {
-    test::HostedUnit hosted(tunerComponent(), test::Entry::Factory);
+    RecordedTuner tuner;
+    auto& [hosted, blocks] = tuner;
     const AudioStreamBasicDescription format = MakeFloat32Format(44100.0, 1);
-    ASSERT_EQ(hosted.setMaxFrames(4096), noErr);
-    ASSERT_EQ(hosted.configure(format, ramp), noErr);
-    BlockRecorder blocks;
-    ASSERT_EQ(link(hosted.unit(), blocks), noErr);
+    ASSERT_EQ(tuner.start(format, ramp, 4096), noErr);
     ASSERT_EQ(hosted.renderFrames(5000, 4096), noErr);
     ASSERT_EQ(blocks.lengths.size(), 1u);
     ASSERT_EQ(hosted.setSampleRate(768000.0), noErr);

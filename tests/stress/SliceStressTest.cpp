@@ -43,14 +43,12 @@ class SliceStress : public ::testing::TestWithParam<SliceCase> {};
 
 TEST_P(SliceStress, OutputEqualsInputAndBlocksAreTheExactMix) {
     const SliceCase& c = GetParam();
-    test::HostedUnit hosted(tunerComponent(), test::Entry::Factory);
+    RecordedTuner tuner;
+    auto& [hosted, blocks] = tuner;
     ASSERT_EQ(hosted.openStatus(), noErr);
     const double rate = 44100.0;
     const AudioStreamBasicDescription format = MakeFloat32Format(rate, c.channels, c.interleaved);
-    ASSERT_EQ(hosted.setMaxFrames(c.maxFrames), noErr);
-    ASSERT_EQ(hosted.configure(format, noise), noErr);
-    BlockRecorder blocks;
-    ASSERT_EQ(link(hosted.unit(), blocks), noErr);
+    ASSERT_EQ(tuner.start(format, noise, c.maxFrames), noErr);
 
     std::mt19937 random(c.channels * 7919 + c.maxFrames);
     std::uniform_int_distribution<UInt32> sliceFrames(1, c.maxFrames);
@@ -81,12 +79,10 @@ INSTANTIATE_TEST_SUITE_P(Arrangements, SliceStress, ::testing::ValuesIn(kSliceCa
 // One slice above the maximum is refused as a whole and nothing is captured
 // from it; the next slices carry on with the block where it stood.
 TEST(SliceStressLimits, SliceAboveTheMaximumIsRefusedWithoutAGap) {
-    test::HostedUnit hosted(tunerComponent(), test::Entry::Factory);
+    RecordedTuner tuner;
+    auto& [hosted, blocks] = tuner;
     const AudioStreamBasicDescription format = MakeFloat32Format(44100.0, 2);
-    ASSERT_EQ(hosted.setMaxFrames(512), noErr);
-    ASSERT_EQ(hosted.configure(format, noise), noErr);
-    BlockRecorder blocks;
-    ASSERT_EQ(link(hosted.unit(), blocks), noErr);
+    ASSERT_EQ(tuner.start(format, noise, 512), noErr);
     std::vector<Float32> mix;
     for (int call = 0; mix.size() < 3 * size_t(TunerCaptureBlockLength(44100.0)); ++call) {
         if (call % 3 == 1) {

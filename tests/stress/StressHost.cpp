@@ -2,6 +2,13 @@
 
 namespace lumo::stress {
 
+OSStatus RecordedTuner::start(const AudioStreamBasicDescription& format, test::Signal signal, UInt32 maxFrames) {
+    if (maxFrames != 0)
+        if (OSStatus err = hosted.setMaxFrames(maxFrames)) return err;
+    if (OSStatus err = hosted.configure(format, std::move(signal))) return err;
+    return link(hosted.unit(), blocks);
+}
+
 void appendMonoMix(const test::HostedUnit& hosted, const AudioStreamBasicDescription& format, UInt32 frames,
                    std::vector<Float32>& mix) {
     const UInt32 channels = format.mChannelsPerFrame;

@@ -17,6 +17,16 @@ using test::link;
 using test::sameSample;
 using test::tunerComponent;
 
+// A tuner from the build folder with a recorder on its capture link. Take
+// its parts as `auto& [hosted, blocks] = tuner;`.
+struct RecordedTuner {
+    test::HostedUnit hosted{tunerComponent(), test::Entry::Factory};
+    BlockRecorder blocks;
+    // [main thread] The slice limit (0: the unit's own), then format and
+    // signal, then the link.
+    OSStatus start(const AudioStreamBasicDescription& format, test::Signal signal, UInt32 maxFrames = 0);
+};
+
 // Appends the mean of the channels of the last rendered input, frame by frame:
 // channel 0 first, summed in float onto 0, divided by the channel count.
 void appendMonoMix(const test::HostedUnit& hosted, const AudioStreamBasicDescription& format, UInt32 frames,

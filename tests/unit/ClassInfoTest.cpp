@@ -4,6 +4,7 @@
 #include "HostedUnit.h"
 #include "TunerComponent.h"
 #include "TunerUnitProperties.h"
+#include "UnitProperties.h"
 #include "audiounit/AUListener.h"
 #include "aukit/ParameterData.h"
 #include "foundation/PropertyList.h"
@@ -14,17 +15,8 @@
 namespace lumo::test {
 namespace {
 
-Ref<NSDictionary> save(AudioUnit unit) {
-    CFDictionaryRef state = nullptr;
-    UInt32 size = sizeof state;
-    EXPECT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, &size), noErr);
-    return Ref<NSDictionary>::adopt(const_cast<NSDictionary*>(state));
-}
-
-OSStatus restore(AudioUnit unit, const NSObject* state) {
-    CFTypeRef ref = state;
-    return AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &ref, sizeof ref);
-}
+Ref<NSDictionary> save(AudioUnit unit) { return saveClassInfo(unit); }
+OSStatus restore(AudioUnit unit, const NSObject* state) { return restoreClassInfo(unit, state); }
 
 void setAll(AudioUnit unit, const Float32 (&values)[4]) {
     for (UInt32 id = 0; id < 4; ++id) ASSERT_EQ(AudioUnitSetParameter(unit, id, kAudioUnitScope_Global, 0, values[id], 0), noErr);

@@ -4,6 +4,7 @@
 #include "HostedUnit.h"
 #include "TunerComponent.h"
 #include "TunerUnitProperties.h"
+#include "UnitProperties.h"
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -59,10 +60,7 @@ TEST_P(OtherSampleFormats, ReachTheUnimplementedProcess) {
     ASSERT_EQ(link(host.unit(), recorder), noErr);
     EXPECT_EQ(host.render(512), kAudio_UnimplementedError);
     OSStatus last = noErr;
-    UInt32 size = sizeof last;
-    ASSERT_EQ(AudioUnitGetProperty(host.unit(), kAudioUnitProperty_LastRenderError, kAudioUnitScope_Global, 0, &last,
-                                   &size),
-              noErr);
+    ASSERT_EQ(getGlobalProperty(host.unit(), kAudioUnitProperty_LastRenderError, last), noErr);
     EXPECT_EQ(last, kAudio_UnimplementedError);
     EXPECT_EQ(recorder.blockCount(), 0u);
 }
@@ -107,9 +105,7 @@ TEST_F(LifecycleTest, RatesThatGiveNoBlockAreRefusedWhenSet) {
         EXPECT_EQ(host.setFormat(kAudioUnitScope_Output, f), c.status) << c.rate;
     }
     Float64 now = 0;
-    UInt32 size = sizeof now;
-    ASSERT_EQ(AudioUnitGetProperty(host.unit(), kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, &now, &size),
-              noErr);
+    ASSERT_EQ(getGlobalProperty(host.unit(), kAudioUnitProperty_SampleRate, now), noErr);
     EXPECT_EQ(now, 8000.0);
 }
 

@@ -52,14 +52,18 @@ void drawTriangle(NSPoint centre, double halfWidth, double height, bool up, Rgba
     cairo_restore(cr);
 }
 
+double textStartX(std::string_view text, const NSRect& r, const NSFont* font, NSTextAlignment alignment) {
+    const double width = font ? font->widthOfString(text) : 0;
+    if (alignment == NSTextAlignmentCenter) return r.origin.x + (r.size.width - width) / 2;
+    if (alignment == NSTextAlignmentRight) return NSMaxX(r) - width;
+    return r.origin.x;
+}
+
 void drawText(std::string_view text, const NSRect& r, const NSFont* font, const NSColor* colour,
               NSTextAlignment alignment) {
     if (text.empty() || !font) return;
     const double asc = font->ascender(), desc = font->descender();
-    const double width = font->widthOfString(text);
-    double x = r.origin.x;
-    if (alignment == NSTextAlignmentCenter) x = r.origin.x + (r.size.width - width) / 2;
-    else if (alignment == NSTextAlignmentRight) x = NSMaxX(r) - width;
+    const double x = textStartX(text, r, font, alignment);
     const double baseline = r.origin.y + (r.size.height - (asc + desc)) / 2 + desc;
     font->drawString(text, NSMakePoint(std::round(x), std::round(baseline)), colour);
 }

@@ -28,4 +28,8 @@ void drawTriangle(NSPoint c, double halfWidth, double height, bool up, Rgba colo
 // at whole-point positions so it renders crisply.
 void drawText(std::string_view text, const NSRect& r, const NSFont* font, const NSColor* colour,
               NSTextAlignment alignment);
+// Where drawText starts the text in r (view coordinates).
+double textStartX(std::string_view text, const NSRect& r, const NSFont* font, NSTextAlignment alignment);
+inline constexpr Rgba kFocusRing{0.35, 0.62, 0.98, 1};
+inline constexpr Rgba kSelection{0.22, 0.40, 0.70, 1};
 }  // namespace appkit_internal::style

@@ -78,15 +78,51 @@ bool NSTextField::userSetStringValue(std::string_view text) {
     return true;
 }
 
+void NSTextField::setEditingState(bool editing, size_t caret, bool allSelected) {
+    if (editing == mEditing && caret == mCaret && allSelected == mAllSelected) return;
+    mEditing = editing;
+    mCaret = caret;
+    mAllSelected = allSelected;
+    setNeedsDisplay(true);
+}
+
 void NSTextField::drawRect(const NSRect&) {
     NSRect r = bounds();
     if (mDrawsBackground) {
-        style::drawBox(r, 3, style::kFieldFill, style::kFieldFill, style::kFieldBorder);
+        style::drawBox(r, 3, style::kFieldFill, style::kFieldFill, mEditing ? style::kFocusRing : style::kFieldBorder);
         r = NSInsetRect(r, 6, 0);
     }
+    const std::string_view text = mText->view();
+    if (mEditing) drawEditing(text, r);
     Ref<NSColor> colour = Ref<NSColor>::retain(textColor());
     if (!mEnabled) colour = colour->colorWithAlphaComponent(colour->alphaComponent() * style::kDisabledAlpha);
-    style::drawText(mText->view(), r, font(), colour.get(), mAlignment);
+    style::drawText(text, r, font(), colour.get(), mAlignment);
+}
+
+// The selection behind the text, or the caret, one line high.
+void NSTextField::drawEditing(std::string_view text, const NSRect& r) const {
+    NSGraphicsContext* c = NSGraphicsContext::currentContext();
+    const NSFont* f = font();
+    if (!c || !f) return;
+    const double x = style::textStartX(text, r, f, mAlignment);
+    const double lineHeight = std::min(r.size.height - 4, std::ceil(f->ascender() + f->descender()) + 4);
+    const double y = r.origin.y + (r.size.height - lineHeight) / 2;
+    NSRect mark;
+    style::Rgba colour = style::kFocusRing;
+    if (mAllSelected && !text.empty()) {
+        mark = NSMakeRect(std::floor(x) - 1, y, std::ceil(f->widthOfString(text)) + 2, lineHeight);
+        colour = style::kSelection;
+    } else {
+        const double at = x + f->widthOfString(text.substr(0, std::min(mCaret, text.size())));
+        mark = NSMakeRect(std::round(at), y, 1, lineHeight);
+    }
+    const NSRect d = c->deviceRect(mark);
+    cairo_t* cr = c->cairo();
+    cairo_save(cr);
+    cairo_rectangle(cr, d.origin.x, d.origin.y, d.size.width, d.size.height);
+    cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 void NSTextField::inspectState(NSDictionary* state) const {

@@ -31,21 +31,24 @@ TEST(Demo, PrintsTheSixStringsAndLeavesThePictures) {
     struct Line {
         std::string note;
         int cents;
+        double spread;
     };
     std::vector<Line> lines;
     std::istringstream text(r.out.substr(timeline));
     for (std::string row; std::getline(text, row);) {
         std::istringstream fields(row);
-        std::string start, dash, end, note, cents;
-        if (!(fields >> start >> dash >> end >> note >> cents) || dash != "-") continue;
+        std::string start, dash, end, note, cents, spread;
+        if (!(fields >> start >> dash >> end >> note >> cents >> spread) || dash != "-") continue;
         int value = cents.rfind("\u00B1", 0) == 0 ? 0 : std::stoi(cents);
-        lines.push_back({note, value});
+        lines.push_back({note, value, std::stod(spread.substr(std::string("\u00B1").size()))});
     }
     auto has = [&](const char* note, auto test) {
         return std::any_of(lines.begin(), lines.end(), [&](const Line& l) { return l.note == note && test(l.cents); });
     };
+    // A2 is tuned up while it sounds: one reading, low, whose spread spans the retune.
     EXPECT_TRUE(has("A2", [](int c) { return c <= -10; })) << r.out;
-    EXPECT_TRUE(has("A2", [](int c) { return c == 0; })) << r.out;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.note == "A2" && l.spread >= 6; }))
+        << r.out;
     EXPECT_TRUE(has("G3", [](int c) { return c >= 8; })) << r.out;
     EXPECT_TRUE(has("G3", [](int c) { return c == 0; })) << r.out;
     EXPECT_TRUE(has("B3", [](int c) { return c <= -5; })) << r.out;

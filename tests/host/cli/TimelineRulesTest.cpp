@@ -64,8 +64,8 @@ TEST(TimelineRules, VibratoIsOneReadingAtItsCentreWithItsSpread) {
     ASSERT_EQ(list.size(), 1u) << out;
     EXPECT_EQ(list[0].note, "A4");
     EXPECT_LE(std::fabs(list[0].cents), 2.0) << out;
-    // Blocks of 73 ms see a little less of a 5 Hz swing than its ±20 cents.
-    EXPECT_GE(list[0].spread, 14.0) << out;
+    // The precise detector's 145 ms window sees less of a 5 Hz swing than its ±20 cents.
+    EXPECT_GE(list[0].spread, 12.0) << out;
     EXPECT_LE(list[0].spread, 20.5) << out;
     EXPECT_NEAR(list[0].measuredHz, 440.0, 1.0);
 }

@@ -118,16 +118,20 @@ TEST(Timeline, EntryOfFindsTheReadingOfABlock) {
     EXPECT_EQ(timeline.entryOf(0), nullptr);
 }
 
-TEST(TimelineBlockOf, TakesTheAcceptedPitchOnlyWhileTheTextsShowIt) {
+TEST(TimelineBlockOf, TakesThePrecisePitchWithTheNoteThePanelNamesForIt) {
     PanelReading r;
     r.t = 0.5;
     r.blocks = 6;
     r.dropped = 1;
-    r.note = "A";
+    // The panel shows (and accepts) something else: the reading does not follow it.
+    r.note = "G";
     r.octave = "4";
-    r.detected = r.frequency = r.displayed = 441.0;
-    r.idealHz = 440;
-    r.ideal = "440.0Hz";
+    r.detected = r.frequency = r.displayed = 392.0;
+    r.idealHz = 392;
+    r.precise = 441.0;
+    r.preciseNote = "A4";
+    r.preciseIdealHz = 440;
+    r.preciseIdeal = "440.0Hz";
     r.blockPeak = 0.5;
     r.detectionThreshold = 0.01;
     TimelineBlock b = timelineBlockOf(r);
@@ -135,13 +139,16 @@ TEST(TimelineBlockOf, TakesTheAcceptedPitchOnlyWhileTheTextsShowIt) {
     EXPECT_TRUE(b.pitched());
     EXPECT_EQ(b.frequencyHz, 441.0);
     EXPECT_EQ(b.note, "A4");
+    EXPECT_EQ(b.idealHz, 440.0);
+    EXPECT_EQ(b.ideal, "440.0Hz");
 
-    PanelReading outOfRange = r;  // accepted, but the texts still show the last note
-    outOfRange.displayed = 440.0;
+    PanelReading outOfRange = r;  // a pitch the panel names no note for
+    outOfRange.preciseNote = "";
+    outOfRange.preciseIdealHz = 0;
     EXPECT_FALSE(timelineBlockOf(outOfRange).pitched());
-    PanelReading held = r;  // no pitch: the panel holds its frequency
-    held.detected = 0;
-    EXPECT_FALSE(timelineBlockOf(held).pitched());
+    PanelReading none = r;  // the precise detector found no pitch
+    none.precise = 0;
+    EXPECT_FALSE(timelineBlockOf(none).pitched());
     PanelReading atThreshold = r;
     atThreshold.blockPeak = 0.01;
     EXPECT_FALSE(timelineBlockOf(atThreshold).audible);

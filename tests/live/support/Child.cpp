@@ -33,7 +33,7 @@ constexpr auto kPoll = std::chrono::milliseconds(10);
 
 }  // namespace
 
-Child::Child(std::vector<std::string> argv, const std::vector<std::string>& env)
+Child::Child(std::vector<std::string> argv, const std::vector<std::string>& env, int fd3)
     : mOutPath(tempFile("out")), mErrPath(tempFile("err")) {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
@@ -58,6 +58,7 @@ Child::Child(std::vector<std::string> argv, const std::vector<std::string>& env)
         ::dup2(out, 1);
         ::dup2(err, 2);
         ::dup2(none, 0);
+        if (fd3 >= 0) ::dup2(fd3, 3);
         ::setpgid(0, 0);  // signals to the test's own group do not reach it
         ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
@@ -119,6 +120,15 @@ void Child::signal(int sig) const {
 std::string uniqueName(const std::string& prefix) {
     static std::atomic<int> counter{0};
     return prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+int runTool(std::vector<std::string> argv, const std::vector<std::string>& env, std::string* out) {
+    argv[0] = programPath(argv[0]);
+    if (argv[0].empty()) return -1;
+    Child child(argv, env);
+    std::optional<int> code = child.wait(15);
+    if (out) *out = child.out();
+    return code.value_or(-1);
 }
 
 std::string programPath(const std::string& name) {

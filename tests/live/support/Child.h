@@ -11,8 +11,9 @@ namespace livetest {
 
 class Child {
 public:
-    // argv[0] is the program's path; `env` adds or replaces NAME=VALUE entries.
-    Child(std::vector<std::string> argv, const std::vector<std::string>& env = {});
+    // argv[0] is the program's path; `env` adds or replaces NAME=VALUE entries;
+    // `fd3`, when given, becomes the child's descriptor 3.
+    Child(std::vector<std::string> argv, const std::vector<std::string>& env = {}, int fd3 = -1);
     ~Child();  // SIGTERM (SIGKILL after 5 s) and reap, unless it already ended
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -35,6 +36,9 @@ private:
 
 // A unique name for a server or a folder in this test run: prefix-pid-counter.
 std::string uniqueName(const std::string& prefix);
+// Runs a program found on PATH (argv[0] is its name) to its end, for at most
+// 15 seconds; its exit code (-1 when missing or too slow), stdout in `out`.
+int runTool(std::vector<std::string> argv, const std::vector<std::string>& env, std::string* out = nullptr);
 // A program found on PATH ("" when missing).
 std::string programPath(const std::string& name);
 

@@ -93,13 +93,13 @@ bool JackServer::restart(int signal, int sampleRate, int periodFrames) {
     return mStarted;
 }
 
-int JackServer::tool(std::vector<std::string> argv, std::string* out) const {
-    argv[0] = programPath(argv[0]);
-    if (argv[0].empty()) return -1;
-    Child child(argv, {env()});
-    std::optional<int> code = child.wait(15);
-    if (out) *out = child.out();
-    return code.value_or(-1);
+int JackServer::tool(std::vector<std::string> argv, std::string* out) const { return runTool(std::move(argv), {env()}, out); }
+
+ToneOnJack::ToneOnJack(int rate, int period) : server(rate, period) {
+    if (!server.started()) return;
+    tone = std::make_unique<Child>(std::vector<std::string>{LUMO_TEST_TONE_PATH, "tone", "445"},
+                                   std::vector<std::string>{server.env()});
+    ready = tone->waitForOutput("ready", 10);
 }
 
 }  // namespace livetest

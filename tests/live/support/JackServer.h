@@ -37,4 +37,12 @@ private:
     bool mStarted = false;
 };
 
+// A server with lumo-test-tone playing 445 Hz on "tone:out_1".
+struct ToneOnJack {
+    explicit ToneOnJack(int rate, int period = 256);
+    JackServer server;
+    std::unique_ptr<Child> tone;
+    bool ready = false;
+};
+
 }  // namespace livetest

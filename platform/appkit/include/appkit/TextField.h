@@ -37,17 +37,26 @@ public:
     // editable or not enabled.
     bool userSetStringValue(std::string_view text);
 
+    // While a person edits the field (a window's field editor sets it): a
+    // focus ring and either the caret before byte `caret` of the text or,
+    // with `allSelected`, the whole text selected. Main thread.
+    void setEditingState(bool editing, size_t caret = 0, bool allSelected = false);
+    bool isBeingEdited() const { return mEditing; }
+
     void drawRect(const NSRect& dirtyRect) override;
     void inspectState(NSDictionary* state) const override;  // adds "text", "editable"
     const char* className() const override;
 
 private:
     void setText(Ref<NSString> s, bool numeric, double number);
+    void drawEditing(std::string_view text, const NSRect& r) const;
     Ref<NSString> mText = make<NSString>(std::string());
     bool mHasNumber = false;  // last set from code as a number
     double mNumber = 0;
     int mFractionDigits = -1;
     bool mEditable = false;
     bool mDrawsBackground = false;
+    bool mEditing = false, mAllSelected = false;
+    size_t mCaret = 0;
     Ref<NSColor> mTextColor;
 };

@@ -1,0 +1,106 @@
+#include "X11Connection.h"
+
+#include <cairo-xcb.h>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace appkit_internal::x11 {
+
+Connection::Connection(const std::string& display) {
+    const char* name = display.empty() ? nullptr : display.c_str();
+    int screenNumber = 0;
+    mXcb = xcb_connect(name, &screenNumber);
+    if (xcb_connection_has_error(mXcb)) {
+        xcb_disconnect(mXcb);
+        mXcb = nullptr;
+        const char* shown = name ? name : std::getenv("DISPLAY");
+        throw std::runtime_error(shown && *shown ? std::string("cannot open the display ") + shown
+                                                 : std::string("no display (DISPLAY is not set)"));
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(mXcb));
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    mScreen = it.data;
+    for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(mScreen); d.rem && !mVisual; xcb_depth_next(&d))
+        for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+            if (v.data->visual_id == mScreen->root_visual) {
+                mVisual = v.data;
+                break;
+            }
+    if (!mVisual) {
+        xcb_disconnect(mXcb);
+        mXcb = nullptr;
+        throw std::runtime_error("the display offers no visual to draw on");
+    }
+    mKeys = xcb_key_symbols_alloc(mXcb);
+}
+
+Connection::~Connection() {
+    if (mKeys) xcb_key_symbols_free(mKeys);
+    if (mXcb) xcb_disconnect(mXcb);
+}
+
+xcb_atom_t Connection::atom(std::string_view name) {
+    for (const auto& [n, a] : mAtoms)
+        if (n == name) return a;
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(mXcb, xcb_intern_atom(mXcb, 0, uint16_t(name.size()), name.data()), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    mAtoms.emplace_back(std::string(name), a);
+    return a;
+}
+
+xcb_keysym_t Connection::keysym(xcb_keycode_t code, uint16_t state) {
+    xcb_keysym_t sym = xcb_key_symbols_get_keysym(mKeys, code, (state & XCB_MOD_MASK_SHIFT) ? 1 : 0);
+    if (sym == 0) sym = xcb_key_symbols_get_keysym(mKeys, code, 0);
+    return sym;
+}
+
+xcb_window_t Connection::createWindow(xcb_window_t parent, int x, int y, int width, int height,
+                                      bool overrideRedirect, uint32_t eventMask) {
+    const xcb_window_t w = xcb_generate_id(mXcb);
+    // Order of the values: as the mask bits.
+    const uint32_t values[] = {mScreen->black_pixel, overrideRedirect ? 1u : 0u, eventMask};
+    xcb_create_window(mXcb, XCB_COPY_FROM_PARENT, w, parent, int16_t(x), int16_t(y), uint16_t(width),
+                      uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, mScreen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    return w;
+}
+
+void Connection::setProperty(xcb_window_t w, std::string_view property, std::string_view type, int format,
+                             const void* data, uint32_t count) {
+    xcb_change_property(mXcb, XCB_PROP_MODE_REPLACE, w, atom(property), atom(type), uint8_t(format), count, data);
+}
+
+void Connection::setText(xcb_window_t w, std::string_view property, std::string_view utf8) {
+    setProperty(w, property, "UTF8_STRING", 8, utf8.data(), uint32_t(utf8.size()));
+}
+
+void Connection::setClass(xcb_window_t w, std::string_view instanceAndClass) {
+    std::string value(instanceAndClass);
+    value += '\0';
+    value += instanceAndClass;
+    value += '\0';
+    xcb_change_property(mXcb, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        uint32_t(value.size()), value.data());
+}
+
+void Connection::copyScaled(cairo_surface_t* source, cairo_surface_t* target, int scale, int x, int y, int width,
+                            int height) {
+    cairo_t* cr = cairo_create(target);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_clip(cr);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+}
+
+cairo_surface_t* Connection::surfaceFor(xcb_window_t w, int width, int height) const {
+    return cairo_xcb_surface_create(mXcb, w, mVisual, width, height);
+}
+
+}  // namespace appkit_internal::x11

@@ -1,0 +1,61 @@
+#pragma once
+// One connection to an X display and what every window on it needs: the
+// screen, a visual cairo can draw on, the atoms, the keyboard map, and the
+// plumbing for windows of our own (creation, properties, copying a cairo image
+// onto a window at a whole-number scale).
+#include <cairo.h>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+namespace appkit_internal::x11 {
+
+class Connection {
+public:
+    // Throws std::runtime_error with a one-line reason.
+    explicit Connection(const std::string& display);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    xcb_connection_t* xcb() const { return mXcb; }
+    xcb_screen_t* screen() const { return mScreen; }
+    xcb_visualtype_t* visual() const { return mVisual; }
+    bool broken() const { return xcb_connection_has_error(mXcb) != 0; }
+
+    xcb_atom_t atom(std::string_view name);  // interned once
+    // The keysym of a key event, with Shift (column 1) when it is held.
+    xcb_keysym_t keysym(xcb_keycode_t code, uint16_t state);
+    // After a MappingNotify: the keyboard map changed (a tool remapped a key).
+    void refreshKeyboard(xcb_mapping_notify_event_t* e) { xcb_refresh_keyboard_mapping(mKeys, e); }
+
+    // An input-output window of the root visual, not mapped.
+    xcb_window_t createWindow(xcb_window_t parent, int x, int y, int width, int height, bool overrideRedirect,
+                              uint32_t eventMask);
+    void setProperty(xcb_window_t w, std::string_view property, std::string_view type, int format,
+                     const void* data, uint32_t count);
+    void setText(xcb_window_t w, std::string_view property, std::string_view utf8);  // UTF8_STRING
+    void setClass(xcb_window_t w, std::string_view instanceAndClass);                  // WM_CLASS
+
+    // Copies `source` (ARGB32, points) onto `target` (a cairo surface of the
+    // window, pixels = points x scale), inside the device rectangle given in
+    // window pixels, with nearest-neighbour scaling so pixels stay sharp.
+    static void copyScaled(cairo_surface_t* source, cairo_surface_t* target, int scale, int x, int y, int width,
+                           int height);
+    // A cairo surface drawing onto the window.
+    cairo_surface_t* surfaceFor(xcb_window_t w, int width, int height) const;
+
+    void flush() { xcb_flush(mXcb); }
+
+private:
+    xcb_connection_t* mXcb = nullptr;
+    xcb_screen_t* mScreen = nullptr;
+    xcb_visualtype_t* mVisual = nullptr;
+    xcb_key_symbols_t* mKeys = nullptr;
+    std::vector<std::pair<std::string, xcb_atom_t>> mAtoms;
+};
+
+}  // namespace appkit_internal::x11
