@@ -1,6 +1,6 @@
 # The two commands of the README: `make demo` and `make test`. Both install what
-# they need, configure and build. `make fuzz` and `make bench` are the quality
-# runs that are not part of CI.
+# they need, configure and build. `make fuzz`, `make bench` and `make accuracy`
+# are the quality runs that are not part of CI.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -90,6 +90,14 @@ bench: | deps
 		-DLUMO_TESTS=OFF -DLUMO_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bash bench/run $(BENCH_BUILD)
+
+# The detectors against the measured pitch of rendered instrument notes and
+# synthetic cases, beside aubio, x42 Tuna and GxTuner; the audio is rendered
+# into the build folder, never into the sources.
+SOUND_FONT ?= /usr/share/sounds/sf2/TimGM6mb.sf2
+accuracy: build
+	mkdir -p $(BUILD)/accuracy/audio
+	$(BUILD)/accuracy/lumo_accuracy $(BUILD)/accuracy/audio $(SOUND_FONT)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -20,11 +20,11 @@ lumo::core::LevelMeterState levelStateOf(const LumoStrobeTunerCocoaUIView& panel
 }
 
 void storeLevelState(LumoStrobeTunerCocoaUIView& panel, const lumo::core::LevelMeterState& state) {
-    panel.mPeak = state.mPeak;
-    panel.mDisplayPeak = state.mDisplayPeak;
-    panel.mPeakHold = state.mPeakHold;
-    panel.mDisplayPeakHold = state.mDisplayPeakHold;
-    panel.mNextPeakHoldTime = state.mNextPeakHoldTime;
+    panel.mPeak = state.level;
+    panel.mDisplayPeak = state.shownLevel;
+    panel.mPeakHold = state.holdLevel;
+    panel.mDisplayPeakHold = state.shownHoldLevel;
+    panel.mNextPeakHoldTime = state.holdReleaseTime;
 }
 
 }  // namespace

@@ -70,23 +70,23 @@ LevelLights levelLights(int32_t peak, int32_t peakHold) {
 }
 
 LevelLights LevelMeterState::show() {
-    mDisplayPeak = mPeak;
-    mDisplayPeakHold = mPeakHold;
-    return levelLights(mPeak, mPeakHold);
+    shownLevel = level;
+    shownHoldLevel = holdLevel;
+    return levelLights(level, holdLevel);
 }
 
 std::optional<LevelLights> LevelMeterState::step(double t) {
-    if (mPeak >= mPeakHold) {
-        mPeakHold = mPeak;
-        mNextPeakHoldTime = t + 1.0;
+    if (level >= holdLevel) {
+        holdLevel = level;
+        holdReleaseTime = t + 1.0;
     }
     std::optional<LevelLights> redraw;
-    if (mDisplayPeakHold != mPeakHold || mDisplayPeak != mPeak) redraw = show();
-    if (t > mNextPeakHoldTime) {
+    if (shownHoldLevel != holdLevel || shownLevel != level) redraw = show();
+    if (t > holdReleaseTime) {
         // No redraw: the next block raises the hold to its own level and
         // redraws then if that differs from what is shown.
-        mPeakHold = 0;
-        mNextPeakHoldTime = t + 1.0;
+        holdLevel = 0;
+        holdReleaseTime = t + 1.0;
     }
     return redraw;
 }

@@ -34,16 +34,16 @@ LevelLights levelLights(int32_t peak, int32_t peakHold);
 // of the update cycle. [any thread], one caller per instance: the methods
 // step this instance's fields and nothing else.
 struct LevelMeterState {
-    int32_t mPeak = 0;
-    int32_t mDisplayPeak = 0;
-    int32_t mPeakHold = 0;
-    int32_t mDisplayPeakHold = 0;
-    double mNextPeakHoldTime = 0.0;  // seconds on the cycle's clock
+    int32_t level = 0;             // of the last block
+    int32_t shownLevel = 0;        // what the lights show
+    int32_t holdLevel = 0;         // the hold marker's level
+    int32_t shownHoldLevel = 0;    // where the lights show the marker
+    double holdReleaseTime = 0.0;  // when the hold drops, seconds on the cycle's clock
 
     // Records the measured values as shown and returns their lights.
     LevelLights show();
 
-    // The hold step at time stamp t (seconds), after mPeak was set. Returns the
+    // The hold step at time stamp t (seconds), after level was set. Returns the
     // lights when they change, nothing when they stay as they are. Those lights
     // show the hold from before a release in the same step (raise, redraw,
     // release).

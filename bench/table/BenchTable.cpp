@@ -162,10 +162,11 @@ void lv2Rows(const std::map<std::string, Result>& results, std::vector<Row>& row
         const std::string size = "/frames:" + std::to_string(frames);
         std::optional<double> floor, cost[3];
         std::string errors[3];
-        const auto f = results.find("BM_LV2CopyAndSum" + size);
+        // Timed by hand: the names carry "/manual_time".
+        const auto f = results.find("BM_LV2CopyAndSum" + size + "/manual_time");
         if (f != results.end()) floor = nsPerFrame(f->second);
         for (int p = 0; p < 3; ++p) {
-            const auto r = results.find("BM_LV2Run/plugin:" + std::to_string(p) + size);
+            const auto r = results.find("BM_LV2Run/plugin:" + std::to_string(p) + size + "/manual_time");
             if (r == results.end()) continue;
             cost[p] = nsPerFrame(r->second);
             errors[p] = r->second.error;

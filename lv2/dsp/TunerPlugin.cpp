@@ -1,6 +1,7 @@
 #include "TunerPlugin.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "core/NumericCast.h"
@@ -15,19 +16,21 @@ constexpr uint32_t kSliceFrames = 4096;
 }  // namespace
 
 TunerPlugin* TunerPlugin::create(double sampleRateHz, uint32_t channels,
-                                 std::span<const core::TemperamentTable> rows) {
+                                 std::span<const core::TemperamentTable> rows, const LV2_Worker_Schedule* worker) {
     if (!CaptureAccumulator::AcceptsSampleRate(sampleRateHz) || channels < 1 || channels > kMaxChannels)
         return nullptr;
     try {
-        return new TunerPlugin(sampleRateHz, channels, rows);
+        return new TunerPlugin(sampleRateHz, channels, rows, worker);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const core::TemperamentTable> rows)
-    : mSampleRateHz(sampleRateHz), mChannels(channels), mRows(rows) {
+TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const core::TemperamentTable> rows,
+                         const LV2_Worker_Schedule* worker)
+    : mSampleRateHz(sampleRateHz), mChannels(channels), mRows(rows), mWorker(worker) {
     mCapture.Create(sampleRateHz);
+    if (mWorker != nullptr) mHandedBlock.assign(TunerCaptureBlockLength(sampleRateHz), 0.0f);
     mCapture.ReserveMix(kSliceFrames);
     mReadout.reset(sampleRateHz);
     mCapture.SetCallback(&TunerPlugin::onBlock);
@@ -52,9 +55,13 @@ void TunerPlugin::connect(uint32_t port, void* data) {
     }
 }
 
+// A block still with the worker comes back into the fresh readout's history;
+// hosts activate with their worker idle.
 void TunerPlugin::activate() {
     mCapture.Restart(mSampleRateHz);
     mReadout.reset(mSampleRateHz);
+    mShown = {};
+    mFramesSinceHandOver = 0;
 }
 
 core::TunerSettings TunerPlugin::settings() const {
@@ -77,7 +84,12 @@ void TunerPlugin::run(uint32_t frames) {
             mCapture.Process(c, mChannels, mInputs[c] + done, mAudioOutputs[c] + done, slice, 1);
         done += slice;
     }
-    const ReadoutValues& v = mReadout.values();
+    showReadout();
+}
+
+// [render thread] no locks, no allocation
+void TunerPlugin::showReadout() {
+    const ReadoutValues& v = mShown;
     const float shown[kControlPortCount] = {0, 0, 0, 0, v.frequencyHz, v.midiNote, v.cents, v.inTune, v.level};
     for (uint32_t port = kPortFrequency; port < kControlPortCount; ++port)
         if (mOutputs[port] != nullptr) *mOutputs[port] = shown[port];
@@ -86,7 +98,43 @@ void TunerPlugin::run(uint32_t frames) {
 // [render thread] no locks, no allocation
 void TunerPlugin::onBlock(void* context, const float* samples, uint32_t frameCount) {
     auto* self = static_cast<TunerPlugin*>(context);
-    self->mReadout.addBlock(samples, frameCount, self->settings(), self->mRows);
+    self->mFramesSinceHandOver += frameCount;
+    // While the worker still has a block, this one goes unread; its time counts.
+    if (self->mBlockHandedOver) return;
+    if (self->mWorker != nullptr && frameCount == self->mHandedBlock.size()) {
+        std::copy_n(samples, frameCount, self->mHandedBlock.data());
+        const BlockMessage message{frameCount, self->mFramesSinceHandOver, self->settings()};
+        if (self->mWorker->schedule_work(self->mWorker->handle, sizeof message, &message) == LV2_WORKER_SUCCESS) {
+            self->mBlockHandedOver = true;
+            self->mFramesSinceHandOver = 0;
+            return;
+        }
+    }
+    // No worker, or its queue is full: read the block here.
+    self->mReadout.addBlock(samples, frameCount, self->mFramesSinceHandOver, self->settings(), self->mRows);
+    self->mFramesSinceHandOver = 0;
+    self->mShown = self->mReadout.values();
+}
+
+// [worker thread]
+LV2_Worker_Status TunerPlugin::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
+                                    uint32_t size, const void* data) {
+    if (size != sizeof(BlockMessage)) return LV2_WORKER_ERR_UNKNOWN;
+    BlockMessage message;
+    std::memcpy(&message, data, sizeof message);
+    mReadout.addBlock(mHandedBlock.data(), message.frameCount, message.elapsedFrames, message.settings, mRows);
+    const ReadoutValues values = mReadout.values();
+    return respond(handle, sizeof values, &values);
+}
+
+// [render thread] no locks, no allocation
+LV2_Worker_Status TunerPlugin::workResponse(uint32_t size, const void* data) {
+    mBlockHandedOver = false;
+    if (size != sizeof(ReadoutValues)) return LV2_WORKER_ERR_UNKNOWN;
+    std::memcpy(&mShown, data, sizeof mShown);
+    // Hosts read the outputs after the responses of a cycle: show it now.
+    showReadout();
+    return LV2_WORKER_SUCCESS;
 }
 
 }  // namespace lumo::lv2

@@ -1,9 +1,14 @@
 #pragma once
 // One instance of either plug-in: the unit's capture accumulator over the host's
 // audio ports, and the readout of each completed block on the output ports.
+// With the host's worker the readout runs there, off the render thread; a
+// host without one gets it inline.
+#include <lv2/worker/worker.h>
+
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "CaptureAccumulator.h"
 #include "TunerPorts.h"
@@ -17,9 +22,9 @@ public:
     static constexpr uint32_t kMaxChannels = 2;
 
     // [main thread] Refuses (nullptr) a rate the unit refuses. `rows` are the
-    // bundle's temperaments, which outlive every instance.
-    static TunerPlugin* create(double sampleRateHz, uint32_t channels,
-                               std::span<const core::TemperamentTable> rows);
+    // bundle's temperaments, which outlive every instance; `worker` may be null.
+    static TunerPlugin* create(double sampleRateHz, uint32_t channels, std::span<const core::TemperamentTable> rows,
+                               const LV2_Worker_Schedule* worker);
     ~TunerPlugin();
 
     // [any thread] as the host connects ports, also between runs
@@ -29,17 +34,40 @@ public:
     // [render thread] no locks, no allocation
     void run(uint32_t frames);
 
+    // [worker thread] the readout of the block handed over
+    LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle, uint32_t size,
+                           const void* data);
+    // [render thread] the readout is back; the next block may go
+    LV2_Worker_Status workResponse(uint32_t size, const void* data);
+
 private:
-    TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const core::TemperamentTable> rows);
+    // What travels to the worker; the samples wait in mHandedBlock.
+    struct BlockMessage {
+        uint32_t frameCount;
+        uint64_t elapsedFrames;
+        core::TunerSettings settings;
+    };
+
+    TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const core::TemperamentTable> rows,
+                const LV2_Worker_Schedule* worker);
     // [render thread] from the accumulator, once per completed block
     static void onBlock(void* context, const float* samples, uint32_t frameCount);
     core::TunerSettings settings() const;
+    void showReadout();
 
     const double mSampleRateHz;
     const uint32_t mChannels;
     const std::span<const core::TemperamentTable> mRows;
+    const LV2_Worker_Schedule* const mWorker;
     CaptureAccumulator mCapture;
-    TunerReadout mReadout;
+    TunerReadout mReadout;  // the worker's while a block is handed over
+    ReadoutValues mShown;   // the render thread's
+
+    // The block the worker reads. Written only while no block is handed over;
+    // the host's worker queue orders the copy before the worker's read.
+    std::vector<float> mHandedBlock;
+    bool mBlockHandedOver = false;
+    uint64_t mFramesSinceHandOver = 0;
 
     std::array<const float*, kControlPortCount> mControls{};
     std::array<float*, kControlPortCount> mOutputs{};

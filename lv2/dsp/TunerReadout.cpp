@@ -25,10 +25,10 @@ void TunerReadout::reset(double sampleRateHz) {
     mDetectedHz = 0.0f;
 }
 
-// [render thread] no allocation
-void TunerReadout::addBlock(const float* samples, uint32_t frameCount, const core::TunerSettings& settings,
-                            std::span<const core::TemperamentTable> rows) {
-    mNow += static_cast<double>(frameCount) * mSecondsPerFrame;
+// [render thread] or the worker; no allocation
+void TunerReadout::addBlock(const float* samples, uint32_t frameCount, uint64_t elapsedFrames,
+                            const core::TunerSettings& settings, std::span<const core::TemperamentTable> rows) {
+    mNow += static_cast<double>(elapsedFrames) * mSecondsPerFrame;
     mValues.level = static_cast<float>(core::levelNumber(core::peakMagnitude(samples, frameCount)));
 
     const float f = core::detectPitch(samples, frameCount, mSampleRateHz);

@@ -23,9 +23,11 @@ public:
     // [main thread] before any block, and at every restart of the capture.
     void reset(double sampleRateHz);
 
-    // [render thread] no allocation. One completed capture block.
-    void addBlock(const float* samples, uint32_t frameCount, const core::TunerSettings& settings,
-                  std::span<const core::TemperamentTable> rows);
+    // [render thread] or the worker; no allocation. One completed capture
+    // block, `elapsedFrames` after the last one analysed (more than the block
+    // when blocks in between went unanalysed).
+    void addBlock(const float* samples, uint32_t frameCount, uint64_t elapsedFrames,
+                  const core::TunerSettings& settings, std::span<const core::TemperamentTable> rows);
 
     const ReadoutValues& values() const { return mValues; }
     // The detector's own answer for the last block, inside the window or not.

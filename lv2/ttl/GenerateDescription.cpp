@@ -79,7 +79,8 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
         << "  lv2:minorVersion " << ((kTunerUnitVersion >> 8) & 0xFF) << " ;\n"
         << "  lv2:microVersion " << (kTunerUnitVersion & 0xFF) << " ;\n"
         << "  lv2:binary <" << kBinaryName << "> ;\n"
-        << "  lv2:optionalFeature lv2:hardRTCapable ;\n"
+        << "  lv2:optionalFeature lv2:hardRTCapable , work:schedule ;\n"
+        << "  lv2:extensionData work:interface ;\n"
         << "  lv2:port\n";
 
     inputPort(out, kPortReference, "reference", kTunerParam_ReferencePitch);
@@ -131,7 +132,8 @@ constexpr const char* kPrefixes =
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+    "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
 
 std::string manifest() {
     std::ostringstream out;

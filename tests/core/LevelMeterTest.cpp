@@ -138,11 +138,11 @@ TEST(LevelLights, ImageNames) {
 
 TEST(LevelHold, ShowRecordsTheShownValues) {
     LevelMeterState state;
-    state.mPeak = 86;
-    state.mPeakHold = 90;
+    state.level = 86;
+    state.holdLevel = 90;
     EXPECT_EQ(state.show(), levelLights(86, 90));
-    EXPECT_EQ(state.mDisplayPeak, 86);
-    EXPECT_EQ(state.mDisplayPeakHold, 90);
+    EXPECT_EQ(state.shownLevel, 86);
+    EXPECT_EQ(state.shownHoldLevel, 90);
 }
 
 TEST(LevelHold, BindingShowsAllDark) {
@@ -157,7 +157,7 @@ struct HoldStep {
     int32_t holdAfter;
     double releaseAfter;
     bool redraw;
-    int32_t shownHold;  // mDisplayPeakHold after the step
+    int32_t shownHold;  // shownHoldLevel after the step
 };
 
 TEST(LevelHold, WorkedTimingSequence) {
@@ -169,72 +169,72 @@ TEST(LevelHold, WorkedTimingSequence) {
     };
     LevelMeterState state;
     for (const HoldStep& s : steps) {
-        state.mPeak = s.level;
+        state.level = s.level;
         const auto lights = state.step(s.t);
         EXPECT_EQ(lights.has_value(), s.redraw) << "t = " << s.t;
-        EXPECT_EQ(state.mPeakHold, s.holdAfter) << "t = " << s.t;
-        EXPECT_EQ(state.mNextPeakHoldTime, s.releaseAfter) << "t = " << s.t;
-        EXPECT_EQ(state.mDisplayPeakHold, s.shownHold) << "t = " << s.t;
+        EXPECT_EQ(state.holdLevel, s.holdAfter) << "t = " << s.t;
+        EXPECT_EQ(state.holdReleaseTime, s.releaseAfter) << "t = " << s.t;
+        EXPECT_EQ(state.shownHoldLevel, s.shownHold) << "t = " << s.t;
     }
     // The last redraw: light 2 yellow on top of green lights 0 and 1.
-    state.mPeak = 80;
-    state.mPeakHold = 80;
+    state.level = 80;
+    state.holdLevel = 80;
     EXPECT_EQ(state.show(), (LevelLights{N, N, Y, G, G, G, G, G}));
 }
 
 TEST(LevelHold, LightsOfAStepShowTheHoldFromBeforeARelease) {
     LevelMeterState state;
-    state.mPeak = 90;
+    state.level = 90;
     state.step(0.0);
-    state.mPeak = 80;
+    state.level = 80;
     const auto lights = state.step(1.5);  // lower level and past the release time
     ASSERT_TRUE(lights.has_value());
     EXPECT_EQ(*lights, levelLights(80, 90));
-    EXPECT_EQ(state.mPeakHold, 0);
+    EXPECT_EQ(state.holdLevel, 0);
 }
 
 TEST(LevelHold, SameLevelTwiceDoesNotRedraw) {
     LevelMeterState state;
-    state.mPeak = 85;
+    state.level = 85;
     EXPECT_TRUE(state.step(0.0).has_value());
     EXPECT_FALSE(state.step(0.07).has_value());
 }
 
 TEST(LevelHold, EqualLevelRenewsTheHoldTime) {
     LevelMeterState state;
-    state.mPeak = 88;
+    state.level = 88;
     state.step(0.0);
     state.step(0.9);
-    EXPECT_EQ(state.mNextPeakHoldTime, 0.9 + 1.0);
+    EXPECT_EQ(state.holdReleaseTime, 0.9 + 1.0);
     state.step(1.5);  // not released: 1.5 < 1.9
-    EXPECT_EQ(state.mPeakHold, 88);
+    EXPECT_EQ(state.holdLevel, 88);
 }
 
 TEST(LevelHold, FirstBlockAfterBindingRenewsRatherThanReleases) {
     LevelMeterState state;
     state.show();
-    state.mPeak = 0;
+    state.level = 0;
     EXPECT_FALSE(state.step(5.0).has_value());
-    EXPECT_EQ(state.mNextPeakHoldTime, 6.0);
+    EXPECT_EQ(state.holdReleaseTime, 6.0);
 }
 
 TEST(LevelHold, ReleaseFallsOnTheFourteenthBlockAndShowsOnTheFifteenth) {
     const double spacing = 3207.0 / 44100.0;
     LevelMeterState state;
-    state.mPeak = 90;
+    state.level = 90;
     state.step(0.0);
-    state.mPeak = 80;
+    state.level = 80;
     state.step(spacing);  // the lights now show level 80 with hold 90
     for (int block = 2; block <= 15; ++block) {
         const auto lights = state.step(block * spacing);
         if (block < 14) {
-            EXPECT_EQ(state.mPeakHold, 90) << block;
+            EXPECT_EQ(state.holdLevel, 90) << block;
             EXPECT_FALSE(lights.has_value()) << block;
         } else if (block == 14) {
-            EXPECT_EQ(state.mPeakHold, 0);
+            EXPECT_EQ(state.holdLevel, 0);
             EXPECT_FALSE(lights.has_value());
         } else {
-            EXPECT_EQ(state.mPeakHold, 80);
+            EXPECT_EQ(state.holdLevel, 80);
             ASSERT_TRUE(lights.has_value());
             EXPECT_EQ(*lights, levelLights(80, 80));
         }
@@ -251,7 +251,7 @@ TEST(LevelHold, SteadyBlockShowsItsOwnMarker) {
     for (const Case& c : {Case{0.9f, {N, N, N, N, N, N, N, Y}}, Case{0.1f, {Y, G, G, G, G, G, G, G}},
                           Case{1.0f, {N, N, N, N, N, N, N, R}}}) {
         LevelMeterState state;
-        state.mPeak = levelNumber(c.peak);
+        state.level = levelNumber(c.peak);
         const auto lights = state.step(0.0);
         ASSERT_TRUE(lights.has_value());
         EXPECT_EQ(*lights, c.lights) << c.peak;

@@ -89,13 +89,14 @@ struct Case {
     const char* uri;
     double rate;
     bool inPlace;
+    lumo::lv2::Worker worker;  // the readout on the host's worker, or inline without one
 };
 
 class PluginRun : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PluginRun, PassesThroughAndReadsTheTone) {
     const Case c = GetParam();
-    LilvRunner host(c.uri, c.rate, kMaxFrames, LUMO_LV2_BUNDLE);
+    LilvRunner host(c.uri, c.rate, kMaxFrames, LUMO_LV2_BUNDLE, c.worker);
     host.activate();
     uint64_t frame = 0;
 
@@ -137,14 +138,17 @@ std::vector<Case> cases() {
     std::vector<Case> out;
     for (const char* uri : {lumo::lv2::kMonoUri, lumo::lv2::kStereoUri})
         for (double rate : {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0})
-            for (bool inPlace : {false, true}) out.push_back({uri, rate, inPlace});
+            for (bool inPlace : {false, true})
+                for (auto worker : {lumo::lv2::Worker::Inline, lumo::lv2::Worker::None})
+                    out.push_back({uri, rate, inPlace, worker});
     return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PluginRun, ::testing::ValuesIn(cases()), [](const auto& info) {
     const Case& c = info.param;
     return std::string(c.uri == std::string(lumo::lv2::kMonoUri) ? "mono" : "stereo") + "_" +
-           std::to_string(int(c.rate)) + (c.inPlace ? "_in_place" : "");
+           std::to_string(int(c.rate)) + (c.inPlace ? "_in_place" : "") +
+           (c.worker == lumo::lv2::Worker::None ? "_no_worker" : "_worker");
 });
 
 // The tuning port reaches the reading: quarter-comma meantone on C puts E
@@ -161,6 +165,20 @@ TEST(PluginPorts, TemperamentMovesTheIdeal) {
     EXPECT_EQ(equal.note, 64.0f);
     EXPECT_EQ(tempered.note, 64.0f);
     EXPECT_NEAR(tempered.cents - equal.cents, 3.42f, 0.05f);
+}
+
+// The readout on a worker thread of the host's, racing the render side: each
+// block goes over while the audio goes on; the reading arrives with a later run.
+TEST(PluginPorts, ReadoutOnAWorkerThread) {
+    LilvRunner host(lumo::lv2::kStereoUri, 48000.0, kMaxFrames, LUMO_LV2_BUNDLE, lumo::lv2::Worker::Thread);
+    host.activate();
+    uint64_t frame = 0;
+    runTone(host, 48000.0, {445.0, 0.5}, 1.0, false, frame);
+    host.waitForWorker();
+    const Reading r = runTone(host, 48000.0, {445.0, 0.5}, 0.01, false, frame).back();
+    EXPECT_NEAR(r.frequency, 445.0f, 1.0f);
+    EXPECT_EQ(r.note, 69.0f);
+    EXPECT_EQ(r.level, 89.0f);
 }
 
 // A rate with no whole frame in a capture block is refused, as the unit does.
