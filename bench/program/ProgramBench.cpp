@@ -7,11 +7,13 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,26 +72,28 @@ struct Run {
 // standard input.
 template <class Feed>
 Run runTuner(const std::vector<std::string>& args, const std::string& out, Feed feed) {
-    int pipeFds[2] = {-1, -1};
-    if (::pipe(pipeFds) != 0) return {};
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[0], 0);
-        ::close(pipeFds[1]);
-        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        ::dup2(::open("/dev/null", O_WRONLY), 2);
-        std::vector<char*> argv;
-        std::string program = LUMO_TUNER_PATH;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[0]);
-    feed(pipeFds[1]);
-    ::close(pipeFds[1]);
+    // A program that stops reading fails the feed's writes instead of killing us.
+    ::signal(SIGPIPE, SIG_IGN);
+    int input[2] = {-1, -1};
+    if (::pipe(input) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> words = {LUMO_TUNER_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, LUMO_TUNER_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    if (spawned == 0) feed(input[1]);
+    ::close(input[1]);
+    if (spawned != 0) return {};
     int status = 0;
     struct rusage usage{};
     ::wait4(pid, &status, 0, &usage);
