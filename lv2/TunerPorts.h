@@ -24,7 +24,9 @@ enum Port : uint32_t {
     kPortCents = 6,      // out: deviation of the shown note
     kPortInTune = 7,     // out: the in-tune light
     kPortLevel = 8,      // out: the level number of the last block
-    kControlPortCount = 9,
+    kPortPreciseFrequency = 9,  // out: the precise detector's Hz for the last block, 0 when none
+    kPortPreciseCents = 10,     // out: its deviation from the nearest note, 0 when none
+    kControlPortCount = 11,
     kPortFirstAudio = kControlPortCount,
 };
 
@@ -34,5 +36,14 @@ constexpr uint32_t audioOutputPort(uint32_t channel) { return kPortFirstAudio + 
 
 // The panel numbers A4 as 57; MIDI as 69.
 inline constexpr int32_t kMidiNoteOffset = 12;
+
+}  // namespace lumo::lv2
+
+namespace lumo::lv2 {
+
+// State keys: the temperament's title (atom:String) and the Tuning port's
+// number it was saved with (atom:Int).
+inline constexpr const char* kTemperamentStateKey = "urn:lumo:strobe-tuner#temperament";
+inline constexpr const char* kTuningStateKey = "urn:lumo:strobe-tuner#tuning";
 
 }  // namespace lumo::lv2

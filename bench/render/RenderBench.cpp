@@ -2,7 +2,7 @@
 // bundle, input pulled through the render callback, processed in place in the
 // unit's buffers, capture link installed), against the copy-and-sum floor over
 // the same buffers in the same run.
-#include "CopyAndSum.h"
+#include "CopyAndSumBench.h"
 #include "TunerUnitProperties.h"
 #include "audiounit/AudioComponent.h"
 #include "audiounit/AudioUnit.h"
@@ -13,28 +13,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
 
 constexpr double kSampleRate = 44100.0;
 constexpr UInt32 kMaxFrames = 4096;
-
-// Keeps the optimiser from dropping a delivered block. [render thread]; no locks,
-// no allocation
-void sink(void* context, const float* samples, uint32_t frames) {
-    *static_cast<float*>(context) += samples[frames - 1];
-}
-
-std::vector<std::vector<float>> noise(uint32_t channels, uint32_t frames) {
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<std::vector<float>> planes(channels, std::vector<float>(frames));
-    for (auto& plane : planes)
-        for (float& s : plane) s = uniform(random);
-    return planes;
-}
 
 AudioComponent tunerComponent() {
     static AudioComponent component = [] {
@@ -77,13 +61,13 @@ void BM_Render(benchmark::State& state) {
         if (!component) state.SkipWithError("no tuner component in the bundle");
         return;
     }
-    const auto planes = noise(channels, frames);
+    const auto planes = lumo::bench::noisePlanes(channels, frames);
     Source source{&planes};
     const AudioStreamBasicDescription format = MakeFloat32Format(kSampleRate, channels);
     const AURenderCallbackStruct input{&Source::supply, &source};
     UInt32 maxFrames = kMaxFrames;
     float delivered = 0;
-    CaptureCallback callback = &sink;
+    CaptureCallback callback = &lumo::bench::sinkBlock;
     void* context = &delivered;
     bool ok = check(state, AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0,
                                                 &format, sizeof format), "input format") &&
@@ -130,28 +114,8 @@ void BM_Render(benchmark::State& state) {
 }
 
 void BM_CopyAndSum(benchmark::State& state) {
-    const auto channels = static_cast<uint32_t>(state.range(0));
-    const auto frames = static_cast<uint32_t>(state.range(1));
-    const auto planes = noise(channels, frames);
-    std::vector<std::vector<float>> outputs(channels, std::vector<float>(frames));
-    std::vector<const float*> in;
-    std::vector<float*> out;
-    for (uint32_t c = 0; c < channels; ++c) {
-        in.push_back(planes[c].data());
-        out.push_back(outputs[c].data());
-    }
-    std::vector<float> mix(frames);
-    std::vector<float> block(TunerCaptureBlockLength(kSampleRate));
-    float delivered = 0;
-    lumo::bench::CopyAndSumState capture{mix.data(), block.data(), static_cast<uint32_t>(block.size()), 0, &sink,
-                                         &delivered};
-    for (auto _ : state) {
-        lumo::bench::copyAndSum(in.data(), out.data(), channels, frames, capture);
-        benchmark::DoNotOptimize(out[0]);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * frames);
-    benchmark::DoNotOptimize(delivered);
+    lumo::bench::measureCopyAndSum(state, static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)),
+                                   kSampleRate);
 }
 
 void sliceArguments(benchmark::internal::Benchmark* b) {

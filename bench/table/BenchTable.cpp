@@ -162,10 +162,11 @@ void lv2Rows(const std::map<std::string, Result>& results, std::vector<Row>& row
         const std::string size = "/frames:" + std::to_string(frames);
         std::optional<double> floor, cost[3];
         std::string errors[3];
-        const auto f = results.find("BM_LV2CopyAndSum" + size);
+        // Timed by hand: the names carry "/manual_time".
+        const auto f = results.find("BM_LV2CopyAndSum" + size + "/manual_time");
         if (f != results.end()) floor = nsPerFrame(f->second);
         for (int p = 0; p < 3; ++p) {
-            const auto r = results.find("BM_LV2Run/plugin:" + std::to_string(p) + size);
+            const auto r = results.find("BM_LV2Run/plugin:" + std::to_string(p) + size + "/manual_time");
             if (r == results.end()) continue;
             cost[p] = nsPerFrame(r->second);
             errors[p] = r->second.error;
@@ -190,6 +191,55 @@ void lv2Rows(const std::map<std::string, Result>& results, std::vector<Row>& row
             if (!errors[p].empty()) row.met = "not measured: " + errors[p];
             rows.push_back(row);
         }
+    }
+}
+
+// The live tuner: the audio callback per period size against the floor (the
+// aim at 64 frames, where the fixed cost of a call weighs most), the main
+// thread's CPU per second of audio with the window open (and without, for
+// comparison), and a tone's onset to the first block whose panel shows it.
+void liveRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
+    for (int frames : {64, 128, 256, 1024}) {
+        const std::string size = "/frames:" + std::to_string(frames);
+        const auto callback = results.find("BM_LiveCallback" + size);
+        const auto floor = results.find("BM_LiveCopyAndSum" + size);
+        Row row{"live audio callback, mono, " + std::to_string(frames) + "-frame periods", "-", "ns/frame", "-", "-",
+                frames == 64 ? "ratio <= 1.5" : "-", "-"};
+        std::optional<double> c, f;
+        if (callback != results.end()) c = nsPerFrame(callback->second);
+        if (floor != results.end()) f = nsPerFrame(floor->second);
+        if (c) row.value = fixed(*c, 3);
+        if (f) row.floor = fixed(*f, 3);
+        if (c && f) {
+            row.ratio = fixed(*c / *f, 2);
+            if (frames == 64) row.met = *c / *f <= 1.5 ? "yes" : "NO";
+        }
+        if (callback == results.end()) row.met = "not built";
+        rows.push_back(row);
+    }
+    for (int window : {1, 0}) {
+        const auto r = results.find("BM_LiveSession/window:" + std::to_string(window) + "/iterations:1");
+        Row cpu{std::string("live, main-thread CPU per second of audio, ") + (window ? "window open" : "no window"),
+                "-", "us", "", "", window ? "< 1000" : "-", "-"};
+        Row onset{std::string("live, tone onset to the panel showing it, ") + (window ? "window open" : "no window"),
+                  "-", "ms", "", "", "<= block + period", "-"};
+        if (r == results.end()) {
+            cpu.met = onset.met = "not built";
+        } else if (!r->second.error.empty()) {
+            cpu.met = onset.met = "not measured: " + r->second.error;
+        } else {
+            const auto& k = r->second.counters;
+            const double us = k.count("main_cpu_us_per_s") ? k.at("main_cpu_us_per_s") : -1;
+            const double ms = k.count("onset_to_note_ms") ? k.at("onset_to_note_ms") : -1;
+            const double bound = k.count("block_plus_period_ms") ? k.at("block_plus_period_ms") : 0;
+            cpu.value = fixed(us, 0);
+            if (window) cpu.met = us < 1000 ? "yes" : "NO";
+            onset.value = fixed(ms, 1);
+            onset.aim = "<= " + fixed(bound, 1) + " (block + period)";
+            onset.met = ms >= 0 && ms <= bound ? "yes" : "NO";
+        }
+        rows.push_back(cpu);
+        rows.push_back(onset);
     }
 }
 
@@ -257,6 +307,7 @@ int main(int argc, char** argv) {
     const auto results = collect(documents);
     std::vector<Row> rows;
     renderRows(results, rows);
+    liveRows(results, rows);
     panelRows(results, rows);
     preciseRows(results, rows);
     analysisRows(results, rows);

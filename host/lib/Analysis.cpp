@@ -89,12 +89,12 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
             // The panel handles a block in the pass after the slice that
             // completed it; other passes need no look.
             if (frame / captureFrames == (frame - piece) / captureFrames) continue;
-            int64_t blocks = 0, dropped = 0;
-            session.reader().readCounts(blocks, dropped);
-            if (blocks > seenBlocks) {
-                seenBlocks = blocks;
-                double t = double(uint64_t(blocks + dropped) * captureFrames) / rate;
-                PanelReading reading = session.reader().read(t, menusPerBlock);
+            // One reading, timed once its block is known: the panel's state
+            // is read once per block.
+            PanelReading reading = session.reader().read(0, menusPerBlock);
+            if (reading.blocks > seenBlocks) {
+                seenBlocks = reading.blocks;
+                reading.t = double(uint64_t(reading.blocks + reading.dropped) * captureFrames) / rate;
                 for (AnalysisObserver* o : observers) o->block(reading, session);
             }
         }

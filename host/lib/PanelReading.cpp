@@ -32,8 +32,38 @@ std::vector<std::string> texts(const NSDictionary* d, std::string_view key) {
     return out;
 }
 
-std::string shownText(NSView* view) { return text(inspectView(view).get(), "text"); }
-std::string shownImage(NSView* view) { return text(inspectView(view).get(), "image"); }
+// What a text field or an image view shows, through its own accessor when it
+// is the platform's class (inspection builds a whole dictionary per view),
+// else through inspection.
+std::string shownText(NSView* view) {
+    if (const auto* field = as<NSTextField>(view)) return field->stringValue()->UTF8String();
+    return text(inspectView(view).get(), "text");
+}
+std::string shownImage(NSView* view) {
+    if (const auto* imageView = as<NSImageView>(view))
+        return imageView->image() ? imageView->image()->name() : std::string();
+    return text(inspectView(view).get(), "image");
+}
+
+// A pop-up's item titles and tool tips ("" for none), as inspection names them.
+void menuOf(NSView* view, std::vector<std::string>& titles, std::vector<std::string>* toolTips, bool* enabled) {
+    if (const auto* menu = as<NSPopUpButton>(view)) {
+        for (NSInteger i = 0; i < menu->numberOfItems(); ++i) {
+            const NSMenuItem* item = menu->itemAtIndex(i);
+            titles.push_back(item->title() ? item->title()->UTF8String() : std::string());
+            if (toolTips) toolTips->push_back(item->toolTip() ? item->toolTip()->UTF8String() : std::string());
+        }
+        if (enabled) *enabled = menu->isEnabled();
+        return;
+    }
+    Ref<NSDictionary> state = inspectView(view);
+    titles = texts(state.get(), "titles");
+    if (toolTips) *toolTips = texts(state.get(), "toolTips");
+    if (enabled) {
+        NSNumber* flag = numberForKey(state.get(), "enabled");
+        *enabled = flag && flag->boolValue();
+    }
+}
 
 }  // namespace
 
@@ -99,13 +129,8 @@ PanelReading PanelReader::read(double t, bool withMenus) const {
     r.needleX = number(meter.get(), "needleX");
     r.referenceText = shownText(mReference);
     if (withMenus) {
-        Ref<NSDictionary> tonic = inspectView(mTonicMenu);
-        r.tonicMenu = texts(tonic.get(), "titles");
-        NSNumber* enabled = numberForKey(tonic.get(), "enabled");
-        r.tonicEnabled = enabled && enabled->boolValue();
-        Ref<NSDictionary> tuning = inspectView(mTuningMenu);
-        r.tuningMenu = texts(tuning.get(), "titles");
-        r.tuningToolTips = texts(tuning.get(), "toolTips");
+        menuOf(mTonicMenu, r.tonicMenu, nullptr, &r.tonicEnabled);
+        menuOf(mTuningMenu, r.tuningMenu, &r.tuningToolTips, nullptr);
     }
     return r;
 }

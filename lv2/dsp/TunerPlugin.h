@@ -1,13 +1,21 @@
 #pragma once
 // One instance of either plug-in: the unit's capture accumulator over the host's
 // audio ports, and the readout of each completed block on the output ports.
+// With the host's worker the readout runs there, off the render thread; a
+// host without one gets it inline.
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
+
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "CaptureAccumulator.h"
 #include "TunerPorts.h"
 #include "TunerReadout.h"
+#include "TuningSelection.h"
 #include "core/Temperaments.h"
 
 namespace lumo::lv2 {
@@ -16,10 +24,16 @@ class TunerPlugin {
 public:
     static constexpr uint32_t kMaxChannels = 2;
 
+    // The host's offers; any may be null.
+    struct HostFeatures {
+        const LV2_Worker_Schedule* worker = nullptr;
+        const LV2_URID_Map* map = nullptr;
+    };
+
     // [main thread] Refuses (nullptr) a rate the unit refuses. `rows` are the
     // bundle's temperaments, which outlive every instance.
-    static TunerPlugin* create(double sampleRateHz, uint32_t channels,
-                               std::span<const core::TemperamentTable> rows);
+    static TunerPlugin* create(double sampleRateHz, uint32_t channels, std::span<const core::TemperamentTable> rows,
+                               const HostFeatures& host);
     ~TunerPlugin();
 
     // [any thread] as the host connects ports, also between runs
@@ -29,17 +43,60 @@ public:
     // [render thread] no locks, no allocation
     void run(uint32_t frames);
 
+    // [worker thread] the readout of the block handed over
+    LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle, uint32_t size,
+                           const void* data);
+    // [render thread] the readout is back; the next block may go
+    LV2_Worker_Status workResponse(uint32_t size, const void* data);
+
+    // [main thread] not during a run: the temperament by title, and the Tuning
+    // port's number it was saved with. Needs the host's URID map.
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
 private:
-    TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const core::TemperamentTable> rows);
+    // What travels to the worker; the samples wait in their slot.
+    struct BlockMessage {
+        uint32_t slot;
+        uint32_t frameCount;
+        uint64_t elapsedFrames;
+        bool afterGap;  // blocks before it went unread: the precise history starts anew
+        core::TunerSettings settings;
+    };
+    // Blocks that may be with the worker at once: a render call may complete
+    // several (a long call at a low rate), and each must reach the worker in
+    // order for the precise detector's history.
+    static constexpr uint32_t kHandOverSlots = 8;
+
+    TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const core::TemperamentTable> rows,
+                const HostFeatures& host);
     // [render thread] from the accumulator, once per completed block
     static void onBlock(void* context, const float* samples, uint32_t frameCount);
-    core::TunerSettings settings() const;
+    core::TunerSettings settings();
+    int32_t portTuning() const;
+    void showReadout();
 
     const double mSampleRateHz;
     const uint32_t mChannels;
     const std::span<const core::TemperamentTable> mRows;
+    const LV2_Worker_Schedule* const mWorker;
+    struct Urids {
+        LV2_URID temperament = 0, tuning = 0, atomString = 0, atomInt = 0;
+    } mUrids;
+    TuningSelection mTuning;
     CaptureAccumulator mCapture;
-    TunerReadout mReadout;
+    TunerReadout mReadout;  // the worker's while a block is handed over
+    ReadoutValues mShown;   // the render thread's
+
+    // The blocks the worker reads, used in turn. A slot is written only while
+    // it is not handed over; the host's worker queue orders the copy before
+    // the worker's read, and the response the read before the next copy.
+    std::vector<float> mHandOver;  // kHandOverSlots blocks
+    uint32_t mBlockLength = 0;
+    uint32_t mNextSlot = 0;
+    uint32_t mSlotsHandedOver = 0;
+    bool mGap = false;
+    uint64_t mFramesSinceHandOver = 0;
 
     std::array<const float*, kControlPortCount> mControls{};
     std::array<float*, kControlPortCount> mOutputs{};

@@ -4,11 +4,19 @@
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace lumo::lv2 {
 namespace {
@@ -35,6 +43,96 @@ struct LilvRunner::Impl {
     std::vector<LV2_Options_Option> options;
     bool active = false;
 
+    Worker workerMode = Worker::None;
+    const LV2_Worker_Interface* workerInterface = nullptr;
+    LV2_Worker_Schedule schedule{this, &Impl::scheduleWork};
+
+    // Fixed slots, so the render side allocates nothing; a job that does not
+    // fit is refused as a full queue.
+    struct Message {
+        uint32_t size = 0;
+        std::array<uint8_t, 256> bytes{};
+    };
+    struct Queue {
+        std::array<Message, 16> slots;
+        size_t head = 0, count = 0;
+        bool push(uint32_t size, const void* data) {
+            if (count == slots.size() || size > Message{}.bytes.size()) return false;
+            Message& m = slots[(head + count++) % slots.size()];
+            m.size = size;
+            std::memcpy(m.bytes.data(), data, size);
+            return true;
+        }
+        bool pop(Message& out) {
+            if (count == 0) return false;
+            out = slots[head];
+            head = (head + 1) % slots.size();
+            --count;
+            return true;
+        }
+    };
+    std::mutex queueLock;  // a test host's worker: uncontended, and never held long
+    Queue jobs, responses;
+    std::atomic<int> jobsOpen{0}, responsesWaiting{0};
+    std::atomic<bool> stopping{false};
+    std::thread workerThread;
+
+    static LV2_Worker_Status respond(LV2_Worker_Respond_Handle h, uint32_t size, const void* data) {
+        auto* m = static_cast<Impl*>(h);
+        std::lock_guard lock(m->queueLock);
+        if (!m->responses.push(size, data)) return LV2_WORKER_ERR_NO_SPACE;
+        m->responsesWaiting.fetch_add(1);
+        return LV2_WORKER_SUCCESS;
+    }
+    void doWork(const Message& job) {
+        workerInterface->work(lilv_instance_get_handle(instance), &Impl::respond, this, job.size, job.bytes.data());
+    }
+    static LV2_Worker_Status scheduleWork(LV2_Worker_Schedule_Handle h, uint32_t size, const void* data) {
+        auto* m = static_cast<Impl*>(h);
+        if (m->workerMode == Worker::Inline) {
+            Message job;
+            if (size > job.bytes.size()) return LV2_WORKER_ERR_NO_SPACE;
+            job.size = size;
+            std::memcpy(job.bytes.data(), data, size);
+            m->doWork(job);
+            return LV2_WORKER_SUCCESS;
+        }
+        std::lock_guard lock(m->queueLock);
+        if (!m->jobs.push(size, data)) return LV2_WORKER_ERR_NO_SPACE;
+        m->jobsOpen.fetch_add(1);
+        return LV2_WORKER_SUCCESS;
+    }
+    void workerLoop() {
+        while (!stopping.load()) {
+            Message job;
+            bool got;
+            {
+                std::lock_guard lock(queueLock);
+                got = jobs.pop(job);
+            }
+            if (!got) {
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                continue;
+            }
+            doWork(job);
+            jobsOpen.fetch_sub(1);
+        }
+    }
+    void deliverResponses() {
+        if (workerInterface == nullptr || responsesWaiting.load() == 0) return;
+        const LV2_Handle handle = lilv_instance_get_handle(instance);
+        for (;;) {
+            Message r;
+            {
+                std::lock_guard lock(queueLock);
+                if (!responses.pop(r)) break;
+            }
+            responsesWaiting.fetch_sub(1);
+            workerInterface->work_response(handle, r.size, r.bytes.data());
+        }
+        if (workerInterface->end_run) workerInterface->end_run(handle);
+    }
+
     static LV2_URID mapUri(LV2_URID_Map_Handle h, const char* uri) {
         auto& uris = static_cast<Impl*>(h)->uris;
         auto [it, added] = uris.emplace(uri, LV2_URID(uris.size() + 1));
@@ -60,9 +158,10 @@ struct LilvRunner::Impl {
 };
 
 LilvRunner::LilvRunner(const std::string& pluginUri, double sampleRateHz, uint32_t maxFrames,
-                       const std::string& bundleDir)
+                       const std::string& bundleDir, Worker worker)
     : mImpl(std::make_unique<Impl>()) {
     Impl& m = *mImpl;
+    m.workerMode = worker;
     m.world = lilv_world_new();
     if (bundleDir.empty()) {
         lilv_world_load_all(m.world);
@@ -92,7 +191,9 @@ LilvRunner::LilvRunner(const std::string& pluginUri, double sampleRateHz, uint32
     const LV2_Feature unmapFeature{LV2_URID__unmap, &m.unmap};
     const LV2_Feature optionsFeature{LV2_OPTIONS__options, m.options.data()};
     const LV2_Feature bounded{LV2_BUF_SIZE__boundedBlockLength, nullptr};
-    const LV2_Feature* features[] = {&mapFeature, &unmapFeature, &optionsFeature, &bounded, nullptr};
+    const LV2_Feature scheduleFeature{LV2_WORKER__schedule, &m.schedule};
+    const LV2_Feature* features[] = {&mapFeature, &unmapFeature, &optionsFeature, &bounded,
+                                     worker == Worker::None ? nullptr : &scheduleFeature, nullptr};
     m.instance = lilv_plugin_instantiate(m.plugin, sampleRateHz, features);
     if (m.instance == nullptr) {
         lilv_world_free(m.world);
@@ -133,9 +234,16 @@ LilvRunner::LilvRunner(const std::string& pluginUri, double sampleRateHz, uint32
     }
     for (LilvNode* node : {input, control, audio, atom, cv}) lilv_node_free(node);
     m.resetAtoms();
+    if (worker != Worker::None)
+        m.workerInterface =
+            static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(m.instance, LV2_WORKER__interface));
+    if (worker == Worker::Thread && m.workerInterface != nullptr)
+        m.workerThread = std::thread([&m] { m.workerLoop(); });
 }
 
 LilvRunner::~LilvRunner() {
+    mImpl->stopping.store(true);
+    if (mImpl->workerThread.joinable()) mImpl->workerThread.join();
     if (mImpl->active) lilv_instance_deactivate(mImpl->instance);
     lilv_instance_free(mImpl->instance);
     lilv_world_free(mImpl->world);
@@ -182,7 +290,58 @@ void LilvRunner::deactivate() {
 // [render thread] as far as the plug-in goes; the atom reset is the host's
 void LilvRunner::run(uint32_t frames) {
     lilv_instance_run(mImpl->instance, frames);
+    mImpl->deliverResponses();
     mImpl->resetAtoms();
+}
+
+// Spins rather than sleeps, so the caller's core and caches stay as they were.
+namespace {
+
+struct PortAccess {
+    LilvRunner* runner;
+    LV2_URID floatType;
+};
+
+const void* portValue(const char* symbol, void* user, uint32_t* size, uint32_t* type) {
+    auto* access = static_cast<PortAccess*>(user);
+    *size = sizeof(float);
+    *type = access->floatType;
+    return &access->runner->control(symbol);
+}
+
+void setPortValue(const char* symbol, void* user, const void* value, uint32_t size, uint32_t type) {
+    auto* access = static_cast<PortAccess*>(user);
+    if (size == sizeof(float) && type == access->floatType)
+        std::memcpy(&access->runner->control(symbol), value, sizeof(float));
+}
+
+}  // namespace
+
+void LilvRunner::saveState(const std::string& dir) {
+    Impl& m = *mImpl;
+    PortAccess access{this, m.id(LV2_ATOM__Float)};
+    LilvState* state = lilv_state_new_from_instance(m.plugin, m.instance, &m.map, nullptr, nullptr, nullptr,
+                                                    dir.c_str(), &portValue, &access,
+                                                    LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+    if (state == nullptr) throw std::runtime_error("no state from the instance");
+    const int failed = lilv_state_save(m.world, &m.map, &m.unmap, state, nullptr, dir.c_str(), "state.ttl");
+    lilv_state_free(state);
+    if (failed) throw std::runtime_error("cannot save the state in " + dir);
+}
+
+void LilvRunner::restoreState(const std::string& dir) {
+    Impl& m = *mImpl;
+    const std::string path = dir + "/state.ttl";
+    LilvState* state = lilv_state_new_from_file(m.world, &m.map, nullptr, path.c_str());
+    if (state == nullptr) throw std::runtime_error("cannot read " + path);
+    PortAccess access{this, m.id(LV2_ATOM__Float)};
+    lilv_state_restore(state, m.instance, &setPortValue, &access, 0, nullptr);
+    lilv_state_free(state);
+}
+
+void LilvRunner::waitForWorker() {
+    while (mImpl->jobsOpen.load() > 0) {
+    }
 }
 
 }  // namespace lumo::lv2

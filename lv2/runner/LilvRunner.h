@@ -11,12 +11,18 @@
 
 namespace lumo::lv2 {
 
+// How the host offers the worker extension: not at all; running each job
+// inside schedule_work (as hosts may when not in real time) with its response
+// delivered right after the run; or on a thread of its own that polls, so the
+// render side makes no system call.
+enum class Worker { None, Inline, Thread };
+
 class LilvRunner {
 public:
     // `bundleDir` (absolute) loads that bundle only; empty loads LV2_PATH.
     // Throws std::runtime_error when the plug-in cannot be found or instantiated.
     LilvRunner(const std::string& pluginUri, double sampleRateHz, uint32_t maxFrames,
-               const std::string& bundleDir = "");
+               const std::string& bundleDir = "", Worker worker = Worker::Inline);
     ~LilvRunner();
     LilvRunner(const LilvRunner&) = delete;
     LilvRunner& operator=(const LilvRunner&) = delete;
@@ -35,7 +41,15 @@ public:
 
     void activate();
     void deactivate();
+    // Runs, then hands the worker's responses back to the plug-in.
     void run(uint32_t frames);
+    // [main thread] Waits until the worker thread has answered every job.
+    void waitForWorker();
+
+    // [main thread] The plug-in's state (input control ports and its own) as
+    // lilv saves it: DIR/state.ttl. Restoring sets the ports, then the rest.
+    void saveState(const std::string& dir);
+    void restoreState(const std::string& dir);
 
 private:
     struct Impl;

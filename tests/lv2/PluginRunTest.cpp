@@ -31,12 +31,13 @@ struct Tone {
 };
 
 struct Reading {
-    float frequency, note, cents, inTune, level;
+    float frequency, note, cents, inTune, level, preciseHz, preciseCents;
 };
 
 Reading readPorts(LilvRunner& host) {
-    return {host.control("frequency"), host.control("note"), host.control("cents"), host.control("in_tune"),
-            host.control("level")};
+    return {host.control("frequency"), host.control("note"),      host.control("cents"),
+            host.control("in_tune"),   host.control("level"),     host.control("precise_frequency"),
+            host.control("precise_cents")};
 }
 
 // Runs `seconds` of the tone through the plug-in and checks every output
@@ -89,13 +90,14 @@ struct Case {
     const char* uri;
     double rate;
     bool inPlace;
+    lumo::lv2::Worker worker;  // the readout on the host's worker, or inline without one
 };
 
 class PluginRun : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PluginRun, PassesThroughAndReadsTheTone) {
     const Case c = GetParam();
-    LilvRunner host(c.uri, c.rate, kMaxFrames, LUMO_LV2_BUNDLE);
+    LilvRunner host(c.uri, c.rate, kMaxFrames, LUMO_LV2_BUNDLE, c.worker);
     host.activate();
     uint64_t frame = 0;
 
@@ -117,6 +119,11 @@ TEST_P(PluginRun, PassesThroughAndReadsTheTone) {
         sumCents += r.cents;
     }
     EXPECT_NEAR(sumHz / blocks.size(), 445.0, 0.1);
+    // The precise detector reads the tone itself to the hundredth, from its second block on.
+    for (size_t k = 1; k < blocks.size(); ++k) {
+        EXPECT_NEAR(blocks[k].preciseHz, 445.0f, 0.05f) << "block " << k;
+        EXPECT_NEAR(blocks[k].preciseCents, 19.56f, 0.2f) << "block " << k;
+    }
     EXPECT_NEAR(sumCents / blocks.size(), 19.6, 0.4);
 
     // The reference follows the port: 445 Hz is in tune at A = 445.
@@ -131,20 +138,25 @@ TEST_P(PluginRun, PassesThroughAndReadsTheTone) {
     EXPECT_EQ(r.inTune, 0.0f);
     EXPECT_EQ(r.level, 0.0f);
     EXPECT_EQ(r.note, 69.0f);
+    EXPECT_EQ(r.preciseHz, 0.0f);
+    EXPECT_EQ(r.preciseCents, 0.0f);
 }
 
 std::vector<Case> cases() {
     std::vector<Case> out;
     for (const char* uri : {lumo::lv2::kMonoUri, lumo::lv2::kStereoUri})
         for (double rate : {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0})
-            for (bool inPlace : {false, true}) out.push_back({uri, rate, inPlace});
+            for (bool inPlace : {false, true})
+                for (auto worker : {lumo::lv2::Worker::Inline, lumo::lv2::Worker::None})
+                    out.push_back({uri, rate, inPlace, worker});
     return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PluginRun, ::testing::ValuesIn(cases()), [](const auto& info) {
     const Case& c = info.param;
     return std::string(c.uri == std::string(lumo::lv2::kMonoUri) ? "mono" : "stereo") + "_" +
-           std::to_string(int(c.rate)) + (c.inPlace ? "_in_place" : "");
+           std::to_string(int(c.rate)) + (c.inPlace ? "_in_place" : "") +
+           (c.worker == lumo::lv2::Worker::None ? "_no_worker" : "_worker");
 });
 
 // The tuning port reaches the reading: quarter-comma meantone on C puts E
@@ -161,6 +173,20 @@ TEST(PluginPorts, TemperamentMovesTheIdeal) {
     EXPECT_EQ(equal.note, 64.0f);
     EXPECT_EQ(tempered.note, 64.0f);
     EXPECT_NEAR(tempered.cents - equal.cents, 3.42f, 0.05f);
+}
+
+// The readout on a worker thread of the host's, racing the render side: each
+// block goes over while the audio goes on; the reading arrives with a later run.
+TEST(PluginPorts, ReadoutOnAWorkerThread) {
+    LilvRunner host(lumo::lv2::kStereoUri, 48000.0, kMaxFrames, LUMO_LV2_BUNDLE, lumo::lv2::Worker::Thread);
+    host.activate();
+    uint64_t frame = 0;
+    runTone(host, 48000.0, {445.0, 0.5}, 1.0, false, frame);
+    host.waitForWorker();
+    const Reading r = runTone(host, 48000.0, {445.0, 0.5}, 0.01, false, frame).back();
+    EXPECT_NEAR(r.frequency, 445.0f, 1.0f);
+    EXPECT_EQ(r.note, 69.0f);
+    EXPECT_EQ(r.level, 89.0f);
 }
 
 // A rate with no whole frame in a capture block is refused, as the unit does.

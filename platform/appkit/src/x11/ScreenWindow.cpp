@@ -54,6 +54,8 @@ struct ScreenWindow::Impl {
     Connection connection;
     xcb_window_t xWindow = 0;
     cairo_surface_t* surface = nullptr;
+    xcb_gcontext_t gc = 0;
+    std::vector<uint32_t> rows;  // pixels on their way to the server
     int width = 0, height = 0;  // pixels
     bool topLevel = true;
     std::function<void()> onClose;
@@ -82,8 +84,10 @@ struct ScreenWindow::Impl {
     void create();
     void setTopLevelProperties();
     void showBacking(int x, int y, int w, int h) {
-        Connection::copyScaled(window->backingSurface(), surface, options.scale, x, y, w, h);
-        connection.flush();
+        if (!connection.putScaled(window->backingSurface(), xWindow, gc, options.scale, x, y, w, h, rows))
+            Connection::copyScaled(window->backingSurface(), surface, options.scale, x, y, w, h);
+        // Attached to a run loop, the observer after the pass flushes once.
+        if (!loop) connection.flush();
     }
     void damaged(const NSRect& r);
     void handle(xcb_generic_event_t* event);
@@ -113,6 +117,7 @@ ScreenWindow::Impl::~Impl() {
     window->setDamageHandler(nullptr);
     if (topLevel) Beep::setHook(previousBeep);
     if (surface) cairo_surface_destroy(surface);
+    if (gc && !connection.broken()) xcb_free_gc(connection.xcb(), gc);
     if (xWindow && !connection.broken()) {
         xcb_destroy_window(connection.xcb(), xWindow);
         connection.flush();
@@ -128,6 +133,8 @@ void ScreenWindow::Impl::create() {
     xWindow = connection.createWindow(parent, 0, 0, width, height, false, kWindowEvents);
     if (topLevel) setTopLevelProperties();
     surface = connection.surfaceFor(xWindow, width, height);
+    gc = xcb_generate_id(connection.xcb());
+    xcb_create_gc(connection.xcb(), gc, xWindow, 0, nullptr);
     window->setDamageHandler([this](const NSRect& r) { damaged(r); });
     xcb_map_window(connection.xcb(), xWindow);
     connection.flush();

@@ -1,7 +1,9 @@
 #include "X11Connection.h"
 
 #include <cairo-xcb.h>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace appkit_internal::x11 {
@@ -32,6 +34,13 @@ Connection::Connection(const std::string& display) {
         throw std::runtime_error("the display offers no visual to draw on");
     }
     mKeys = xcb_key_symbols_alloc(mXcb);
+    const xcb_setup_t* setup = xcb_get_setup(mXcb);
+    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == mScreen->root_depth && f.data->bits_per_pixel == 32)
+            mPutImage = mScreen->root_depth == 24 && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST &&
+                        mVisual->red_mask == 0xff0000 && mVisual->green_mask == 0xff00 && mVisual->blue_mask == 0xff;
+    // Requests of at most a quarter of what the server takes (in 4-byte units).
+    mMaxRequestBytes = std::min<uint32_t>(xcb_get_maximum_request_length(mXcb), 1u << 20);
 }
 
 Connection::~Connection() {
@@ -97,6 +106,36 @@ void Connection::copyScaled(cairo_surface_t* source, cairo_surface_t* target, in
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(target);
+}
+
+bool Connection::putScaled(cairo_surface_t* source, xcb_window_t target, xcb_gcontext_t gc, int scale, int x, int y,
+                           int width, int height, std::vector<uint32_t>& scratch) {
+    if (!mPutImage) return false;
+    cairo_surface_flush(source);
+    const int sourceWidth = cairo_image_surface_get_width(source), sourceHeight = cairo_image_surface_get_height(source);
+    x = std::max(0, x);
+    y = std::max(0, y);
+    width = std::min(width, sourceWidth * scale - x);
+    height = std::min(height, sourceHeight * scale - y);
+    if (width <= 0 || height <= 0) return true;
+    const unsigned char* data = cairo_image_surface_get_data(source);
+    const int stride = cairo_image_surface_get_stride(source);
+    const int rowsPerRequest = std::max(1, int(mMaxRequestBytes / 4 / uint32_t(width)));
+    for (int top = y; top < y + height; top += rowsPerRequest) {
+        const int rows = std::min(rowsPerRequest, y + height - top);
+        scratch.resize(size_t(width) * size_t(rows));
+        for (int r = 0; r < rows; ++r) {
+            const auto* in = reinterpret_cast<const uint32_t*>(data + size_t((top + r) / scale) * size_t(stride));
+            uint32_t* out = scratch.data() + size_t(r) * size_t(width);
+            if (scale == 1) std::memcpy(out, in + x, size_t(width) * 4);
+            else
+                for (int i = 0; i < width; ++i) out[i] = in[(x + i) / scale];
+        }
+        xcb_put_image(mXcb, XCB_IMAGE_FORMAT_Z_PIXMAP, target, gc, uint16_t(width), uint16_t(rows), int16_t(x),
+                      int16_t(top), 0, 24, uint32_t(scratch.size() * 4),
+                      reinterpret_cast<const uint8_t*>(scratch.data()));
+    }
+    return true;
 }
 
 cairo_surface_t* Connection::surfaceFor(xcb_window_t w, int width, int height) const {

@@ -45,6 +45,13 @@ public:
     // window pixels, with nearest-neighbour scaling so pixels stay sharp.
     static void copyScaled(cairo_surface_t* source, cairo_surface_t* target, int scale, int x, int y, int width,
                            int height);
+    // As copyScaled, straight onto a window of the root visual with PutImage
+    // requests of whole rows (no round trip, no upload of the whole source):
+    // when the screen keeps 24-bit colour in 32-bit pixels, the byte order of
+    // cairo's ARGB32. false when it does not (then copyScaled serves).
+    // `scratch` is kept by the caller so that steady drawing allocates nothing.
+    bool putScaled(cairo_surface_t* source, xcb_window_t target, xcb_gcontext_t gc, int scale, int x, int y, int width,
+                   int height, std::vector<uint32_t>& scratch);
     // A cairo surface drawing onto the window.
     cairo_surface_t* surfaceFor(xcb_window_t w, int width, int height) const;
 
@@ -55,6 +62,8 @@ private:
     xcb_screen_t* mScreen = nullptr;
     xcb_visualtype_t* mVisual = nullptr;
     xcb_key_symbols_t* mKeys = nullptr;
+    bool mPutImage = false;   // the screen takes ARGB32 rows as they are
+    uint32_t mMaxRequestBytes = 0;
     std::vector<std::pair<std::string, xcb_atom_t>> mAtoms;
 };
 
