@@ -36,3 +36,12 @@ constexpr uint32_t audioOutputPort(uint32_t channel) { return kPortFirstAudio + 
 inline constexpr int32_t kMidiNoteOffset = 12;
 
 }  // namespace lumo::lv2
+
+namespace lumo::lv2 {
+
+// State keys: the temperament's title (atom:String) and the Tuning port's
+// number it was saved with (atom:Int).
+inline constexpr const char* kTemperamentStateKey = "urn:lumo:strobe-tuner#temperament";
+inline constexpr const char* kTuningStateKey = "urn:lumo:strobe-tuner#tuning";
+
+}  // namespace lumo::lv2

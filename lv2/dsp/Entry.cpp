@@ -11,11 +11,13 @@ namespace {
 
 template <uint32_t Channels>
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
-    const LV2_Worker_Schedule* worker = nullptr;
-    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f)
+    TunerPlugin::HostFeatures host;
+    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
         if (std::strcmp((*f)->URI, LV2_WORKER__schedule) == 0)
-            worker = static_cast<const LV2_Worker_Schedule*>((*f)->data);
-    return TunerPlugin::create(rate, Channels, shippedTemperamentRows(), worker);
+            host.worker = static_cast<const LV2_Worker_Schedule*>((*f)->data);
+        if (std::strcmp((*f)->URI, LV2_URID__map) == 0) host.map = static_cast<const LV2_URID_Map*>((*f)->data);
+    }
+    return TunerPlugin::create(rate, Channels, shippedTemperamentRows(), host);
 }
 
 TunerPlugin* plugin(LV2_Handle h) { return static_cast<TunerPlugin*>(h); }
@@ -34,8 +36,19 @@ LV2_Worker_Status workResponse(LV2_Handle h, uint32_t size, const void* data) {
 }
 const LV2_Worker_Interface kWorker = {work, workResponse, nullptr};
 
+LV2_State_Status save(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
+                      const LV2_Feature* const*) {
+    return plugin(h)->save(store, handle);
+}
+LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
+                         const LV2_Feature* const*) {
+    return plugin(h)->restore(retrieve, handle);
+}
+const LV2_State_Interface kState = {save, restore};
+
 const void* extensionData(const char* uri) {
     if (std::strcmp(uri, LV2_WORKER__interface) == 0) return &kWorker;
+    if (std::strcmp(uri, LV2_STATE__interface) == 0) return &kState;
     return nullptr;
 }
 

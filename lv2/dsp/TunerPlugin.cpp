@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include <lv2/atom/atom.h>
+
+#include "TunerTemperaments.h"
 #include "core/NumericCast.h"
 
 namespace lumo::lv2 {
@@ -16,19 +19,28 @@ constexpr uint32_t kSliceFrames = 4096;
 }  // namespace
 
 TunerPlugin* TunerPlugin::create(double sampleRateHz, uint32_t channels,
-                                 std::span<const core::TemperamentTable> rows, const LV2_Worker_Schedule* worker) {
+                                 std::span<const core::TemperamentTable> rows, const HostFeatures& host) {
     if (!CaptureAccumulator::AcceptsSampleRate(sampleRateHz) || channels < 1 || channels > kMaxChannels)
         return nullptr;
     try {
-        return new TunerPlugin(sampleRateHz, channels, rows, worker);
+        return new TunerPlugin(sampleRateHz, channels, rows, host);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
 TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const core::TemperamentTable> rows,
-                         const LV2_Worker_Schedule* worker)
-    : mSampleRateHz(sampleRateHz), mChannels(channels), mRows(rows), mWorker(worker) {
+                         const HostFeatures& host)
+    : mSampleRateHz(sampleRateHz),
+      mChannels(channels),
+      mRows(rows),
+      mWorker(host.worker),
+      mTuning(shippedEqualTemperamentTitle(), shippedTemperamentTitles()) {
+    if (host.map != nullptr) {
+        LV2_URID_Map_Handle h = host.map->handle;
+        mUrids = {host.map->map(h, kTemperamentStateKey), host.map->map(h, kTuningStateKey),
+                  host.map->map(h, LV2_ATOM__String), host.map->map(h, LV2_ATOM__Int)};
+    }
     mCapture.Create(sampleRateHz);
     if (mWorker != nullptr) mHandedBlock.assign(TunerCaptureBlockLength(sampleRateHz), 0.0f);
     mCapture.ReserveMix(kSliceFrames);
@@ -64,11 +76,16 @@ void TunerPlugin::activate() {
     mFramesSinceHandOver = 0;
 }
 
-core::TunerSettings TunerPlugin::settings() const {
+int32_t TunerPlugin::portTuning() const {
+    return mControls[kPortTuning] ? core::truncToInt32(*mControls[kPortTuning]) : 0;
+}
+
+// [render thread] no locks, no allocation
+core::TunerSettings TunerPlugin::settings() {
     auto read = [this](Port port, float fallback) { return mControls[port] ? *mControls[port] : fallback; };
     core::TunerSettings s;
     s.referencePitchHz = read(kPortReference, s.referencePitchHz);
-    s.tuning = core::truncToInt32(read(kPortTuning, 0.0f));
+    s.tuning = mTuning.effective(portTuning());
     s.tonic = core::truncToInt32(read(kPortTonic, 0.0f));
     s.transpose = core::truncToInt32(read(kPortTranspose, 0.0f));
     return s;

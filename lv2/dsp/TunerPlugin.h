@@ -3,6 +3,8 @@
 // audio ports, and the readout of each completed block on the output ports.
 // With the host's worker the readout runs there, off the render thread; a
 // host without one gets it inline.
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
 #include <array>
@@ -13,6 +15,7 @@
 #include "CaptureAccumulator.h"
 #include "TunerPorts.h"
 #include "TunerReadout.h"
+#include "TuningSelection.h"
 #include "core/Temperaments.h"
 
 namespace lumo::lv2 {
@@ -21,10 +24,16 @@ class TunerPlugin {
 public:
     static constexpr uint32_t kMaxChannels = 2;
 
+    // The host's offers; any may be null.
+    struct HostFeatures {
+        const LV2_Worker_Schedule* worker = nullptr;
+        const LV2_URID_Map* map = nullptr;
+    };
+
     // [main thread] Refuses (nullptr) a rate the unit refuses. `rows` are the
-    // bundle's temperaments, which outlive every instance; `worker` may be null.
+    // bundle's temperaments, which outlive every instance.
     static TunerPlugin* create(double sampleRateHz, uint32_t channels, std::span<const core::TemperamentTable> rows,
-                               const LV2_Worker_Schedule* worker);
+                               const HostFeatures& host);
     ~TunerPlugin();
 
     // [any thread] as the host connects ports, also between runs
@@ -40,6 +49,11 @@ public:
     // [render thread] the readout is back; the next block may go
     LV2_Worker_Status workResponse(uint32_t size, const void* data);
 
+    // [main thread] not during a run: the temperament by title, and the Tuning
+    // port's number it was saved with. Needs the host's URID map.
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
 private:
     // What travels to the worker; the samples wait in mHandedBlock.
     struct BlockMessage {
@@ -49,16 +63,21 @@ private:
     };
 
     TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const core::TemperamentTable> rows,
-                const LV2_Worker_Schedule* worker);
+                const HostFeatures& host);
     // [render thread] from the accumulator, once per completed block
     static void onBlock(void* context, const float* samples, uint32_t frameCount);
-    core::TunerSettings settings() const;
+    core::TunerSettings settings();
+    int32_t portTuning() const;
     void showReadout();
 
     const double mSampleRateHz;
     const uint32_t mChannels;
     const std::span<const core::TemperamentTable> mRows;
     const LV2_Worker_Schedule* const mWorker;
+    struct Urids {
+        LV2_URID temperament = 0, tuning = 0, atomString = 0, atomInt = 0;
+    } mUrids;
+    TuningSelection mTuning;
     CaptureAccumulator mCapture;
     TunerReadout mReadout;  // the worker's while a block is handed over
     ReadoutValues mShown;   // the render thread's

@@ -10,5 +10,7 @@ namespace lumo::lv2 {
 // [any thread] static data
 std::span<const core::TemperamentTable> shippedTemperamentRows();
 std::span<const char* const> shippedTemperamentTitles();
+// The title of Tuning 0, as the tuning menu shows it.
+const char* shippedEqualTemperamentTitle();
 
 }  // namespace lumo::lv2

@@ -4,6 +4,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
@@ -294,6 +295,50 @@ void LilvRunner::run(uint32_t frames) {
 }
 
 // Spins rather than sleeps, so the caller's core and caches stay as they were.
+namespace {
+
+struct PortAccess {
+    LilvRunner* runner;
+    LV2_URID floatType;
+};
+
+const void* portValue(const char* symbol, void* user, uint32_t* size, uint32_t* type) {
+    auto* access = static_cast<PortAccess*>(user);
+    *size = sizeof(float);
+    *type = access->floatType;
+    return &access->runner->control(symbol);
+}
+
+void setPortValue(const char* symbol, void* user, const void* value, uint32_t size, uint32_t type) {
+    auto* access = static_cast<PortAccess*>(user);
+    if (size == sizeof(float) && type == access->floatType)
+        std::memcpy(&access->runner->control(symbol), value, sizeof(float));
+}
+
+}  // namespace
+
+void LilvRunner::saveState(const std::string& dir) {
+    Impl& m = *mImpl;
+    PortAccess access{this, m.id(LV2_ATOM__Float)};
+    LilvState* state = lilv_state_new_from_instance(m.plugin, m.instance, &m.map, nullptr, nullptr, nullptr,
+                                                    dir.c_str(), &portValue, &access,
+                                                    LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+    if (state == nullptr) throw std::runtime_error("no state from the instance");
+    const int failed = lilv_state_save(m.world, &m.map, &m.unmap, state, nullptr, dir.c_str(), "state.ttl");
+    lilv_state_free(state);
+    if (failed) throw std::runtime_error("cannot save the state in " + dir);
+}
+
+void LilvRunner::restoreState(const std::string& dir) {
+    Impl& m = *mImpl;
+    const std::string path = dir + "/state.ttl";
+    LilvState* state = lilv_state_new_from_file(m.world, &m.map, nullptr, path.c_str());
+    if (state == nullptr) throw std::runtime_error("cannot read " + path);
+    PortAccess access{this, m.id(LV2_ATOM__Float)};
+    lilv_state_restore(state, m.instance, &setPortValue, &access, 0, nullptr);
+    lilv_state_free(state);
+}
+
 void LilvRunner::waitForWorker() {
     while (mImpl->jobsOpen.load() > 0) {
     }

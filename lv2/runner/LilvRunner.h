@@ -46,6 +46,11 @@ public:
     // [main thread] Waits until the worker thread has answered every job.
     void waitForWorker();
 
+    // [main thread] The plug-in's state (input control ports and its own) as
+    // lilv saves it: DIR/state.ttl. Restoring sets the ports, then the rest.
+    void saveState(const std::string& dir);
+    void restoreState(const std::string& dir);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> mImpl;

@@ -1,0 +1,29 @@
+#include "TuningSelection.h"
+
+namespace lumo::lv2 {
+
+// [render thread] no locks, no allocation
+int32_t TuningSelection::effective(int32_t portTuning) {
+    // A port moved by the host or the user ends the title's rule for good.
+    if (mOverriding && portTuning != mOverriddenPort) mOverriding = false;
+    return resolve(portTuning);
+}
+
+const char* TuningSelection::title(int32_t tuning) const {
+    if (tuning == 0) return mEqualTitle;
+    if (tuning < 0 || static_cast<size_t>(tuning) > mTitles.size()) return nullptr;
+    return mTitles[static_cast<size_t>(tuning - 1)];
+}
+
+void TuningSelection::restore(std::string_view wanted, int32_t savedPortTuning) {
+    mOverriding = false;
+    for (int32_t t = 0; static_cast<size_t>(t) <= mTitles.size(); ++t) {
+        if (wanted != title(t)) continue;
+        mOverriding = true;
+        mOverriddenPort = savedPortTuning;
+        mTuning = t;
+        return;
+    }
+}
+
+}  // namespace lumo::lv2

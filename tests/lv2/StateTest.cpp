@@ -1,0 +1,129 @@
+// The plug-in's state in lilv's own save and restore: the ports come back, and
+// the temperament comes back by its title even where a grown list has moved
+// its number; a title the list does not hold leaves the port's number.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LilvRunner.h"
+#include "TestFiles.h"
+#include "TunerPorts.h"
+#include "TunerUnitProperties.h"
+
+namespace {
+
+using lumo::lv2::LilvRunner;
+
+constexpr double kRate = 48000.0;
+constexpr uint32_t kSlice = 480;
+
+// The cents a steady E4 reads after half a second: temperaments disagree on E.
+float centsOfE(LilvRunner& host) {
+    const double hz = 440.0 * std::pow(2.0, -5.0 / 12.0);
+    const uint32_t in = host.audioInputs()[0];
+    for (uint64_t frame = 0; frame < uint64_t(kRate / 2); frame += kSlice) {
+        float* buffer = host.audio(in);
+        for (uint32_t i = 0; i < kSlice; ++i) buffer[i] = float(0.5 * std::sin(2 * M_PI * hz * double(frame + i) / kRate));
+        host.run(kSlice);
+    }
+    return host.control("cents");
+}
+
+float centsUnder(float tuning) {
+    LilvRunner host(lumo::lv2::kMonoUri, kRate, kSlice, LUMO_LV2_BUNDLE);
+    host.activate();
+    host.control("tuning") = tuning;
+    return centsOfE(host);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+// The state as a session saved while the temperament was Tuning `number`:
+// the port's value and the number beside the title.
+std::string savedAsTuning(const std::string& state, int number) {
+    const std::regex port("(lv2:symbol \"tuning\" ;\\s*pset:value )[-0-9.e]+");
+    const std::regex beside("(<urn:lumo:strobe-tuner#tuning> \")[0-9]+");
+    EXPECT_TRUE(std::regex_search(state, port)) << state;
+    EXPECT_TRUE(std::regex_search(state, beside)) << state;
+    // Two-digit group references: the replacement starts with a digit.
+    const std::string n = std::to_string(number);
+    return std::regex_replace(std::regex_replace(state, port, "$01" + n + ".0"), beside, "$01" + n);
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class State : public ::testing::Test {
+protected:
+    // Saved with Werckmeister III (Tuning 12 in the shipped list) at A = 415.
+    void SetUp() override {
+        LilvRunner host(lumo::lv2::kMonoUri, kRate, kSlice, LUMO_LV2_BUNDLE);
+        host.activate();
+        host.control("tuning") = 12.0f;
+        host.control("reference") = 415.0f;
+        host.saveState(folder.path());
+        saved = readFile(folder.file("state.ttl"));
+    }
+
+    float restoredCents(const std::string& state, float* tuningPort = nullptr, float changeTo = -1.0f) {
+        writeFile(folder.file("state.ttl"), state);
+        LilvRunner host(lumo::lv2::kMonoUri, kRate, kSlice, LUMO_LV2_BUNDLE);
+        host.activate();
+        host.restoreState(folder.path());
+        EXPECT_EQ(host.control("reference"), 415.0f);
+        host.control("reference") = 440.0f;  // the comparisons are made at A = 440
+        if (tuningPort) *tuningPort = host.control("tuning");
+        if (changeTo >= 0.0f) host.control("tuning") = changeTo;
+        return centsOfE(host);
+    }
+
+    hosttest::TempFolder folder;
+    std::string saved;
+};
+
+TEST_F(State, NamesTheTemperamentAndRestoresThePorts) {
+    EXPECT_NE(saved.find("\"Werckmeister III\""), std::string::npos) << saved;
+    float port = 0;
+    EXPECT_TRUE(sameBits(restoredCents(saved, &port), centsUnder(12.0f)));
+    EXPECT_EQ(port, 12.0f);
+}
+
+TEST_F(State, TitleWinsWhereTheListHasMovedTheNumber) {
+    // The session was saved when Werckmeister III was Tuning 5.
+    const std::string older = savedAsTuning(saved, 5);
+    float port = 0;
+    const float cents = restoredCents(older, &port);
+    EXPECT_EQ(port, 5.0f);
+    EXPECT_TRUE(sameBits(cents, centsUnder(12.0f)));
+    EXPECT_FALSE(sameBits(cents, centsUnder(5.0f)));
+    // A later choice on the port is taken as it is.
+    EXPECT_TRUE(sameBits(restoredCents(older, nullptr, 6.0f), centsUnder(6.0f)));
+}
+
+TEST_F(State, UnknownTitleLeavesThePortsNumber) {
+    std::string renamed = savedAsTuning(saved, 5);
+    renamed = std::regex_replace(renamed, std::regex("\"Werckmeister III\""), "\"Not a temperament\"");
+    EXPECT_TRUE(sameBits(restoredCents(renamed), centsUnder(5.0f)));
+}
+
+// A number of the wrong type is not taken: the port's number stands.
+TEST_F(State, MistypedNumberIsIgnored) {
+    std::string mistyped = savedAsTuning(saved, 5);
+    mistyped = std::regex_replace(mistyped, std::regex("\"5\"\\^\\^xsd:int"), "\"5\"");
+    ASSERT_EQ(mistyped.find("xsd:int"), std::string::npos) << mistyped;
+    EXPECT_TRUE(sameBits(restoredCents(mistyped), centsUnder(5.0f)));
+}
+
+}  // namespace
