@@ -24,7 +24,9 @@ FUZZ_SECONDS ?= 60
 BENCH_BUILD ?= $(BUILD)-bench
 # `make install PREFIX=...`: the program in PREFIX/bin, its libraries and the
 # component bundle in PREFIX/lib/lumo-tuner; the tree may be moved afterwards.
+# The LV2 bundle goes to LV2_DIR (`make install LV2_DIR=~/.lv2` for one user).
 PREFIX ?= /usr/local
+LV2_DIR ?= $(PREFIX)/lib/lv2
 # The demo builds only the program and its bundles, and shows its build log
 # only when the build fails.
 DEMO_LOG = $(BUILD)/demo-build.log
@@ -57,7 +59,9 @@ demo: | deps
 	$(BUILD)/host/lumo-tuner demo
 
 install: program
+	cmake --build $(BUILD) -j $(JOBS) --target lumo_lv2
 	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --component lv2 --prefix $(LV2_DIR)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

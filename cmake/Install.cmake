@@ -22,3 +22,10 @@ set_target_properties(LumoStrobeTunerAU PROPERTIES INSTALL_RPATH "$ORIGIN/../../
 install(TARGETS LumoStrobeTunerCocoaUI
         LIBRARY DESTINATION ${LUMO_INSTALL_DIR}/LumoStrobeTunerAU.component/Contents/Resources/LumoStrobeTunerCocoaUI.bundle/Contents/Linux)
 set_target_properties(LumoStrobeTunerCocoaUI PROPERTIES INSTALL_RPATH "$ORIGIN/../../../../../..")
+
+# The LV2 bundle, as its own component (left out of the default install, whose
+# prefix is the program's): `cmake --install BUILD --component lv2 --prefix DIR`
+# makes DIR/LumoStrobeTuner.lv2, DIR being PREFIX/lib/lv2 or ~/.lv2.
+install(FILES ${LUMO_LV2_DIR}/manifest.ttl ${LUMO_LV2_DIR}/LumoStrobeTuner.ttl
+        DESTINATION LumoStrobeTuner.lv2 COMPONENT lv2 EXCLUDE_FROM_ALL)
+install(TARGETS LumoStrobeTunerLV2 LIBRARY DESTINATION LumoStrobeTuner.lv2 COMPONENT lv2 EXCLUDE_FROM_ALL)

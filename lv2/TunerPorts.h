@@ -24,7 +24,9 @@ enum Port : uint32_t {
     kPortCents = 6,      // out: deviation of the shown note
     kPortInTune = 7,     // out: the in-tune light
     kPortLevel = 8,      // out: the level number of the last block
-    kControlPortCount = 9,
+    kPortPreciseFrequency = 9,  // out: the precise detector's Hz for the last block, 0 when none
+    kPortPreciseCents = 10,     // out: its deviation from the nearest note, 0 when none
+    kControlPortCount = 11,
     kPortFirstAudio = kControlPortCount,
 };
 

@@ -35,16 +35,17 @@ TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const
       mChannels(channels),
       mRows(rows),
       mWorker(host.worker),
-      mTuning(shippedEqualTemperamentTitle(), shippedTemperamentTitles()) {
+      mTuning(shippedEqualTemperamentTitle(), shippedTemperamentTitles()),
+      mReadout(sampleRateHz) {
     if (host.map != nullptr) {
         LV2_URID_Map_Handle h = host.map->handle;
         mUrids = {host.map->map(h, kTemperamentStateKey), host.map->map(h, kTuningStateKey),
                   host.map->map(h, LV2_ATOM__String), host.map->map(h, LV2_ATOM__Int)};
     }
     mCapture.Create(sampleRateHz);
-    if (mWorker != nullptr) mHandedBlock.assign(TunerCaptureBlockLength(sampleRateHz), 0.0f);
+    mBlockLength = TunerCaptureBlockLength(sampleRateHz);
+    if (mWorker != nullptr) mHandOver.assign(size_t(mBlockLength) * kHandOverSlots, 0.0f);
     mCapture.ReserveMix(kSliceFrames);
-    mReadout.reset(sampleRateHz);
     mCapture.SetCallback(&TunerPlugin::onBlock);
     mCapture.SetContext(this);
 }
@@ -71,7 +72,7 @@ void TunerPlugin::connect(uint32_t port, void* data) {
 // hosts activate with their worker idle.
 void TunerPlugin::activate() {
     mCapture.Restart(mSampleRateHz);
-    mReadout.reset(mSampleRateHz);
+    mReadout.reset();
     mShown = {};
     mFramesSinceHandOver = 0;
 }
@@ -107,7 +108,8 @@ void TunerPlugin::run(uint32_t frames) {
 // [render thread] no locks, no allocation
 void TunerPlugin::showReadout() {
     const ReadoutValues& v = mShown;
-    const float shown[kControlPortCount] = {0, 0, 0, 0, v.frequencyHz, v.midiNote, v.cents, v.inTune, v.level};
+    const float shown[kControlPortCount] = {0, 0, 0, 0, v.frequencyHz, v.midiNote, v.cents, v.inTune, v.level,
+                                            v.preciseHz, v.preciseCents};
     for (uint32_t port = kPortFrequency; port < kControlPortCount; ++port)
         if (mOutputs[port] != nullptr) *mOutputs[port] = shown[port];
 }
@@ -116,21 +118,28 @@ void TunerPlugin::showReadout() {
 void TunerPlugin::onBlock(void* context, const float* samples, uint32_t frameCount) {
     auto* self = static_cast<TunerPlugin*>(context);
     self->mFramesSinceHandOver += frameCount;
-    // While the worker still has a block, this one goes unread; its time counts.
-    if (self->mBlockHandedOver) return;
-    if (self->mWorker != nullptr && frameCount == self->mHandedBlock.size()) {
-        std::copy_n(samples, frameCount, self->mHandedBlock.data());
-        const BlockMessage message{frameCount, self->mFramesSinceHandOver, self->settings()};
-        if (self->mWorker->schedule_work(self->mWorker->handle, sizeof message, &message) == LV2_WORKER_SUCCESS) {
-            self->mBlockHandedOver = true;
-            self->mFramesSinceHandOver = 0;
-            return;
-        }
+    if (self->mWorker == nullptr || frameCount != self->mBlockLength) {
+        self->mReadout.addBlock(samples, frameCount, self->mFramesSinceHandOver, self->settings(), self->mRows);
+        self->mFramesSinceHandOver = 0;
+        self->mShown = self->mReadout.values();
+        return;
     }
-    // No worker, or its queue is full: read the block here.
-    self->mReadout.addBlock(samples, frameCount, self->mFramesSinceHandOver, self->settings(), self->mRows);
+    // Every slot with the worker: this block goes unread, its time counts.
+    if (self->mSlotsHandedOver == kHandOverSlots) {
+        self->mGap = true;
+        return;
+    }
+    const uint32_t slot = self->mNextSlot;
+    std::copy_n(samples, frameCount, self->mHandOver.data() + size_t(slot) * self->mBlockLength);
+    const BlockMessage message{slot, frameCount, self->mFramesSinceHandOver, self->mGap, self->settings()};
+    if (self->mWorker->schedule_work(self->mWorker->handle, sizeof message, &message) != LV2_WORKER_SUCCESS) {
+        self->mGap = true;
+        return;
+    }
+    self->mNextSlot = (slot + 1) % kHandOverSlots;
+    ++self->mSlotsHandedOver;
+    self->mGap = false;
     self->mFramesSinceHandOver = 0;
-    self->mShown = self->mReadout.values();
 }
 
 // [worker thread]
@@ -139,14 +148,17 @@ LV2_Worker_Status TunerPlugin::work(LV2_Worker_Respond_Function respond, LV2_Wor
     if (size != sizeof(BlockMessage)) return LV2_WORKER_ERR_UNKNOWN;
     BlockMessage message;
     std::memcpy(&message, data, sizeof message);
-    mReadout.addBlock(mHandedBlock.data(), message.frameCount, message.elapsedFrames, message.settings, mRows);
+    if (message.slot >= kHandOverSlots || message.frameCount != mBlockLength) return LV2_WORKER_ERR_UNKNOWN;
+    if (message.afterGap) mReadout.restartPrecise();
+    mReadout.addBlock(mHandOver.data() + size_t(message.slot) * mBlockLength, message.frameCount,
+                      message.elapsedFrames, message.settings, mRows);
     const ReadoutValues values = mReadout.values();
     return respond(handle, sizeof values, &values);
 }
 
 // [render thread] no locks, no allocation
 LV2_Worker_Status TunerPlugin::workResponse(uint32_t size, const void* data) {
-    mBlockHandedOver = false;
+    if (mSlotsHandedOver > 0) --mSlotsHandedOver;
     if (size != sizeof(ReadoutValues)) return LV2_WORKER_ERR_UNKNOWN;
     std::memcpy(&mShown, data, sizeof mShown);
     // Hosts read the outputs after the responses of a cycle: show it now.

@@ -55,12 +55,18 @@ public:
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
 private:
-    // What travels to the worker; the samples wait in mHandedBlock.
+    // What travels to the worker; the samples wait in their slot.
     struct BlockMessage {
+        uint32_t slot;
         uint32_t frameCount;
         uint64_t elapsedFrames;
+        bool afterGap;  // blocks before it went unread: the precise history starts anew
         core::TunerSettings settings;
     };
+    // Blocks that may be with the worker at once: a render call may complete
+    // several (a long call at a low rate), and each must reach the worker in
+    // order for the precise detector's history.
+    static constexpr uint32_t kHandOverSlots = 8;
 
     TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const core::TemperamentTable> rows,
                 const HostFeatures& host);
@@ -82,10 +88,14 @@ private:
     TunerReadout mReadout;  // the worker's while a block is handed over
     ReadoutValues mShown;   // the render thread's
 
-    // The block the worker reads. Written only while no block is handed over;
-    // the host's worker queue orders the copy before the worker's read.
-    std::vector<float> mHandedBlock;
-    bool mBlockHandedOver = false;
+    // The blocks the worker reads, used in turn. A slot is written only while
+    // it is not handed over; the host's worker queue orders the copy before
+    // the worker's read, and the response the read before the next copy.
+    std::vector<float> mHandOver;  // kHandOverSlots blocks
+    uint32_t mBlockLength = 0;
+    uint32_t mNextSlot = 0;
+    uint32_t mSlotsHandedOver = 0;
+    bool mGap = false;
     uint64_t mFramesSinceHandOver = 0;
 
     std::array<const float*, kControlPortCount> mControls{};

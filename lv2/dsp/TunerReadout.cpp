@@ -15,10 +15,14 @@ constexpr double kInTuneTimeoutSeconds = 0.2;
 
 }  // namespace
 
-void TunerReadout::reset(double sampleRateHz) {
+TunerReadout::TunerReadout(double sampleRateHz)
+    : mPrecise(sampleRateHz),
+      mSampleRateHz(core::toFloat(sampleRateHz)),
+      mSecondsPerFrame(sampleRateHz > 0.0 ? 1.0 / sampleRateHz : 0.0) {}
+
+void TunerReadout::reset() {
     mValues = {};
-    mSampleRateHz = core::toFloat(sampleRateHz);
-    mSecondsPerFrame = sampleRateHz > 0.0 ? 1.0 / sampleRateHz : 0.0;
+    mPrecise.reset();
     mNow = 0.0;
     mInTuneDeadline = 0.0;
     mFrequencyHz = 0.0f;
@@ -48,6 +52,11 @@ void TunerReadout::addBlock(const float* samples, uint32_t frameCount, uint64_t 
         mValues.inTune = core::meterLights(wholeCents).inTune == core::DotImage::Green28 ? 1.0f : 0.0f;
     }
     if (mNow > mInTuneDeadline) mValues.inTune = 0.0f;
+
+    // The precise detector reads every block it is given, as the panel's does.
+    mValues.preciseHz = mPrecise.process(samples, frameCount);
+    const core::NoteReading precise = core::computeNoteReading(mValues.preciseHz, settings, rows);
+    mValues.preciseCents = precise.inRange ? precise.deviationSemitones * 100.0f : 0.0f;
 }
 
 }  // namespace lumo::lv2

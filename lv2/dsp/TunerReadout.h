@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/NoteCalculator.h"
+#include "core/PrecisePitch.h"
 #include "core/Temperaments.h"
 
 namespace lumo::lv2 {
@@ -16,12 +17,19 @@ struct ReadoutValues {
     float cents = 0.0f;        // deviation of the shown note
     float inTune = 0.0f;       // 1 while the panel's in-tune light is lit
     float level = 0.0f;        // level number of the last block
+    float preciseHz = 0.0f;    // the precise detector's reading of the last block, 0 when none
+    float preciseCents = 0.0f; // its deviation from the nearest note under the settings
 };
 
 class TunerReadout {
 public:
+    // [main thread] Allocates the precise detector's history.
+    explicit TunerReadout(double sampleRateHz);
     // [main thread] before any block, and at every restart of the capture.
-    void reset(double sampleRateHz);
+    void reset();
+    // [render thread] or the worker; no allocation. The next block does not
+    // follow the last one read.
+    void restartPrecise() { mPrecise.reset(); }
 
     // [render thread] or the worker; no allocation. One completed capture
     // block, `elapsedFrames` after the last one analysed (more than the block
@@ -35,6 +43,7 @@ public:
 
 private:
     ReadoutValues mValues;
+    core::PrecisePitchDetector mPrecise;
     float mSampleRateHz = 0.0f;
     double mSecondsPerFrame = 0.0;
     double mNow = 0.0;               // seconds of audio at the last block's end

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "DetectionWindow.h"
 #include "PanelTemperaments.h"
 #include "TunerParameters.h"
 #include "TunerPorts.h"
 #include "TunerSession.h"
 #include "TunerSettings.h"
 #include "core/Labels.h"
+#include "core/PrecisePitch.h"
 
 namespace {
 
@@ -99,8 +101,11 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
     inputPort(out, kPortTranspose, "transpose", kTunerParam_Transpose);
     out << "    lv2:portProperty lv2:integer ;\n    units:unit units:semitone12TET\n  ] ,\n";
 
-    const std::string hz = "    lv2:minimum 0.0 ;\n    lv2:maximum 4308.669 ;\n    units:unit units:hz ;\n";
-    outputPort(out, kPortFrequency, "frequency", "Detected Frequency", (hz + "    lv2:default 0.0\n").c_str());
+    auto hz = [](double highest) {
+        return "    lv2:minimum 0.0 ;\n    lv2:maximum " + number(float(highest)) +
+               " ;\n    units:unit units:hz ;\n    lv2:default 0.0\n";
+    };
+    outputPort(out, kPortFrequency, "frequency", "Detected Frequency", hz(kDetectionWindowHighHz).c_str());
     out << " ,\n";
     outputPort(out, kPortNote, "note", "Note (MIDI)",
                "    lv2:portProperty lv2:integer ;\n    lv2:minimum 0 ;\n    lv2:maximum 108 ;\n"
@@ -115,6 +120,12 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
     outputPort(out, kPortLevel, "level", "Input Level",
                "    lv2:portProperty lv2:integer ;\n    lv2:minimum 0 ;\n    lv2:maximum 96 ;\n"
                "    lv2:default 0\n");
+    out << " ,\n";
+    outputPort(out, kPortPreciseFrequency, "precise_frequency", "Precise Frequency",
+               hz(lumo::core::kPreciseHighestHz).c_str());
+    out << " ,\n";
+    outputPort(out, kPortPreciseCents, "precise_cents", "Precise Cents",
+               "    lv2:minimum -50.0 ;\n    lv2:maximum 50.0 ;\n    lv2:default 0.0 ;\n    units:unit units:cent\n");
     for (uint32_t c = 0; c < channels; ++c) {
         const std::string suffix = channels == 1 ? "" : "_" + std::to_string(c + 1);
         const std::string label = channels == 1 ? "" : c == 0 ? " Left" : " Right";

@@ -24,9 +24,11 @@ class JackLiveRates : public ::testing::TestWithParam<int> {};
 
 TEST_P(JackLiveRates, A445ToneReadsA4Plus19WithinThreeBlocks) {
     const int rate = GetParam();
-    ToneOnJack jack(rate);
+    // Periods of about 20 ms: with shorter ones a non-realtime server on a
+    // loaded machine misses so many cycles that few blocks are whole.
+    ToneOnJack jack(rate, rate > 48000 ? 2048 : 1024);
     ASSERT_TRUE(jack.ready) << jack.server.process().err();
-    Child live(liveArgs({"--seconds", "1.2", "--connect", "tone:out_1"}), {jack.server.env()});
+    Child live(liveArgs({"--seconds", "2", "--connect", "tone:out_1"}), {jack.server.env()});
     ASSERT_EQ(live.wait(30), 0) << live.err();
     const auto lines = hosttest::parseJsonLines(live.out());
     ASSERT_FALSE(lines.empty());
@@ -56,7 +58,7 @@ TEST_P(JackLiveRates, A445ToneReadsA4Plus19WithinThreeBlocks) {
     EXPECT_GE(agreeing * 4, clean * 3);
     for (size_t i = 1; i < blocks.size(); ++i) EXPECT_GT(blocks[i]["t"].number, blocks[i - 1]["t"].number);
     EXPECT_NE(blocks.back().find("xruns"), nullptr);
-    EXPECT_LT(blocks.back()["t"].number, 1.3);
+    EXPECT_LT(blocks.back()["t"].number, 2.1);
     EXPECT_EQ(linesOfType(lines, "summary").size(), 1u);
 }
 

@@ -1,6 +1,7 @@
 // The plug-in's capture blocks and their detection are the unit's and the
-// panel's: on a plucked-string recording, the frequency port after each block
-// equals what `lumo-tuner analyze` reports for that block, bit for bit.
+// panel's: on a plucked-string recording, the frequency ports after each block
+// (the panel's detector and the precise one) equal what `lumo-tuner analyze`
+// reports for that block, bit for bit.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -61,6 +62,7 @@ void writeFloatWav(const std::string& path, const std::vector<std::vector<float>
 struct Detection {
     size_t block;  // 1 for the first capture block
     float hz;
+    float preciseHz;
 };
 
 // `detected` of every block line, as the float the panel computed, with the
@@ -77,7 +79,8 @@ std::vector<Detection> analyzeDetections(const std::string& path, double rate) {
         const double position = line["t"].number / blockSeconds;
         const size_t block = size_t(std::llround(position));
         EXPECT_NEAR(position, double(block), 1e-3);
-        out.push_back({block, std::strtof(line["detected"].text.c_str(), nullptr)});
+        out.push_back({block, std::strtof(line["detected"].text.c_str(), nullptr),
+                       std::strtof(line["precise_hz"].text.c_str(), nullptr)});
     }
     return out;
 }
@@ -107,7 +110,7 @@ TEST_P(AnalyzeEquality, FrequencyPortMatchesEveryBlock) {
     const auto inputs = host.audioInputs();
     // Slices of 300 frames, cut short where a block completes so the port can
     // be read after each one.
-    std::vector<float> portAfterBlock(blocks + 1, -1.0f);
+    std::vector<float> portAfterBlock(blocks + 1, -1.0f), preciseAfterBlock(blocks + 1, -1.0f);
     size_t frame = 0;
     for (size_t block = 1; block <= blocks;) {
         const size_t blockEnd = block * blockLength;
@@ -115,7 +118,9 @@ TEST_P(AnalyzeEquality, FrequencyPortMatchesEveryBlock) {
         for (uint32_t ch = 0; ch < c.channels; ++ch) std::memcpy(host.audio(inputs[ch]), &planes[ch][frame], n * 4);
         host.run(n);
         frame += n;
-        if (frame == blockEnd) portAfterBlock[block++] = host.control("frequency");
+        if (frame != blockEnd) continue;
+        portAfterBlock[block] = host.control("frequency");
+        preciseAfterBlock[block++] = host.control("precise_frequency");
     }
 
     size_t compared = 0, pitched = 0;
@@ -124,6 +129,9 @@ TEST_P(AnalyzeEquality, FrequencyPortMatchesEveryBlock) {
         const float want = isInDetectionWindow(d.hz) ? d.hz : 0.0f;
         const float got = portAfterBlock[d.block];
         EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "block " << d.block << ": " << got << " for " << want;
+        const float precise = preciseAfterBlock[d.block];
+        EXPECT_EQ(std::memcmp(&precise, &d.preciseHz, sizeof precise), 0)
+            << "block " << d.block << ": precise " << precise << " for " << d.preciseHz;
         ++compared;
         if (want != 0.0f) ++pitched;
     }

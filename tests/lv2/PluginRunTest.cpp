@@ -31,12 +31,13 @@ struct Tone {
 };
 
 struct Reading {
-    float frequency, note, cents, inTune, level;
+    float frequency, note, cents, inTune, level, preciseHz, preciseCents;
 };
 
 Reading readPorts(LilvRunner& host) {
-    return {host.control("frequency"), host.control("note"), host.control("cents"), host.control("in_tune"),
-            host.control("level")};
+    return {host.control("frequency"), host.control("note"),      host.control("cents"),
+            host.control("in_tune"),   host.control("level"),     host.control("precise_frequency"),
+            host.control("precise_cents")};
 }
 
 // Runs `seconds` of the tone through the plug-in and checks every output
@@ -118,6 +119,11 @@ TEST_P(PluginRun, PassesThroughAndReadsTheTone) {
         sumCents += r.cents;
     }
     EXPECT_NEAR(sumHz / blocks.size(), 445.0, 0.1);
+    // The precise detector reads the tone itself to the hundredth, from its second block on.
+    for (size_t k = 1; k < blocks.size(); ++k) {
+        EXPECT_NEAR(blocks[k].preciseHz, 445.0f, 0.05f) << "block " << k;
+        EXPECT_NEAR(blocks[k].preciseCents, 19.56f, 0.2f) << "block " << k;
+    }
     EXPECT_NEAR(sumCents / blocks.size(), 19.6, 0.4);
 
     // The reference follows the port: 445 Hz is in tune at A = 445.
@@ -132,6 +138,8 @@ TEST_P(PluginRun, PassesThroughAndReadsTheTone) {
     EXPECT_EQ(r.inTune, 0.0f);
     EXPECT_EQ(r.level, 0.0f);
     EXPECT_EQ(r.note, 69.0f);
+    EXPECT_EQ(r.preciseHz, 0.0f);
+    EXPECT_EQ(r.preciseCents, 0.0f);
 }
 
 std::vector<Case> cases() {
