@@ -1,8 +1,7 @@
-// The live audio callback allocates nothing: every malloc in the process is
-// counted (operator new and the runtime's exception objects take it, the
-// unit's shared object included) while only the callback runs, over rates and
+// The live audio callback allocates nothing while only it runs, over rates and
 // period sizes from 1 frame to the largest, block completions included, and
 // for periods it must refuse.
+#include "CountedMalloc.h"
 #include "RendererFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,18 +9,6 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-// relaxed: a lone counter read after the calls on the same thread.
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// glibc lets the executable's malloc stand in for every object's.
-extern "C" void* __libc_malloc(std::size_t size);
-extern "C" void* malloc(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
 
 namespace {
 
