@@ -60,11 +60,8 @@ void checkOutputs(const Arguments& args, const std::vector<std::string>& files) 
     for (const char* option : {"output", "save-state", "sheet", "png"})
         if (auto path = args.value(option)) outputs.push_back({std::string("--") + option, *path});
     refuseSharedFiles(inputs, outputs);
-    if (auto out = args.value("output")) {
-        checkOutputFormat(*out);
-        checkOutputPath(*out);
-    }
-    for (const char* option : {"save-state", "sheet"})
+    if (auto out = args.value("output")) checkOutputFormat(*out);
+    for (const char* option : {"output", "save-state", "sheet"})
         if (auto path = args.value(option)) checkOutputPath(*path);
     if (auto folder = args.value("png")) PictureFolder::check(*folder, args.flag("force"));
 }
