@@ -54,6 +54,16 @@ std::string midiFile(const Family& f) {
     std::string track;
     putVarLen(track, 0);
     track += char(0xC0), track += char(f.program);
+    // The sound font's vibrato (a slow LFO on pitch) would move the truth
+    // within each block: SoundFont 2.01 NRPNs (CC 99 = 120, CC 98 = generator,
+    // data entry LSB then MSB) push the delay of both LFOs past the note.
+    for (int generator : {21, 23}) {  // delayModLFO, delayVibLFO
+        const int bytes[][2] = {{99, 120}, {98, generator}, {38, 127}, {6, 127}};
+        for (const auto& b : bytes) {
+            putVarLen(track, 0);
+            track += char(0xB0), track += char(b[0]), track += char(b[1]);
+        }
+    }
     const uint32_t hold = uint32_t(kHoldSeconds * 960), gap = uint32_t(kGapSeconds * 960);
     uint32_t delta = gap;
     for (int n : f.notes) {

@@ -28,12 +28,14 @@ constexpr uint32_t kSettledCandidates = 4;
 // Coarse periods shorter than this, in decimated samples, are too coarsely
 // sampled to be judged there: they are chosen again on the full-rate stream.
 constexpr double kCoarseResolvedLag = 16.0;
-// The two parts the NSDF compares, and the two halves of its window, may
-// differ this much in energy (a decay with a time constant above about 0.15 s),
-// no more (an onset, a re-plucked string, a note cut off).
-constexpr double kEnergyBalance = 2.5;
-// RMS below this (about -80 dBFS) is silence.
-constexpr double kSilenceRms = 1e-4;
+// The newer of the two parts the NSDF compares, and the newer half of its
+// window, may hold this much more energy than the older (more is an onset or a
+// re-plucked string), or this much less (less is a note cut off; a decay with a
+// time constant above about 35 ms stays inside).
+constexpr double kOnsetGrowth = 2.5;
+constexpr double kCutOffFall = 8.0;
+// RMS below this (-120 dBFS) is silence; quiet notes above it are still notes.
+constexpr double kSilenceRms = 1e-6;
 
 // Kaiser-windowed sinc: pass to 0.4 of the decimated rate, stop from 0.6 of
 // it (what folds back there lands above 0.4), about 50 dB down.
@@ -362,9 +364,10 @@ double PrecisePitchDetector::refine(const Buffer& b, double lag) const {
     if (first.value < kMinimumClarity) return 0.0;
     // A note that starts (or stops) inside the span compared gives a peak
     // that belongs to neither part: no reading until the span holds one sound.
-    const double balance = b.energyRatio(uint32_t(std::lround(first.lag)));
-    for (double ratio : {balance, b.halvesRatio})
-        if (!(ratio >= 1.0 / kEnergyBalance && ratio <= kEnergyBalance)) return 0.0;
+    // Both ratios read newer energy over older.
+    const double older = b.energyRatio(uint32_t(std::lround(first.lag)));
+    for (double growth : {older > 0.0 ? 1.0 / older : 1e300, b.halvesRatio})
+        if (!(growth <= kOnsetGrowth && growth >= 1.0 / kCutOffFall)) return 0.0;
     double period = first.lag;
     for (uint32_t k = 8; period * k <= double(b.maxLag) - 2.0; k *= 8) {
         const Peak p = b.peakNear(period * k, 1);
