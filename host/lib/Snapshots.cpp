@@ -79,7 +79,7 @@ void makeFolder(const std::string& path) {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0) makeFolder(path.substr(0, slash));
     if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
-        throw HostError(path + ": cannot create the folder (" + std::strerror(errno) + ")");
+        throw systemError(path, "cannot create the folder", errno);
 }
 
 void checkEvery(double everySeconds, double blockSeconds, double audioSeconds) {
