@@ -29,12 +29,6 @@ std::vector<std::string> namesIn(const std::string& folder) {
 
 }  // namespace
 
-bool isPictureName(const std::string& name) {
-    const std::string prefix = "panel-", suffix = "s.png";
-    return name.size() > prefix.size() + suffix.size() && name.rfind(prefix, 0) == 0 &&
-           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 void PictureFolder::check(const std::string& path, bool replace) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) {
@@ -76,7 +70,7 @@ void PictureFolder::commit() {
     if (!mReplace) throw HostError(mPath + ": the folder holds files already (--force replaces its pictures)");
     const std::vector<std::string> fresh = namesIn(mStaging);
     for (const std::string& name : namesIn(mPath))
-        if (isPictureName(name)) ::unlink((mPath + "/" + name).c_str());
+        if (isSnapshotFileName(name)) ::unlink((mPath + "/" + name).c_str());
     for (const std::string& name : fresh)
         if (::rename((mStaging + "/" + name).c_str(), (mPath + "/" + name).c_str()) != 0)
             throw systemError(mPath + "/" + name, "cannot put the picture in place", errno);

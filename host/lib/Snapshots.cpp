@@ -65,8 +65,16 @@ std::shared_ptr<cairo_surface_t> Thumbnail::decode() const {
     return std::shared_ptr<cairo_surface_t>(image, cairo_surface_destroy);
 }
 
+constexpr std::string_view kSnapshotPrefix = "panel-", kSnapshotSuffix = "s.png";
+
 std::string snapshotFileName(double seconds) {
-    return formatted("panel-%08.3fs.png", seconds < 0 ? 0.0 : seconds);
+    return std::string(kSnapshotPrefix) + formatted("%08.3f", seconds < 0 ? 0.0 : seconds) +
+           std::string(kSnapshotSuffix);
+}
+
+bool isSnapshotFileName(std::string_view name) {
+    return name.size() > kSnapshotPrefix.size() + kSnapshotSuffix.size() && name.starts_with(kSnapshotPrefix) &&
+           name.ends_with(kSnapshotSuffix);
 }
 
 void makeFolder(const std::string& path) {
