@@ -151,9 +151,10 @@ void BM_LiveSession(benchmark::State& state) {
         session.reader().readCounts(seen, dropped);
         double firstNote = 0;
         const auto observer = loop->addObserver([&] {
+            if (firstNote != 0 || feeder.onset() == 0) return;  // the steady part measures the tuner alone
             int64_t blocks = 0, lost = 0;
             session.reader().readCounts(blocks, lost);
-            if (blocks <= seen || firstNote != 0 || feeder.onset() == 0) return;
+            if (blocks <= seen) return;
             seen = blocks;
             const lumo::host::PanelReading r = session.reader().read(0, false);
             if (r.accepted() && r.shownNote() == "A4") firstNote = Clock::now();

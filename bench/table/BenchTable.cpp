@@ -23,6 +23,7 @@ struct Result {
     std::optional<double> itemsPerSecond;
     std::map<std::string, double> counters;
     std::string error;
+    std::string label;
 };
 
 double toMicroseconds(double t, const std::string& unit) {
@@ -50,6 +51,7 @@ std::map<std::string, Result> collect(const std::vector<JsonValue>& documents) {
             r.unit = b.stringAt("time_unit");
             r.itemsPerSecond = b.numberAt("items_per_second");
             r.error = b.stringAt("error_message");
+            r.label = b.stringAt("label");
             for (const auto& [key, value] : b.members)
                 if (value.kind == JsonValue::Kind::Number && std::find(known.begin(), known.end(), key) == known.end())
                     r.counters[key] = value.number;
@@ -244,19 +246,41 @@ void liveRows(const std::map<std::string, Result>& results, std::vector<Row>& ro
 }
 
 // Any benchmark that reports a "x_realtime" counter: audio seconds analysed
-// per second of wall time.
+// per second of wall time, against its own "aim_x_realtime" or 200.
 void analysisRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
     bool any = false;
     for (const auto& [name, r] : results) {
         const auto it = r.counters.find("x_realtime");
         if (it == r.counters.end()) continue;
         any = true;
-        Row row{"file analysis " + name, fixed(it->second, 0), "x real time", "", "", ">= 200",
-                it->second >= 200 ? "yes" : "NO"};
+        const auto aimIt = r.counters.find("aim_x_realtime");
+        const double aim = aimIt != r.counters.end() ? aimIt->second : 200;
+        // Runs of the program itself carry an aim and name their output mode in the label.
+        const bool program = aimIt != r.counters.end() && !r.label.empty();
+        const std::string what = program ? "lumo-tuner analyze, " + r.label : "file analysis " + name;
+        Row row{what, fixed(it->second, 0), "x real time", "", "", ">= " + fixed(aim, 0),
+                it->second >= aim ? "yes" : "NO"};
         if (!r.error.empty()) row.met = "error: " + r.error;
         rows.push_back(row);
     }
     if (!any) rows.push_back({"file analysis", "-", "x real time", "", "", ">= 200", "not built"});
+}
+
+// Any benchmark that reports "peak_rss_mb": a process's largest resident set
+// against its "ceiling_mb".
+void memoryRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
+    for (const auto& [name, r] : results) {
+        const auto it = r.counters.find("peak_rss_mb");
+        if (it == r.counters.end()) continue;
+        const auto ceiling = r.counters.find("ceiling_mb");
+        const auto hours = r.counters.find("audio_hours");
+        const double limit = ceiling != r.counters.end() ? ceiling->second : 0;
+        Row row{"lumo-tuner peak memory, " + (r.label.empty() ? name : r.label) +
+                    (hours != r.counters.end() ? ", " + fixed(hours->second, 0) + " h of audio" : ""),
+                fixed(it->second, 1), "MB", "", "", "< " + fixed(limit, 0), it->second < limit ? "yes" : "NO"};
+        if (!r.error.empty()) row.met = "error: " + r.error;
+        rows.push_back(row);
+    }
 }
 
 void print(const std::vector<Row>& rows) {
@@ -312,6 +336,7 @@ int main(int argc, char** argv) {
     preciseRows(results, rows);
     analysisRows(results, rows);
     lv2Rows(results, rows);
+    memoryRows(results, rows);
     print(rows);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "Interruption.h"
 #include "JsonLines.h"
 #include "OutputFile.h"
+#include "PathNames.h"
 #include "PictureFolder.h"
 #include "ProgressBar.h"
 #include "Snapshots.h"
@@ -28,15 +29,10 @@ std::vector<OptionSpec> analyzeOptions() {
     return specs;
 }
 
-std::string baseName(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The file name without its extension; a leading dot starts a name, not one.
 std::string stem(const std::string& path) {
     if (path == "-") return "stdin";
-    std::string name = baseName(path);
+    std::string name = nameOf(path);
     size_t dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
@@ -64,11 +60,8 @@ void checkOutputs(const Arguments& args, const std::vector<std::string>& files) 
     for (const char* option : {"output", "save-state", "sheet", "png"})
         if (auto path = args.value(option)) outputs.push_back({std::string("--") + option, *path});
     refuseSharedFiles(inputs, outputs);
-    if (auto out = args.value("output")) {
-        checkOutputFormat(*out);
-        checkOutputPath(*out);
-    }
-    for (const char* option : {"save-state", "sheet"})
+    if (auto out = args.value("output")) checkOutputFormat(*out);
+    for (const char* option : {"output", "save-state", "sheet"})
         if (auto path = args.value(option)) checkOutputPath(*path);
     if (auto folder = args.value("png")) PictureFolder::check(*folder, args.flag("force"));
 }
@@ -124,13 +117,13 @@ int runAnalyze(const Args& raw) {
                                                            every.has_value());
             observers.push_back(snapshots.get());
         }
-        ProgressBar progress(file == "-" ? "stdin" : baseName(file));
+        ProgressBar progress(file == "-" ? "stdin" : nameOf(file));
         observers.push_back(&progress);
 
         AnalysisSummary summary = analyze(source, options, observers);
         if (pictures) pictures->commit();
         if (!sheetPath.empty())
-            writeContactSheet(sheetPath, "Lumo Strobe Tuner: " + baseName(file), snapshots->snapshots(),
+            writeContactSheet(sheetPath, "Lumo Strobe Tuner: " + nameOf(file), snapshots->snapshots(),
                               timeline.timeline());
         if (!json) printTimeline(stdout, file, timeline.timeline(), summary);
         std::fflush(stdout);

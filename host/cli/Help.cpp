@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "AudioFile.h"
 #include "Formatted.h"
 #include "Snapshots.h"
 #include "TunerSettings.h"
@@ -63,15 +64,16 @@ Output:
   --sheet FILE      one overview image of all pictures with their times and
                     the reading each falls in, or silence (PNG)
   --output FILE     the audio that came out of the unit; the type follows the
-                    name's extension (wav, flac, aiff, caf, ogg, au, w64,
-                    rf64, mp3; none: the input's type)
+                    name's extension (none: the input's type):
+                    )" + outputExtensionsText() + R"(
 
 Settings, written to the unit before the audio as a host's automation would:
   --reference HZ    the reference pitch of A, )") + referencePitchRangeText() + " (default " +
                                   formatted("%g", kTunerReferencePitchDefaultHz) + R"()
   --tuning NAME|N   a temperament by its title (any case) or its number
                     (0 is equal temperament; see `lumo-tuner temperaments`)
-  --tonic NAME|N    the tonic of the temperament: C, C#, Db, ... B, or 0 to 11
+  --tonic NAME|N    the tonic of the temperament: C, C#, Db, ... B, or 0 to )" +
+                                  std::to_string(kTunerTonicHighest) + R"(
   --transpose N     semitones, )" + transposeRangeText() + R"(, for transposing instruments
   --detector classic|precise
                     the frequency the panel accepts: its own peak scan

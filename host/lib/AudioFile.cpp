@@ -27,25 +27,26 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
-HostError unknownExtension(const std::string& path, const std::string& ext);
-
-constexpr const char* kWritableExtensions = "wav, flac, aiff, caf, ogg, au, w64, rf64, mp3";
+struct ExtensionEntry {
+    const char* ext;
+    int major;
+};
+// The first name of each type is the one the messages give.
+constexpr ExtensionEntry kOutputExtensions[] = {
+    {"wav", SF_FORMAT_WAV},   {"wave", SF_FORMAT_WAV}, {"flac", SF_FORMAT_FLAC}, {"aiff", SF_FORMAT_AIFF},
+    {"aif", SF_FORMAT_AIFF},  {"aifc", SF_FORMAT_AIFF}, {"caf", SF_FORMAT_CAF},  {"ogg", SF_FORMAT_OGG},
+    {"oga", SF_FORMAT_OGG},   {"au", SF_FORMAT_AU},    {"snd", SF_FORMAT_AU},    {"w64", SF_FORMAT_W64},
+    {"rf64", SF_FORMAT_RF64}, {"mp3", SF_FORMAT_MPEG},
+};
 
 int majorForExtension(const std::string& ext) {
-    struct Entry { const char* ext; int major; };
-    static const Entry table[] = {
-        {"wav", SF_FORMAT_WAV}, {"wave", SF_FORMAT_WAV}, {"flac", SF_FORMAT_FLAC}, {"aif", SF_FORMAT_AIFF},
-        {"aiff", SF_FORMAT_AIFF}, {"aifc", SF_FORMAT_AIFF}, {"caf", SF_FORMAT_CAF}, {"ogg", SF_FORMAT_OGG},
-        {"oga", SF_FORMAT_OGG}, {"au", SF_FORMAT_AU}, {"snd", SF_FORMAT_AU}, {"w64", SF_FORMAT_W64},
-        {"rf64", SF_FORMAT_RF64}, {"mp3", SF_FORMAT_MPEG},
-    };
-    for (const Entry& e : table)
+    for (const ExtensionEntry& e : kOutputExtensions)
         if (ext == e.ext) return e.major;
     return 0;
 }
 
 HostError unknownExtension(const std::string& path, const std::string& ext) {
-    return HostError(path + ": cannot write ." + ext + " files (" + kWritableExtensions + ")");
+    return HostError(path + ": cannot write ." + ext + " files (" + outputExtensionsText() + ")");
 }
 
 bool formatWorks(int format, int channels, int rate) {
@@ -143,6 +144,14 @@ size_t AudioFileReader::read(float* const* planes, size_t frames) {
     for (sf_count_t f = 0; f < got; ++f)
         for (uint32_t c = 0; c < channels; ++c) planes[c][f] = *in++;
     return size_t(got);
+}
+
+std::string outputExtensionsText() {
+    std::string text;
+    for (const ExtensionEntry* e = std::begin(kOutputExtensions); e != std::end(kOutputExtensions); ++e)
+        if (std::none_of(std::begin(kOutputExtensions), e, [&](const ExtensionEntry& o) { return o.major == e->major; }))
+            text += (text.empty() ? "" : ", ") + std::string(e->ext);
+    return text;
 }
 
 void checkOutputFormat(const std::string& path) {

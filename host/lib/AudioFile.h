@@ -44,10 +44,10 @@ class OutputFile;
 
 class AudioFileWriter {
 public:
-    // The format follows the file name's extension (wav, flac, aiff, caf, ogg,
-    // au, w64, rf64, mp3), keeping the source's sample format where that container
-    // takes it; without an extension the source's own format is used. Any
-    // other extension is refused.
+    // The format follows the file name's extension (outputExtensionsText()),
+    // keeping the source's sample format where that container takes it;
+    // without an extension the source's own format is used. Any other
+    // extension is refused.
     AudioFileWriter(const std::string& path, const AudioFormat& source);
     ~AudioFileWriter();  // discards the new file unless committed
     AudioFileWriter(const AudioFileWriter&) = delete;
@@ -68,6 +68,9 @@ private:
     bool mReplaceNaN = false;
     uint64_t mReplacedNaN = 0;
 };
+
+// The extensions an output may have, one per type: "wav, flac, ...".
+std::string outputExtensionsText();
 
 // Refuses, before any work, a name whose extension names no type libsndfile
 // writes. Throws HostError.

@@ -2,6 +2,7 @@
 
 #include "HostError.h"
 #include "OutputFile.h"
+#include "PathNames.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,10 +29,7 @@ Identity identityOf(const std::string& given) {
     }
     // Not there yet: the folder it would go into, and its name there.
     const std::string path = followLinks(given);
-    size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (::stat(folder.c_str(), &st) == 0) return {st.st_dev, st.st_ino, name, true};
+    if (::stat(folderOf(path).c_str(), &st) == 0) return {st.st_dev, st.st_ino, nameOf(path), true};
     return {0, 0, path, true};
 }
 

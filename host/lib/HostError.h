@@ -1,6 +1,7 @@
 #pragma once
 // What the host's work throws when it cannot go on: one line for people and
 // the exit code the command line ends with (2 for bad usage, 1 otherwise).
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -19,5 +20,10 @@ private:
 };
 
 inline HostError usageError(const std::string& message) { return HostError(message, kExitUsage); }
+
+// "PATH: WHAT (the system's reason)" for a call that failed with `err` (an errno).
+inline HostError systemError(const std::string& path, const std::string& what, int err) {
+    return HostError(path + ": " + what + " (" + std::strerror(err) + ")");
+}
 
 }  // namespace lumo::host

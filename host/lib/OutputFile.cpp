@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "PathNames.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,17 +29,6 @@ int directDescriptor(const std::string& path) {
     return fd;
 }
 
-std::string folderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 const char* kindOf(mode_t mode) {
     if (S_ISDIR(mode)) return "is a folder";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
@@ -46,23 +37,19 @@ const char* kindOf(mode_t mode) {
     return "is not a regular file";
 }
 
-HostError failure(const std::string& path, const char* what, int err) {
-    return HostError(path + ": " + what + " (" + std::strerror(err) + ")");
-}
-
 // Where the new file goes; `existing` receives the old file's status (st_mode 0 when there is none).
 std::string checkedTarget(const std::string& path, struct stat& existing) {
     if (path.empty()) throw HostError("an output needs a file name");
     std::string target = followLinks(path);
     existing = {};
     if (::stat(target.c_str(), &existing) != 0) {
-        if (errno != ENOENT) throw failure(path, "cannot write", errno);
+        if (errno != ENOENT) throw systemError(path, "cannot write", errno);
         existing = {};
     } else if (!S_ISREG(existing.st_mode)) {
         throw HostError(path + ": " + kindOf(existing.st_mode) + ", not a file; left as it is");
     }
     std::string folder = folderOf(target);
-    if (::access(folder.c_str(), W_OK) != 0) throw failure(path, "cannot create", errno);
+    if (::access(folder.c_str(), W_OK) != 0) throw systemError(path, "cannot create", errno);
     return target;
 }
 
@@ -75,11 +62,11 @@ std::string followLinks(const std::string& path) {
         if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
         std::string target(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
-        if (n < 0) throw failure(path, "cannot follow the link", errno);
+        if (n < 0) throw systemError(path, "cannot follow the link", errno);
         target.resize(size_t(n));
         p = target.empty() || target[0] == '/' ? target : folderOf(p) + "/" + target;
     }
-    throw failure(path, "cannot follow the link", ELOOP);
+    throw systemError(path, "cannot follow the link", ELOOP);
 }
 
 void checkOutputPath(const std::string& path) {
@@ -91,7 +78,7 @@ void checkOutputPath(const std::string& path) {
 OutputFile::OutputFile(const std::string& path) : mPath(path) {
     if (int direct = directDescriptor(path); direct >= 0) {
         mFd = ::fcntl(direct, F_DUPFD_CLOEXEC, 3);
-        if (mFd < 0) throw failure(path, "cannot write", errno);
+        if (mFd < 0) throw systemError(path, "cannot write", errno);
         mDirect = true;
         return;
     }
@@ -100,12 +87,12 @@ OutputFile::OutputFile(const std::string& path) : mPath(path) {
     const std::string folder = folderOf(mTarget);
     mFd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (mFd < 0) {
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw failure(path, "cannot create", errno);
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw systemError(path, "cannot create", errno);
         mTempName = folder + "/." + nameOf(mTarget) + ".partial-XXXXXX";
         mFd = ::mkostemp(mTempName.data(), O_CLOEXEC);
         if (mFd < 0) {
             mTempName.clear();
-            throw failure(path, "cannot create", errno);
+            throw systemError(path, "cannot create", errno);
         }
         mRegistered = std::make_unique<TemporaryName>(mTempName.c_str());
         ::fchmod(mFd, 0644);  // mkstemp makes it private; an output is an ordinary file
@@ -132,7 +119,7 @@ void OutputFile::write(std::string_view bytes) {
         ssize_t n = ::write(mFd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw failure(mPath, "write failed", errno);
+            throw systemError(mPath, "write failed", errno);
         }
         done += size_t(n);
     }
@@ -152,7 +139,7 @@ void OutputFile::commit() {
     if (::fsync(mFd) != 0) {
         int e = errno;
         discard();
-        throw failure(mPath, "write failed", e);
+        throw systemError(mPath, "write failed", e);
     }
     if (mTempName.empty()) {
         // linkat never replaces a name: link under a hidden one, then rename over.
@@ -171,14 +158,14 @@ void OutputFile::commit() {
             if (errno != EEXIST || attempt > 100) {
                 int e = errno;
                 discard();
-                throw failure(mPath, "cannot put the file in place", e);
+                throw systemError(mPath, "cannot put the file in place", e);
             }
         }
     }
     if (::rename(mTempName.c_str(), mTarget.c_str()) != 0) {
         int e = errno;
         discard();
-        throw failure(mPath, "cannot put the file in place", e);
+        throw systemError(mPath, "cannot put the file in place", e);
     }
     mTempName.clear();
     mRegistered.reset();

@@ -29,8 +29,6 @@ public:
 
     // Stays owned by this object; whoever writes through it must not close it.
     int descriptor() const { return mFd; }
-    bool writesDirectly() const { return mDirect; }
-    const std::string& path() const { return mPath; }
 
     void write(std::string_view bytes);  // throws HostError
     // Puts the whole file in place of the old one. Throws HostError.

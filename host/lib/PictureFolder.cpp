@@ -2,6 +2,7 @@
 
 #include "HostError.h"
 #include "Interruption.h"
+#include "PathNames.h"
 #include "Snapshots.h"
 
 #include <cerrno>
@@ -17,7 +18,7 @@ namespace {
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;
     DIR* d = ::opendir(folder.c_str());
-    if (!d) throw HostError(folder + ": cannot read the folder (" + std::strerror(errno) + ")");
+    if (!d) throw systemError(folder, "cannot read the folder", errno);
     while (dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
         if (name != "." && name != "..") names.push_back(name);
@@ -26,23 +27,13 @@ std::vector<std::string> namesIn(const std::string& folder) {
     return names;
 }
 
-HostError failure(const std::string& path, const char* what) {
-    return HostError(path + ": " + what + " (" + std::strerror(errno) + ")");
-}
-
 }  // namespace
-
-bool isPictureName(const std::string& name) {
-    const std::string prefix = "panel-", suffix = "s.png";
-    return name.size() > prefix.size() + suffix.size() && name.rfind(prefix, 0) == 0 &&
-           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 void PictureFolder::check(const std::string& path, bool replace) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return;
-        throw failure(path, "cannot use as the picture folder");
+        throw systemError(path, "cannot use as the picture folder", errno);
     }
     if (!S_ISDIR(st.st_mode)) throw HostError(path + ": exists and is not a folder");
     if (!replace && !namesIn(path).empty())
@@ -51,12 +42,10 @@ void PictureFolder::check(const std::string& path, bool replace) {
 
 PictureFolder::PictureFolder(std::string path, bool replace) : mPath(std::move(path)), mReplace(replace) {
     check(mPath, mReplace);
-    size_t slash = mPath.find_last_of('/');
-    std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : mPath.substr(0, slash));
-    std::string name = slash == std::string::npos ? mPath : mPath.substr(slash + 1);
+    const std::string parent = folderOf(mPath);
     makeFolder(parent);
-    std::string staging = parent + "/." + name + ".partial-XXXXXX";
-    if (!::mkdtemp(staging.data())) throw failure(mPath, "cannot create the folder");
+    std::string staging = parent + "/." + nameOf(mPath) + ".partial-XXXXXX";
+    if (!::mkdtemp(staging.data())) throw systemError(mPath, "cannot create the folder", errno);
     ::chmod(staging.c_str(), 0755);  // mkdtemp makes it private; the folder is an ordinary one
     mStaging = staging;
 }
@@ -77,14 +66,14 @@ void PictureFolder::commit() {
         mCommitted = true;
         return;
     }
-    if (errno != ENOTEMPTY && errno != EEXIST) throw failure(mPath, "cannot put the pictures in place");
+    if (errno != ENOTEMPTY && errno != EEXIST) throw systemError(mPath, "cannot put the pictures in place", errno);
     if (!mReplace) throw HostError(mPath + ": the folder holds files already (--force replaces its pictures)");
     const std::vector<std::string> fresh = namesIn(mStaging);
     for (const std::string& name : namesIn(mPath))
-        if (isPictureName(name)) ::unlink((mPath + "/" + name).c_str());
+        if (isSnapshotFileName(name)) ::unlink((mPath + "/" + name).c_str());
     for (const std::string& name : fresh)
         if (::rename((mStaging + "/" + name).c_str(), (mPath + "/" + name).c_str()) != 0)
-            throw failure(mPath + "/" + name, "cannot put the picture in place");
+            throw systemError(mPath + "/" + name, "cannot put the picture in place", errno);
     ::rmdir(mStaging.c_str());
     mCommitted = true;
 }

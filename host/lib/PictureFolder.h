@@ -23,7 +23,6 @@ public:
 
     // Where the pictures are written until commit().
     const std::string& writingPath() const { return mStaging; }
-    const std::string& path() const { return mPath; }
     void commit();  // throws HostError
 
 private:
@@ -31,8 +30,5 @@ private:
     bool mReplace;
     bool mCommitted = false;
 };
-
-// Whether a file name is one of the panel pictures this program writes.
-bool isPictureName(const std::string& name);
 
 }  // namespace lumo::host

@@ -97,7 +97,8 @@ void checkKeys(const std::string& path, const NSDictionary* state) {
         const char* key;
         Kind kind;
         double lowest, highest;
-    } ranges[] = {{"render-quality", Kind::Integer, 0, 127}, {"cpu-load", Kind::Real, 0, 1}};
+    } ranges[] = {{"render-quality", Kind::Integer, kRenderQuality_Min, kRenderQuality_Max},
+                  {"cpu-load", Kind::Real, 0, 1}};
     for (const auto& r : ranges) {
         NSObject* value = state->objectForKey(r.key);
         if (!value) continue;

@@ -65,8 +65,16 @@ std::shared_ptr<cairo_surface_t> Thumbnail::decode() const {
     return std::shared_ptr<cairo_surface_t>(image, cairo_surface_destroy);
 }
 
+constexpr std::string_view kSnapshotPrefix = "panel-", kSnapshotSuffix = "s.png";
+
 std::string snapshotFileName(double seconds) {
-    return formatted("panel-%08.3fs.png", seconds < 0 ? 0.0 : seconds);
+    return std::string(kSnapshotPrefix) + formatted("%08.3f", seconds < 0 ? 0.0 : seconds) +
+           std::string(kSnapshotSuffix);
+}
+
+bool isSnapshotFileName(std::string_view name) {
+    return name.size() > kSnapshotPrefix.size() + kSnapshotSuffix.size() && name.starts_with(kSnapshotPrefix) &&
+           name.ends_with(kSnapshotSuffix);
 }
 
 void makeFolder(const std::string& path) {
@@ -79,7 +87,7 @@ void makeFolder(const std::string& path) {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0) makeFolder(path.substr(0, slash));
     if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
-        throw HostError(path + ": cannot create the folder (" + std::strerror(errno) + ")");
+        throw systemError(path, "cannot create the folder", errno);
 }
 
 void checkEvery(double everySeconds, double blockSeconds, double audioSeconds) {

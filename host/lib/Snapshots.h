@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumo::host {
@@ -36,6 +37,8 @@ constexpr double kDefaultEverySeconds = 1.0;
 
 // "panel-0012.345s.png"
 std::string snapshotFileName(double seconds);
+// Whether a file name is one snapshotFileName makes.
+bool isSnapshotFileName(std::string_view name);
 
 class SnapshotObserver : public AnalysisObserver {
 public:

@@ -30,7 +30,7 @@ public:
     void start(AudioProcessor& processor) override;
     void stop() noexcept override;
     uint64_t xruns() const noexcept override { return mXruns.load(std::memory_order_relaxed); }
-    bool lost(std::string* why) const override;
+    bool lost(std::string* why) const override;  // [main thread]
     bool takeShapeChange() noexcept override { return false; }  // fixed once set up
 
 private:

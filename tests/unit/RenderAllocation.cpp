@@ -3,6 +3,7 @@
 // new and the runtime's exception objects take it), the unit's shared object
 // included, while only rendering runs.
 #include "CaptureLink.h"
+#include "CountedMalloc.h"
 #include "HostedUnit.h"
 #include "TunerComponent.h"
 #include "TunerUnitProperties.h"
@@ -11,19 +12,6 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace {
-// Relaxed: a lone counter read after the renders on the same thread.
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// glibc lets the executable's malloc stand in for every object's; the real one
-// stays reachable under its own name.
-extern "C" void* __libc_malloc(std::size_t size);
-extern "C" void* malloc(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
 
 namespace lumo::test {
 namespace {

@@ -44,10 +44,9 @@ bool isResource(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
 }
 
-// Whether `inner` is `outer` itself or lies inside it (both real paths).
-bool isWithin(const std::string& inner, const std::string& outer, bool orSame) {
+// Whether `inner` lies inside `outer` (both real paths).
+bool isWithin(const std::string& inner, const std::string& outer) {
     if (inner.empty() || outer.empty()) return false;
-    if (inner == outer) return orSame;
     return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
            (outer.back() == '/' || inner[outer.size()] == '/');
 }
@@ -242,7 +241,7 @@ std::string NSBundle::pathForResource(std::string_view name, std::string_view ty
     // A link inside the folder that points out of it finds nothing, and
     // neither does a resource folder that is itself a link out of the bundle.
     const std::string root = realPath(resourcePath());
-    if (!isWithin(root, realPath(mPath), false) || !isWithin(realPath(file), root, false)) return {};
+    if (!isWithin(root, realPath(mPath)) || !isWithin(realPath(file), root)) return {};
     return file;
 }
 

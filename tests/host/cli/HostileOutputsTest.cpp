@@ -163,17 +163,15 @@ TEST(Outputs, NaNInAFormatWithoutItIsWrittenAsZeroWithOneWarning) {
     sf_writef_float(f, samples.data(), sf_count_t(samples.size()));
     sf_close(f);
     // FLAC holds no floats, so the float recording goes in as 24-bit integers.
-    for (const char* name : {"out.flac"}) {
-        RunResult r = runTuner({"analyze", "--output", folder.file(name), folder.file("nan.wav")});
-        ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
-        EXPECT_NE(r.err.find("20 samples were not numbers (NaN); written as 0"), std::string::npos) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        auto planes = readPlanes(folder.file(name));
-        ASSERT_EQ(planes.size(), 1u);
-        ASSERT_EQ(planes[0].size(), samples.size());
-        EXPECT_EQ(planes[0][7], 0.0f);
-        EXPECT_NEAR(planes[0][8], samples[8], 1e-4);
-    }
+    RunResult r = runTuner({"analyze", "--output", folder.file("out.flac"), folder.file("nan.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("20 samples were not numbers (NaN); written as 0"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    auto planes = readPlanes(folder.file("out.flac"));
+    ASSERT_EQ(planes.size(), 1u);
+    ASSERT_EQ(planes[0].size(), samples.size());
+    EXPECT_EQ(planes[0][7], 0.0f);
+    EXPECT_NEAR(planes[0][8], samples[8], 1e-4);
 }
 
 // The WAV bytes of a tone, to feed through a pipe.

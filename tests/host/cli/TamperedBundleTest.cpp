@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kBuiltBundle = fs::path(LUMO_TUNER_PATH).parent_path().parent_path() / "LumoStrobeTunerAU.component";
+const fs::path kBuiltBundle = LUMO_COMPONENT_PATH;
 
 // The resource is UTF-16 text.
 void writeTemperaments(const fs::path& resources, const std::string& ascii) {

@@ -122,6 +122,10 @@ TEST(SnapshotNames, CarryTheTimeSortably) {
     EXPECT_EQ(snapshotFileName(12.3456), "panel-0012.346s.png");
     EXPECT_EQ(snapshotFileName(1234.5), "panel-1234.500s.png");
     EXPECT_LT(snapshotFileName(9.5), snapshotFileName(10.0));
+    // What --force may replace in a picture folder, and nothing else.
+    EXPECT_TRUE(isSnapshotFileName(snapshotFileName(12.3456)));
+    for (const char* other : {"notes.txt", "panel-s.png", "panel-1.png", "sheet.png"})
+        EXPECT_FALSE(isSnapshotFileName(other)) << other;
 }
 
 struct ArgumentsCase {

@@ -16,7 +16,7 @@
 // Either is driven by processEvents(), which never waits: a host with a run
 // loop attaches it (the connection's descriptor wakes the loop), an embedding
 // host calls it from its idle callback.
-// Main thread, all of it.
+// [main thread], all of it; imageFromICNSFile is [any thread].
 #include "appkit/Image.h"
 #include "appkit/Window.h"
 #include "foundation/RunLoop.h"

@@ -2,7 +2,7 @@
 // An offscreen window: a content view and a backing image that the display
 // cycle draws the view tree into. It is not a window of the desktop; a platform
 // window (X11, later) shows the backing image and hears of changed areas
-// through the damage handler. Main thread.
+// through the damage handler. [main thread], all of it.
 #include "appkit/Image.h"
 #include "appkit/View.h"
 #include <functional>
@@ -32,7 +32,7 @@ public:
 
     // On screen: the main run loop's display cycle serves this window after
     // every pass (an observer installed on first use). Off: nobody draws it
-    // unless asked. Main thread.
+    // unless asked.
     void orderFront();
     void orderOut();
     bool isVisible() const { return mVisible; }

@@ -3,6 +3,7 @@
 // as typed, the caret (a byte offset at a character boundary), and whether the
 // whole text is selected (as it is right after the field takes focus, so that
 // typing replaces it). Plain data and rules; the window shows it on the field.
+// [main thread], as the field it edits.
 #include <cstddef>
 #include <string>
 #include <string_view>

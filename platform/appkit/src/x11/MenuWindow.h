@@ -4,6 +4,7 @@
 // dividers and disabled items passed over), the pointer grabbed so a click
 // outside cancels, and the highlighted item's tool tip in a small window
 // beside it. It only tracks; choosing is the caller's (userSelectItemAtIndex).
+// [main thread]
 #include "X11Connection.h"
 #include "appkit/Image.h"
 #include "appkit/PopUpButton.h"

@@ -2,7 +2,7 @@
 // One connection to an X display and what every window on it needs: the
 // screen, a visual cairo can draw on, the atoms, the keyboard map, and the
 // plumbing for windows of our own (creation, properties, copying a cairo image
-// onto a window at a whole-number scale).
+// onto a window at a whole-number scale). [main thread]: the window's.
 #include <cairo.h>
 #include <cstdint>
 #include <string>

@@ -55,6 +55,12 @@ enum : AudioUnitPropertyID {
     kAudioUnitProperty_IconLocation = 39,
 };
 
+// The range of kAudioUnitProperty_RenderQuality (and of a saved state's "render-quality").
+enum : UInt32 {
+    kRenderQuality_Min = 0,
+    kRenderQuality_Max = 127,
+};
+
 enum : AudioUnitParameterUnit {
     kAudioUnitParameterUnit_Generic = 0,
     kAudioUnitParameterUnit_Indexed = 1,

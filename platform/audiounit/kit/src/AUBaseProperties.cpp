@@ -300,7 +300,7 @@ OSStatus AUBase::KnownSetProperty(AudioUnitPropertyID id, AudioUnitScope scope, 
     }
     case kAudioUnitProperty_RenderQuality: {
         auto q = read<UInt32>(data);
-        if (q > 127) return kAudioUnitErr_InvalidPropertyValue;
+        if (q > kRenderQuality_Max) return kAudioUnitErr_InvalidPropertyValue;
         mRenderQuality = q;
         return noErr;
     }

@@ -115,7 +115,8 @@ OSStatus AUBase::RestoreState(CFTypeRef stateObject) {
     UInt32 quality = mRenderQuality;
     if (NSObject* q = state->objectForKey("render-quality")) {
         int64_t v;
-        if (!integerValue(q, v) || v < 0 || v > 127) return kAudioUnitErr_InvalidPropertyValue;
+        if (!integerValue(q, v) || v < kRenderQuality_Min || v > kRenderQuality_Max)
+            return kAudioUnitErr_InvalidPropertyValue;
         quality = UInt32(v);
     }
     Float32 load = mCPULoad;

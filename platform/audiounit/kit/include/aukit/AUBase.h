@@ -106,7 +106,7 @@ private:
     AUScope mOutputs;
     bool mInitialized = false;
     UInt32 mMaxFramesPerSlice = kDefaultMaxFramesPerSlice;
-    UInt32 mRenderQuality = 127;
+    UInt32 mRenderQuality = kRenderQuality_Max;
     Float32 mCPULoad = 0;
     std::string mPresetName;  // "" until a state with a name was restored
     // Written on the render thread, read by the host: a lone status, no ordering needed.
