@@ -67,16 +67,18 @@ std::vector<double> decimationTaps(uint32_t decimation) {
     return taps;
 }
 
-double dot(const double* a, const double* b, uint32_t n) {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+// The filter's taps are symmetric (odd count): each multiplies two samples.
+double symmetricDot(const double* taps, const double* x, uint32_t n) {
+    const uint32_t half = n / 2;
+    double s0 = taps[half] * x[half], s1 = 0, s2 = 0, s3 = 0;
     uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        s0 += a[i] * b[i];
-        s1 += a[i + 1] * b[i + 1];
-        s2 += a[i + 2] * b[i + 2];
-        s3 += a[i + 3] * b[i + 3];
+    for (; i + 3 < half; i += 4) {
+        s0 += taps[i] * (x[i] + x[n - 1 - i]);
+        s1 += taps[i + 1] * (x[i + 1] + x[n - 2 - i]);
+        s2 += taps[i + 2] * (x[i + 2] + x[n - 3 - i]);
+        s3 += taps[i + 3] * (x[i + 3] + x[n - 4 - i]);
     }
-    for (; i < n; ++i) s0 += a[i] * b[i];
+    for (; i < half; ++i) s0 += taps[i] * (x[i] + x[n - 1 - i]);
     return (s0 + s1) + (s2 + s3);
 }
 
@@ -158,10 +160,15 @@ void PrecisePitchDetector::append(const float* samples, uint32_t count) {
     uint32_t done = 0;
     while (done < count) {
         const uint32_t n = std::min(chunk, count - done);
+        // The filter in locals: stored through the object, its state would be
+        // reloaded for every sample.
+        Biquad highPass = mHighPass;
+        double* staged = mStaged.data();
         for (uint32_t i = 0; i < n; ++i) {
             const float s = samples[done + i];
-            mStaged[i] = mHighPass.run(std::isfinite(s) ? double(s) : 0.0);
+            staged[i] = highPass.run(std::isfinite(s) ? double(s) : 0.0);
         }
+        mHighPass = highPass;
         shiftIn(mFull.x, mStaged.data(), n);
         mTotal += n;
         uint32_t d = 0;
@@ -169,7 +176,7 @@ void PrecisePitchDetector::append(const float* samples, uint32_t count) {
             // History index of the window's first sample; before the first
             // sample the history holds zeros.
             const int64_t first = int64_t(mNextDecimated) - int64_t(half) - (int64_t(mTotal) - int64_t(history));
-            mStagedDecimated[d++] = first >= 0 ? dot(mDecimationTaps.data(), mFull.x.data() + first, taps) : 0.0;
+            mStagedDecimated[d++] = first >= 0 ? symmetricDot(mDecimationTaps.data(), mFull.x.data() + first, taps) : 0.0;
             mNextDecimated += mDecimation;
         }
         shiftIn(mDecimated.x, mStagedDecimated.data(), d);

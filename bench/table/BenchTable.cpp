@@ -23,6 +23,7 @@ struct Result {
     std::optional<double> itemsPerSecond;
     std::map<std::string, double> counters;
     std::string error;
+    std::string label;
 };
 
 double toMicroseconds(double t, const std::string& unit) {
@@ -50,6 +51,7 @@ std::map<std::string, Result> collect(const std::vector<JsonValue>& documents) {
             r.unit = b.stringAt("time_unit");
             r.itemsPerSecond = b.numberAt("items_per_second");
             r.error = b.stringAt("error_message");
+            r.label = b.stringAt("label");
             for (const auto& [key, value] : b.members)
                 if (value.kind == JsonValue::Kind::Number && std::find(known.begin(), known.end(), key) == known.end())
                     r.counters[key] = value.number;
@@ -253,7 +255,10 @@ void analysisRows(const std::map<std::string, Result>& results, std::vector<Row>
         any = true;
         const auto aimIt = r.counters.find("aim_x_realtime");
         const double aim = aimIt != r.counters.end() ? aimIt->second : 200;
-        Row row{"file analysis " + name, fixed(it->second, 0), "x real time", "", "", ">= " + fixed(aim, 0),
+        // Runs of the program itself carry an aim and name their output mode in the label.
+        const bool program = aimIt != r.counters.end() && !r.label.empty();
+        const std::string what = program ? "lumo-tuner analyze, " + r.label : "file analysis " + name;
+        Row row{what, fixed(it->second, 0), "x real time", "", "", ">= " + fixed(aim, 0),
                 it->second >= aim ? "yes" : "NO"};
         if (!r.error.empty()) row.met = "error: " + r.error;
         rows.push_back(row);
@@ -270,7 +275,8 @@ void memoryRows(const std::map<std::string, Result>& results, std::vector<Row>& 
         const auto ceiling = r.counters.find("ceiling_mb");
         const auto hours = r.counters.find("audio_hours");
         const double limit = ceiling != r.counters.end() ? ceiling->second : 0;
-        Row row{"peak memory " + name + (hours != r.counters.end() ? ", " + fixed(hours->second, 0) + " h of audio" : ""),
+        Row row{"lumo-tuner peak memory, " + (r.label.empty() ? name : r.label) +
+                    (hours != r.counters.end() ? ", " + fixed(hours->second, 0) + " h of audio" : ""),
                 fixed(it->second, 1), "MB", "", "", "< " + fixed(limit, 0), it->second < limit ? "yes" : "NO"};
         if (!r.error.empty()) row.met = "error: " + r.error;
         rows.push_back(row);

@@ -72,7 +72,8 @@ Settings, written to the unit before the audio as a host's automation would:
                                   formatted("%g", kTunerReferencePitchDefaultHz) + R"()
   --tuning NAME|N   a temperament by its title (any case) or its number
                     (0 is equal temperament; see `lumo-tuner temperaments`)
-  --tonic NAME|N    the tonic of the temperament: C, C#, Db, ... B, or 0 to 11
+  --tonic NAME|N    the tonic of the temperament: C, C#, Db, ... B, or 0 to )" +
+                                  std::to_string(kTunerTonicHighest) + R"(
   --transpose N     semitones, )" + transposeRangeText() + R"(, for transposing instruments
   --detector classic|precise
                     the frequency the panel accepts: its own peak scan

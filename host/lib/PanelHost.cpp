@@ -56,17 +56,14 @@ PanelHost::PanelHost(AudioUnit unit) {
         // What the panel logs while it is made: the reason, when it makes no
         // view, goes into the one error line; otherwise it is logged as usual.
         std::vector<std::string> logged;
-        Log::Sink previous = Log::setSink([&logged](const std::string& line) { logged.push_back(line); });
         // The view comes autoreleased: keep our own reference before the pool drains.
         AutoreleasePool pool;
         NSView* view = nullptr;
-        try {
+        {
+            Log::Capture capture;
             view = panelViewFromFactory(mFactory.get(), unit);
-        } catch (...) {
-            Log::setSink(previous);
-            throw;
+            logged = capture.lines();
         }
-        Log::setSink(previous);
         if (!view) {
             std::string why;
             for (const std::string& line : logged) why += (why.empty() ? " (" : "; ") + line;

@@ -49,14 +49,17 @@ float resolveTuning(const std::string& value, const PanelReading& menus) {
 
 float resolveTonic(const std::string& value, const PanelReading& menus) {
     if (auto n = parseInteger(value)) {
-        if (*n < 0 || *n > 11) throw HostError("--tonic " + value + ": out of range (0 to 11, or a pitch name)");
+        if (*n < 0 || *n > kTunerTonicHighest)
+            throw HostError("--tonic " + value + ": out of range (0 to " + std::to_string(kTunerTonicHighest) +
+                            ", or a pitch name)");
         return float(*n);
     }
     std::string wanted = folded(value);
     for (size_t i = 0; i < menus.tonicMenu.size(); ++i)
         for (const std::string& name : tonicNames(menus.tonicMenu[i]))
             if (name == wanted) return float(i);
-    throw HostError("--tonic " + value + ": not a pitch name (C, C#, Db, … B) or 0 to 11");
+    throw HostError("--tonic " + value + ": not a pitch name (C, C#, Db, … B) or 0 to " +
+                    std::to_string(kTunerTonicHighest));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ public:
 };
 
 TEST(DiagnosticsTest, AssertionFailureLogsOneLineThenThrows) {
-    LogCapture log;
+    Log::Capture log;
     Ref<Panel> panel = NSView::create<Panel>(NSZeroRect);
     try {
         NSAssertionHandler::currentHandler()->handleFailureInMethod(
@@ -33,7 +33,7 @@ TEST(DiagnosticsTest, AssertionFailureLogsOneLineThenThrows) {
 }
 
 TEST(DiagnosticsTest, NSStringArgumentsAndANullObjectAreReported) {
-    LogCapture log;
+    Log::Capture log;
     Ref<NSString> file = NSString::stringWithUTF8String("CocoaUI/LumoStrobeTunerCocoaUIView");
     Ref<NSString> description = NSString::stringWithUTF8String("[X _addListeners] AUListenerCreate()");
     EXPECT_THROW(NSAssertionHandler::currentHandler()->handleFailureInMethod("_addListeners", nullptr, file.get(), 464,
@@ -57,7 +57,7 @@ TEST(DiagnosticsTest, TheHandlerCanBeReplacedAndRestored) {
     NSAssertionHandler::setCurrentHandler(recorder.get());
     EXPECT_EQ(NSAssertionHandler::currentHandler(), recorder.get());
     Ref<Panel> panel = NSView::create<Panel>(NSZeroRect);
-    LogCapture log;
+    Log::Capture log;
     EXPECT_NO_THROW(NSAssertionHandler::currentHandler()->handleFailureInMethod("iaTonicChanged:", panel.get(),
                                                                                 "F", 438, "D"));
     NSAssertionHandler::setCurrentHandler(nullptr);

@@ -52,11 +52,4 @@ std::string StderrCapture::text() {
 
 StderrCapture::~StderrCapture() { text(); }
 
-LogCapture::LogCapture() : mLines(std::make_shared<std::vector<std::string>>()) {
-    auto lines = mLines;
-    mPrevious = Log::setSink([lines](const std::string& m) { lines->push_back(m); });
-}
-
-LogCapture::~LogCapture() { Log::setSink(mPrevious); }
-
 }  // namespace appkit_test

@@ -34,15 +34,4 @@ private:
     bool mDone = false;
 };
 
-// Collects NSLog lines while it lives.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    const std::vector<std::string>& lines() const { return *mLines; }
-private:
-    std::shared_ptr<std::vector<std::string>> mLines;
-    Log::Sink mPrevious;
-};
-
 }  // namespace appkit_test

@@ -149,12 +149,10 @@ TEST(PanelDirect, NotificationForAnIdAboveThreeChangesNothing) {
 
 TEST(PanelDirect, FactoryWithoutItsInterfaceFileLogsAndGivesNoView) {
     setUpProcess();
-    std::vector<std::string> lines;
-    Log::Sink previous = Log::setSink([&](const std::string& m) { lines.push_back(m); });
+    Log::Capture log;
     Ref<LumoStrobeTunerCocoaUI> factory = make<LumoStrobeTunerCocoaUI>();
     EXPECT_EQ(factory->uiViewForAudioUnit(nullptr, NSMakeSize(0, 0)), nullptr);
-    Log::setSink(previous);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Unable to load nib for view."}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Unable to load nib for view."}));
     EXPECT_EQ(factory->uiFreshlyLoadedView, nullptr);
 }
 

@@ -10,19 +10,6 @@
 
 namespace {
 
-// Collects the system log for the duration of a test.
-class LogCapture {
-public:
-    LogCapture() {
-        mPrevious = Log::setSink([this](const std::string& message) { lines.push_back(message); });
-    }
-    ~LogCapture() { Log::setSink(mPrevious); }
-    std::vector<std::string> lines;
-
-private:
-    Log::Sink mPrevious;
-};
-
 Ref<NSDictionary> fromText(const char* text) {
     return temperamentDictionaryFromText(make<NSString>(std::string(text)).get());
 }
@@ -50,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, TemperamentText,
                          [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(PanelTemperaments, BuiltInTextIsPythagorean) {
-    LogCapture log;
+    Log::Capture log;
     const lumo::core::TemperamentSet set = temperamentSetFromDictionary(builtInTemperamentDictionary().get());
     ASSERT_EQ(set.count, 1);
     EXPECT_EQ(set.names, (std::vector<std::string>{"Pythagorean"}));
@@ -60,11 +47,11 @@ TEST(PanelTemperaments, BuiltInTextIsPythagorean) {
         EXPECT_EQ(std::memcmp(&set.rows[0][j], &expected[j], sizeof(float)), 0) << j << ": " << set.rows[0][j];
     EXPECT_EQ(set.toolTips[0],
               "cents = (-5.865, 7.820, -1.955, -11.730, 1.955, -7.820, 5.865, -3.910, 9.775, 0.000, -9.775, 3.910)");
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(PanelTemperaments, ShortEntriesAreLoggedOnceEachAndSkipped) {
-    LogCapture log;
+    Log::Capture log;
     Ref<NSDictionary> d = fromText(
         "{ c = (0,0,0,0,0,0,0,0,0,0,0,0);"
         "  B = (1,2,3,4,5,6,7,8,9,10,11);"
@@ -74,20 +61,20 @@ TEST(PanelTemperaments, ShortEntriesAreLoggedOnceEachAndSkipped) {
     const lumo::core::TemperamentSet set = temperamentSetFromDictionary(d.get());
     EXPECT_EQ(set.names, (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(set.count, 2);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"*** Invalid Temperament Pitch Table. ***",
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"*** Invalid Temperament Pitch Table. ***",
                                                    "*** Invalid Temperament Pitch Table. ***"}));
     EXPECT_EQ(set.rows[0][1], 297.0f / 264.0f);
 }
 
 TEST(PanelTemperaments, ElementsOfOtherKindsCountAsZero) {
-    LogCapture log;
+    Log::Capture log;
     // A first element that is not a number selects the cents form.
     Ref<NSDictionary> d = fromText("{ odd = ((1), {x = 1;}, <00>, 0, 0, 0, 0, 0, 0, 0, 0, 0); }");
     ASSERT_TRUE(d);
     const lumo::core::TemperamentSet set = temperamentSetFromDictionary(d.get());
     ASSERT_EQ(set.count, 1);
     EXPECT_EQ(set.rows[0][1], static_cast<float>(std::pow(2.0, 1.0 / 12.0)));
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(PanelTemperaments, MissingBundleGivesNoDictionary) {
@@ -105,12 +92,12 @@ TEST(PanelTemperaments, NoFrequencyRowsAreInvalidAndTheCountStopsAtTheTuningMaxi
     std::string text = "{ A = (1, 1e39, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);";
     for (int i = 0; i < 200; ++i) text += " T" + std::to_string(1000 + i) + " = (0,0,0,0,0,0,0,0,0,0,0,0);";
     text += " }";
-    LogCapture log;
+    Log::Capture log;
     const lumo::core::TemperamentSet set = temperamentSetFromDictionary(fromText(text.c_str()).get());
     EXPECT_EQ(set.count, 31);
     EXPECT_EQ(set.names.front(), "T1000");
     EXPECT_EQ(set.names.back(), "T1030");
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"*** Invalid Temperament Pitch Table. ***",
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"*** Invalid Temperament Pitch Table. ***",
                                                    "*** Too many temperaments: only the first 31 are loaded. ***"}));
 }
 

@@ -22,6 +22,19 @@ TEST(Log, SinkReceivesTheFormattedMessage) {
     EXPECT_EQ(got[2], "Unable to load nib for view.");
 }
 
+TEST(Log, CaptureKeepsTheLinesWhileItLivesThenPutsTheSinkBack) {
+    std::vector<std::string> outer;
+    Log::Sink old = Log::setSink([&](const std::string& m) { outer.push_back(m); });
+    {
+        Log::Capture capture;
+        NSLogString("inside");
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{"inside"});
+    }
+    NSLogString("after");
+    Log::setSink(old);
+    EXPECT_EQ(outer, std::vector<std::string>{"after"});
+}
+
 TEST(Log, FormatsIgnoreTheLocale) {
     REQUIRE_COMMA_LOCALE(locale);
     std::string got;

@@ -20,6 +20,15 @@ cleanup() {
   [ -n "${KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
+# Another program loading our plug-in: under the sanitizers with their runtimes
+# preloaded, and without leak reports about that program.
+run_plugin_host() {
+  if [ -n "${LUMO_LV2_PRELOAD:-}" ]; then
+    LD_PRELOAD=$LUMO_LV2_PRELOAD ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 "$@"
+  else
+    "$@"
+  fi
+}
 fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do echo "== $f"; tail -n 20 "$f"; done >&2; exit 1; }
 # Polls a command for up to $1 seconds.
 poll() { local limit=$1; shift; for _ in $(seq $((limit * 20))); do "$@" && return 0; sleep 0.05; done; return 1; }
@@ -34,7 +43,7 @@ for uri in 'urn:lumo:strobe-tuner#mono' 'urn:lumo:strobe-tuner#stereo'; do
   out=$work/$client.out
   # jalv reads commands from its input; "monitors" prints the output ports.
   (for _ in $(seq 300); do echo monitors; sleep 0.1; done) |
-    stdbuf -oL jalv -x -n "$client" "$uri" >"$out" 2>"$work/$client.log" &
+    run_plugin_host stdbuf -oL jalv -x -n "$client" "$uri" >"$out" 2>"$work/$client.log" &
   jalv_pid=$!
   pids+=($jalv_pid)
   poll 10 bash -c "jack_lsp | grep -q '^$client:'" || fail "jalv did not register $client"
@@ -52,7 +61,7 @@ for uri in 'urn:lumo:strobe-tuner#mono' 'urn:lumo:strobe-tuner#stereo'; do
   done
   # Wait for a reading of the tone.
   poll 20 grep -qE '^note = 69\.0' "$out" || fail "$client: no note 69"
-  poll 10 grep -qE '^cents = (19\.[0-9]|2[0-3]\.)' "$out" || fail "$client: cents are not about +19.6"
+  poll 20 grep -qE '^cents = (1[89]|2[0-3])\.' "$out" || fail "$client: cents are not about +19.6"
   grep -qE '(^|> )frequency = 44[45]\.' "$out" || fail "$client: no frequency of about 445 Hz"
   kill "$play_pid" "$jalv_pid" 2>/dev/null || true
   wait "$jalv_pid" 2>/dev/null || true

@@ -15,7 +15,7 @@ inline constexpr TunerParameterRow kTunerParameters[] = {
      static_cast<Float32>(kTunerReferencePitchLowestHz), static_cast<Float32>(kTunerReferencePitchHighestHz),
      static_cast<Float32>(kTunerReferencePitchDefaultHz)},
     {kTunerParam_Tuning, "Tuning", kAudioUnitParameterUnit_Indexed, 0.0f, Float32(kTunerTuningHighest), 0.0f},
-    {kTunerParam_Tonic, "Tonic", kAudioUnitParameterUnit_Indexed, 0.0f, 11.0f, 0.0f},
+    {kTunerParam_Tonic, "Tonic", kAudioUnitParameterUnit_Indexed, 0.0f, Float32(kTunerTonicHighest), 0.0f},
     {kTunerParam_Transpose, "Transpose", kAudioUnitParameterUnit_Indexed, kTunerTransposeLowest,
      kTunerTransposeHighest, 0.0f},
 };

@@ -31,6 +31,8 @@ constexpr double kTunerReferencePitchHighestHz = 499.9;
 constexpr double kTunerReferencePitchDefaultHz = 440.0;
 // Tuning t selects temperament t; no more temperaments than this are offered.
 constexpr int kTunerTuningHighest = 31;
+// Tonic 0 is C, kTunerTonicHighest is B.
+constexpr int kTunerTonicHighest = 11;
 constexpr int kTunerTransposeLowest = -11;
 constexpr int kTunerTransposeHighest = 11;
 

@@ -55,4 +55,10 @@ Sink setSink(Sink s) {
     sink() = std::move(s);
     return old;
 }
+
+Capture::Capture() : mLines(std::make_shared<std::vector<std::string>>()) {
+    mPrevious = setSink([lines = mLines](const std::string& m) { lines->push_back(m); });
+}
+
+Capture::~Capture() { setSink(std::move(mPrevious)); }
 }  // namespace Log
