@@ -34,6 +34,9 @@ constexpr double kCoarseResolvedLag = 16.0;
 // time constant above about 35 ms stays inside).
 constexpr double kOnsetGrowth = 2.5;
 constexpr double kCutOffFall = 8.0;
+// Samples beyond this (24 dB over full scale) are no audio; clipped, a wild
+// one (a file header read as samples) leaves the filters within a block or two.
+constexpr double kLargestSample = 16.0;
 // RMS below this (-120 dBFS) is silence; quiet notes above it are still notes.
 constexpr double kSilenceRms = 1e-6;
 
@@ -166,7 +169,7 @@ void PrecisePitchDetector::append(const float* samples, uint32_t count) {
         double* staged = mStaged.data();
         for (uint32_t i = 0; i < n; ++i) {
             const float s = samples[done + i];
-            staged[i] = highPass.run(std::isfinite(s) ? double(s) : 0.0);
+            staged[i] = highPass.run(std::isfinite(s) ? std::clamp(double(s), -kLargestSample, kLargestSample) : 0.0);
         }
         mHighPass = highPass;
         shiftIn(mFull.x, mStaged.data(), n);

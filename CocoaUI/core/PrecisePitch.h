@@ -33,7 +33,8 @@ public:
     void reset();
 
     // [any thread] Appends a block of the stream and returns the pitch of its latest part in
-    // Hz, or 0.0 when there is none. Non-finite samples are taken as silence.
+    // Hz, or 0.0 when there is none. Non-finite samples are taken as silence,
+    // samples beyond +-16 as +-16.
     // No allocation, no system call; work bounded by the history length plus
     // the block length.
     float process(const float* samples, uint32_t count);

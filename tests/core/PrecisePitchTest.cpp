@@ -177,8 +177,8 @@ TEST(PrecisePitch, Bounds) {
     }
     EXPECT_NEAR(cents(last, 110.0), 0.0, 1.0);
 
-    // NaN and infinity in a block: finite answers, and the next clean blocks
-    // are measured as before.
+    // NaN, infinity and a wild value in a block: finite answers, and the next
+    // clean blocks are measured as before.
     Sound s;
     s.fundamentalHz = 220.0;
     s.lastPartial = 6;
@@ -189,6 +189,7 @@ TEST(PrecisePitch, Bounds) {
         if (b == 5) {
             samples[100] = std::numeric_limits<float>::quiet_NaN();
             samples[200] = std::numeric_limits<float>::infinity();
+            samples[300] = 3e20f;  // what a file header read as samples may hold
         }
         const float hz = detector.process(samples.data(), block);
         EXPECT_TRUE(std::isfinite(hz));

@@ -113,3 +113,22 @@ TEST(AlsaLiveErrors, AMissingDeviceIsOneLineAndExitCode1) {
 }
 
 }  // namespace
+
+// live --detector precise: the panel accepts the precise detector's reading,
+// which every block line carries.
+TEST(AlsaLiveDetector, PreciseIsAcceptedAndReported) {
+    hosttest::TempFolder folder;
+    const std::string wav = folder.file("tone.wav");
+    writeFloatWav(wav, 445, 48000, 1, 3);
+    Child live({LUMO_TUNER_PATH, "live", "--audio", "alsa", "--device", "tonefile", "--no-window", "--json",
+                "--seconds", "1.2", "--detector", "precise"},
+               {writeAlsaConfig(folder, wav), "JACK_DEFAULT_SERVER=" + uniqueName("lumo-absent")});
+    ASSERT_EQ(live.wait(30), 0) << live.err();
+    size_t settled = 0;
+    for (const JsonValue& l : hosttest::parseJsonLines(live.out())) {
+        if (l["type"].text != "block" || l["precise_hz"].number == 0) continue;
+        EXPECT_EQ(l["detected"].text, l["precise_hz"].text);
+        if (++settled > 4) EXPECT_NEAR(1200 * std::log2(l["precise_hz"].number / 445.0), 0.0, 0.1);
+    }
+    EXPECT_GE(settled, 8u);
+}

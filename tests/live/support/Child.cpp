@@ -54,10 +54,10 @@ Child::Child(std::vector<std::string> argv, const std::vector<std::string>& env,
     mPid = ::fork();
     if (mPid < 0) throw std::runtime_error("fork");
     if (mPid == 0) {
-        // A test killed outright (a timeout) takes its servers with it, rather
-        // than leaving them to hold their names for the next run.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent) ::_exit(126);
+        // A test killed by its timeout takes its servers and clients with it;
+        // an orphaned server would keep its pool name and catch the next test.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
         int out = ::open(mOutPath.c_str(), O_WRONLY | O_TRUNC);
         int err = ::open(mErrPath.c_str(), O_WRONLY | O_TRUNC);
         int none = ::open("/dev/null", O_RDONLY);
