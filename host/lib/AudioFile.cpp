@@ -135,15 +135,26 @@ AudioFileReader::~AudioFileReader() {
 
 size_t AudioFileReader::read(float* const* planes, size_t frames) {
     const uint32_t channels = mFormat.channels;
-    mInterleaved.resize(frames * channels);
-    sf_count_t got = sf_readf_float(mFile, mInterleaved.data(), sf_count_t(frames));
-    if (got < 0) got = 0;
-    if (got == 0 && sf_error(mFile) != SF_ERR_NO_ERROR)
-        throw HostError(mPath + ": read failed (" + sf_strerror(mFile) + ")");
-    const float* in = mInterleaved.data();
-    for (sf_count_t f = 0; f < got; ++f)
-        for (uint32_t c = 0; c < channels; ++c) planes[c][f] = *in++;
-    return size_t(got);
+    size_t done = 0;
+    while (done < frames) {
+        if (mNextFrame == mBufferedFrames) {
+            mInterleaved.resize(kDecodeFrames * channels);
+            sf_count_t got = sf_readf_float(mFile, mInterleaved.data(), sf_count_t(kDecodeFrames));
+            if (got < 0) got = 0;
+            if (got == 0 && sf_error(mFile) != SF_ERR_NO_ERROR)
+                throw HostError(mPath + ": read failed (" + sf_strerror(mFile) + ")");
+            mBufferedFrames = size_t(got);
+            mNextFrame = 0;
+            if (got == 0) break;
+        }
+        const size_t n = std::min(frames - done, mBufferedFrames - mNextFrame);
+        const float* in = mInterleaved.data() + mNextFrame * channels;
+        for (size_t f = 0; f < n; ++f)
+            for (uint32_t c = 0; c < channels; ++c) planes[c][done + f] = *in++;
+        done += n;
+        mNextFrame += n;
+    }
+    return done;
 }
 
 std::string outputExtensionsText() {

@@ -29,15 +29,19 @@ public:
     AudioFileReader& operator=(const AudioFileReader&) = delete;
 
     const AudioFormat& format() const { return mFormat; }
-    // Reads up to `frames` frames into planes[c][0..n); answers n (0 at the end).
-    // planes must hold `frames` floats per channel.
+    // Reads `frames` frames into planes[c][0..n), fewer only at the end;
+    // answers n (0 at the end). planes must hold `frames` floats per channel.
     size_t read(float* const* planes, size_t frames);
 
 private:
+    // libsndfile is asked for large pieces: a call (and a system call) per
+    // host slice costs more than the decoding.
+    static constexpr size_t kDecodeFrames = 16384;
     std::string mPath;
     sf_private_tag* mFile = nullptr;
     AudioFormat mFormat;
-    std::vector<float> mInterleaved;
+    std::vector<float> mInterleaved;  // decoded frames not yet handed out
+    size_t mBufferedFrames = 0, mNextFrame = 0;
 };
 
 class OutputFile;

@@ -7,6 +7,9 @@
 
 namespace lumo::host {
 
+// The surface encoded as PNG; "" when it is empty or cannot be encoded.
+std::string pngBytes(cairo_surface_t* surface);
+
 // Throws HostError naming the path.
 void writePngFile(const std::string& path, cairo_surface_t* surface);
 

@@ -2,6 +2,7 @@
 
 #include "Formatted.h"
 #include "HostError.h"
+#include "PngFile.h"
 #include "Timeline.h"
 #include "TunerSession.h"
 
@@ -15,11 +16,6 @@ namespace lumo::host {
 namespace {
 
 constexpr int kThumbnailWidth = 300;
-
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
 
 cairo_status_t takeBytes(void* closure, unsigned char* data, unsigned int length) {
     auto* rest = static_cast<std::string_view*>(closure);
@@ -43,11 +39,10 @@ Thumbnail thumbnailOf(cairo_surface_t* source) {
     cairo_paint(cr);
     cairo_destroy(cr);
     Thumbnail t;
-    if (cairo_surface_write_to_png_stream(thumb, appendBytes, &t.png) == CAIRO_STATUS_SUCCESS) {
+    t.png = pngBytes(thumb);
+    if (!t.png.empty()) {
         t.width = tw;
         t.height = th;
-    } else {
-        t.png.clear();
     }
     cairo_surface_destroy(thumb);
     return t;
