@@ -7,13 +7,12 @@
 
 namespace lumo::core {
 
-Autocorrelation::Autocorrelation(uint32_t maximumLength, uint32_t maximumLag, double band) {
+Autocorrelation::Autocorrelation(uint32_t maximumLength, uint32_t maximumLag) {
     // Zero padding past length + lag keeps the circular products of the wanted
     // lags free of wrapped terms.
     mSize = 4;
     while (mSize < maximumLength + maximumLag + 1) mSize *= 2;
     mHalf = mSize / 2;
-    mBandBins = uint32_t(std::clamp(band, 0.0, 1.0) * mHalf);
     mRe.assign(mHalf, 0.0);
     mIm.assign(mHalf, 0.0);
     mPower.assign(mHalf + 1, 0.0);
@@ -150,7 +149,7 @@ Autocorrelation::Value Autocorrelation::at(double lag) const {
         c[q] = std::cos((q + 1) * step);
         s[q] = std::sin((q + 1) * step);
     }
-    const uint32_t last = mBandBins < mHalf ? mBandBins : mHalf - 1;
+    const uint32_t last = mHalf - 1;
     uint32_t k = 1;
     for (; k + 3 <= last; k += 4) {
         for (int q = 0; q < 4; ++q) {
@@ -172,13 +171,12 @@ Autocorrelation::Value Autocorrelation::at(double lag) const {
         d1 += pk * kk * std::sin(a);
         d2 += pk * kk * kk * std::cos(a);
     }
-    const double bandTop = mBandBins < mHalf ? 0.0 : 1.0;  // the Nyquist bin, when in the band
     const double w = 2.0 * std::numbers::pi / double(mSize), n = double(mSize), m = double(mHalf);
     const double cm = std::cos(std::numbers::pi * lag), sm = std::sin(std::numbers::pi * lag);
     Value v;
-    v.r = (mPower[0] + 2.0 * r + bandTop * mPower[mHalf] * cm) / n;
-    v.slope = -w * (2.0 * d1 + bandTop * mPower[mHalf] * m * sm) / n;
-    v.curvature = -w * w * (2.0 * d2 + bandTop * mPower[mHalf] * m * m * cm) / n;
+    v.r = (mPower[0] + 2.0 * r + mPower[mHalf] * cm) / n;
+    v.slope = -w * (2.0 * d1 + mPower[mHalf] * m * sm) / n;
+    v.curvature = -w * w * (2.0 * d2 + mPower[mHalf] * m * m * cm) / n;
     return v;
 }
 

@@ -11,10 +11,8 @@ namespace lumo::core {
 
 class Autocorrelation {
 public:
-    // Sequences up to `maximumLength` samples, lags up to `maximumLag`; `band`
-    // is the share of the frequencies up to Nyquist that `at` sums (1 for all).
-    // Allocates.
-    Autocorrelation(uint32_t maximumLength, uint32_t maximumLag, double band = 1.0);
+    // Sequences up to `maximumLength` samples, lags up to `maximumLag`. Allocates.
+    Autocorrelation(uint32_t maximumLength, uint32_t maximumLag);
 
     // r[t] = sum over j of x[j] x[j + t], for t = 0 .. lagCount - 1 (lagCount
     // <= maximumLag + 1). No allocation; O(n log n).
@@ -33,7 +31,6 @@ private:
 
     uint32_t mSize = 0;  // real transform size, a power of two
     uint32_t mHalf = 0;  // complex transform size
-    uint32_t mBandBins = 0;
     std::vector<double> mRe, mIm;
     std::vector<double> mPower;  // |X[k]|^2, k = 0 .. mHalf
     std::vector<double> mCos, mSin;  // e^(-2 pi i k / mSize), k < mSize / 2

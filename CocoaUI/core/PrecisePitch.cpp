@@ -117,18 +117,32 @@ void shiftIn(std::vector<double>& x, const double* values, uint32_t count) {
     std::copy(values, values + count, x.begin() + (n - count));
 }
 
+uint32_t decimatedLengthFor(double rate, uint32_t decimation) {
+    return std::max<uint32_t>(64, uint32_t(rate * kPreciseHistorySeconds / decimation));
+}
+
+uint32_t coarseLagsFor(double rate, uint32_t decimation) { return uint32_t(rate / decimation / kPreciseLowestHz) + 2; }
+
+// The coarse window: the latest half of the decimated history, shortened by
+// up to 15 % where that keeps its transform at half the size (48 kHz).
+uint32_t coarseLengthFor(double rate, uint32_t decimation) {
+    const uint32_t half = decimatedLengthFor(rate, decimation) / 2, lags = coarseLagsFor(rate, decimation);
+    uint32_t size = 4;
+    while (size * 2 <= half + lags + 1) size *= 2;
+    if (size < half + lags + 1 && size > lags + 1 && double(size - lags - 1) >= 0.85 * half) return size - lags - 1;
+    return half;
+}
+
 }  // namespace
 
 PrecisePitchDetector::PrecisePitchDetector(double sampleRateHz)
     : mRate(sampleRateHz > 0 && std::isfinite(sampleRateHz) ? sampleRateHz : 44100.0),
       mDecimation(std::max<uint32_t>(1, uint32_t(std::lround(mRate / kCoarseRateHz)))),
       mDecimatedRate(mRate / mDecimation),
-      mCoarse(uint32_t(mRate * kPreciseHistorySeconds / mDecimation) / 2 + 1,
-              uint32_t(mRate / mDecimation / kPreciseLowestHz) + 2,
-              1.0) {
+      mCoarse(coarseLengthFor(mRate, mDecimation), coarseLagsFor(mRate, mDecimation)) {
     highPass(mRate, 15.0, std::numbers::sqrt2 / 2.0, mHighPass);
     mDecimationTaps = decimationTaps(mDecimation);
-    const uint32_t decimatedLength = std::max<uint32_t>(64, uint32_t(mRate * kPreciseHistorySeconds / mDecimation));
+    const uint32_t decimatedLength = decimatedLengthFor(mRate, mDecimation);
     makeBuffer(mDecimated, decimatedLength);
     // The full-rate history also holds the decimation filter's window.
     makeBuffer(mFull, std::max<uint32_t>(uint32_t(mDecimationTaps.size()) + 1024,
@@ -136,10 +150,10 @@ PrecisePitchDetector::PrecisePitchDetector(double sampleRateHz)
 
     mStaged.resize(mFull.x.size() - mDecimationTaps.size() - mDecimation);
     mStagedDecimated.resize(mStaged.size() / mDecimation + 2);
-    mCoarseLength = decimatedLength / 2;
+    mCoarseLength = coarseLengthFor(mRate, mDecimation);
     mCoarseMinLag = std::max<uint32_t>(
         2, uint32_t(mDecimatedRate / std::min(kPreciseHighestHz, 0.45 * mDecimatedRate)));
-    mCoarseMaxLag = std::min<uint32_t>(uint32_t(mDecimatedRate / kPreciseLowestHz) + 2, mCoarseLength / 2);
+    mCoarseMaxLag = std::min<uint32_t>(coarseLagsFor(mRate, mDecimation), mCoarseLength / 2);
     mCoarseR.assign(mCoarseMaxLag + 2, 0.0);
     mCoarseM.assign(mCoarseMaxLag + 2, 0.0);
     mCoarseN.assign(mCoarseMaxLag + 2, 0.0);

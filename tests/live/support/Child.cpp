@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -49,9 +50,14 @@ Child::Child(std::vector<std::string> argv, const std::vector<std::string>& env,
     args.push_back(nullptr);
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
+    const pid_t parent = ::getpid();
     mPid = ::fork();
     if (mPid < 0) throw std::runtime_error("fork");
     if (mPid == 0) {
+        // A test killed by its timeout takes its servers and clients with it;
+        // an orphaned server would keep its pool name and catch the next test.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
         int out = ::open(mOutPath.c_str(), O_WRONLY | O_TRUNC);
         int err = ::open(mErrPath.c_str(), O_WRONLY | O_TRUNC);
         int none = ::open("/dev/null", O_RDONLY);
