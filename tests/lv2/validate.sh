@@ -6,7 +6,7 @@ folder=${1:?usage: validate.sh LV2_PATH_FOLDER}
 bundle=$folder/LumoStrobeTuner.lv2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-report=$(lv2_validate "$bundle"/*.ttl 2>&1) || { echo "$report"; fail "lv2_validate"; }
+report=$(lv2_validate "$bundle"/*.ttl "$folder"/LumoStrobeTunerUI.lv2/*.ttl 2>&1) || { echo "$report"; fail "lv2_validate"; }
 grep -q "Found 0 errors" <<<"$report" || { echo "$report"; fail "lv2_validate found errors"; }
 if grep -qi "warn" <<<"$report"; then echo "$report"; fail "lv2_validate warned"; fi
 

@@ -1,0 +1,180 @@
+#include "TunerUI.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <time.h>
+
+#include <xcb/xcb.h>
+
+#include "HostError.h"
+#include "TunerParameters.h"
+#include "TunerPorts.h"
+#include "foundation/RunLoop.h"
+
+namespace lumo::lv2 {
+namespace {
+
+// The component bundle the UI's private unit and the panel come from, as the
+// UI's bundle carries it.
+constexpr const char* kComponentName = "LumoStrobeTunerAU.component";
+constexpr uint32_t kParameterPorts = 4;
+static_assert(std::size(kTunerParameters) == kParameterPorts);
+static_assert(kPortReference == 0 && kPortTranspose == kParameterPorts - 1);
+
+// The panel's platform keeps process-wide state (the main thread, the clock,
+// the class and listener registries): one panel per process until that is per
+// instance.
+std::atomic<bool> gPanelOpen{false};
+
+}  // namespace
+
+TunerUI::TunerUI(const HostOffer& host) : mHost(host) {}
+
+std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const HostOffer& host, std::string* error) {
+    if (gPanelOpen.exchange(true)) {
+        *error = "another Lumo Strobe Tuner panel is open in this process";
+        return nullptr;
+    }
+    std::unique_ptr<TunerUI> ui(new TunerUI(host));
+    try {
+        host::SessionConfig config;
+        config.bundlePath = bundlePath + "/" + kComponentName;
+        config.sampleRate = host.sampleRate;
+        config.wallClock = true;
+        ui->mSession = std::make_unique<host::TunerSession>(config);
+        for (uint32_t p = 0; p < kParameterPorts; ++p)
+            ui->mHostValues[p] = ui->mSession->unit().parameter(kTunerParameters[p].id);
+        ScreenWindowOptions options;
+        options.parentWindow = host.parentWindow;
+        if (host.parentWindow != 0) {
+            ui->mXcb = xcb_connect(nullptr, nullptr);
+            if (xcb_connection_has_error(ui->mXcb)) {
+                *error = "cannot connect to the X display";
+                return nullptr;
+            }
+            // The panel's window has the screen's visual; a toolkit's parent may
+            // have another, so a holder of that visual, with its own colormap
+            // and border, sits between them.
+            xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(ui->mXcb)).data;
+            const bool known = ui->parentKnown();
+            const NSSize size = ui->mSession->panel().window()->contentSize();
+            ui->mHolder = xcb_generate_id(ui->mXcb);
+            const uint32_t values[] = {screen->black_pixel, 1, screen->default_colormap};
+            xcb_generic_error_t* failure = xcb_request_check(
+                ui->mXcb, xcb_create_window_checked(ui->mXcb, screen->root_depth, ui->mHolder,
+                                                    known ? host.parentWindow : screen->root, 0, 0,
+                                                    uint16_t(size.width), uint16_t(size.height), 0,
+                                                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                                                    XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP,
+                                                    values));
+            if (failure != nullptr) {
+                std::free(failure);
+                ui->mHolder = 0;
+                *error = "cannot make a window in the host's window";
+                return nullptr;
+            }
+            xcb_map_window(ui->mXcb, ui->mHolder);
+            xcb_flush(ui->mXcb);
+            ui->mReparented = known;
+            options.parentWindow = ui->mHolder;
+        }
+        ui->mWindow = ScreenWindow::open(ui->mSession->panel().window(), options, error);
+        if (!ui->mWindow) return nullptr;
+        // The host asks the display about the window as soon as it has its id.
+        if (ui->mXcb != nullptr && !ui->windowKnown(ui->mWindow->windowId())) {
+            *error = "the panel's window did not appear on the display";
+            return nullptr;
+        }
+        if (AUListenerCreate(&TunerUI::onParameter, ui.get(), CFRunLoopGetCurrent(), kCFRunLoopDefaultMode, 0.0f,
+                             &ui->mListener) != noErr) {
+            *error = "cannot listen to the panel's parameters";
+            return nullptr;
+        }
+        for (const TunerParameterRow& row : kTunerParameters) {
+            AudioUnitParameter parameter{ui->mSession->unit().unit(), row.id, kAudioUnitScope_Global, 0};
+            AUListenerAddParameter(ui->mListener, nullptr, &parameter);
+        }
+        if (host.resize != nullptr) {
+            const NSSize size = ui->mSession->panel().window()->contentSize();
+            host.resize->ui_resize(host.resize->handle, int(size.width), int(size.height));
+        }
+    } catch (const std::exception& e) {
+        *error = e.what();
+        return nullptr;
+    }
+    return ui;
+}
+
+bool TunerUI::parentKnown() const {
+    xcb_generic_error_t* failure = nullptr;
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        mXcb, xcb_get_window_attributes(mXcb, mHost.parentWindow), &failure);
+    const bool known = reply != nullptr;
+    std::free(reply);
+    std::free(failure);
+    return known;
+}
+
+bool TunerUI::windowKnown(uint32_t window) const {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        xcb_generic_error_t* failure = nullptr;
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(mXcb, xcb_get_window_attributes(mXcb, window), &failure);
+        std::free(failure);
+        if (reply != nullptr) {
+            std::free(reply);
+            return true;
+        }
+        struct timespec pause = {0, 5'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    return false;
+}
+
+void TunerUI::moveIntoParent() {
+    if (mHolder == 0 || mReparented || !parentKnown()) return;
+    xcb_reparent_window(mXcb, mHolder, mHost.parentWindow, 0, 0);
+    xcb_map_window(mXcb, mHolder);
+    xcb_flush(mXcb);
+    mReparented = true;
+}
+
+TunerUI::~TunerUI() {
+    if (mListener != nullptr) AUListenerDispose(mListener);
+    mWindow.reset();
+    mSession.reset();
+    if (mXcb != nullptr) {
+        if (mHolder != 0) xcb_destroy_window(mXcb, mHolder);
+        xcb_disconnect(mXcb);
+    }
+    gPanelOpen = false;
+}
+
+void TunerUI::portEvent(uint32_t port, float value) {
+    if (port >= kParameterPorts) return;
+    mHostValues[port] = value;
+    if (mSession->unit().parameter(kTunerParameters[port].id) != value)
+        mSession->unit().setParameter(kTunerParameters[port].id, value);
+}
+
+void TunerUI::onParameter(void* self, void*, const AudioUnitParameter* parameter, Float32 value) {
+    TunerUI& ui = *static_cast<TunerUI*>(self);
+    for (uint32_t p = 0; p < kParameterPorts; ++p) {
+        if (kTunerParameters[p].id != parameter->mParameterID || ui.mHostValues[p] == value) continue;
+        ui.mHostValues[p] = value;
+        ui.mHost.write(ui.mHost.controller, p, sizeof(float), 0, &value);
+    }
+}
+
+int TunerUI::idle() {
+    if (mClosed) return 1;
+    moveIntoParent();
+    NSRunLoop::mainRunLoop()->runOnce(NSDefaultRunLoopMode);
+    mWindow->processEvents();
+    std::string why;
+    if (mWindow->lost(&why)) mClosed = true;
+    return mClosed ? 1 : 0;
+}
+
+}  // namespace lumo::lv2

@@ -1,0 +1,76 @@
+// The one symbol the UI exports: lv2ui_descriptor.
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "TunerUI.h"
+
+namespace lumo::lv2 {
+namespace {
+
+constexpr const char* kUiUri = "urn:lumo:strobe-tuner#ui";
+
+double offeredSampleRate(const LV2_Options_Option* options, const LV2_URID_Map* map, double fallback) {
+    if (options == nullptr || map == nullptr) return fallback;
+    const LV2_URID rate = map->map(map->handle, LV2_PARAMETERS__sampleRate);
+    const LV2_URID floatType = map->map(map->handle, LV2_ATOM__Float);
+    for (const LV2_Options_Option* o = options; o->key != 0; ++o)
+        if (o->key == rate && o->type == floatType && o->size == sizeof(float))
+            return *static_cast<const float*>(o->value);
+    return fallback;
+}
+
+LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundlePath, LV2UI_Write_Function write,
+                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
+    TunerUI::HostOffer offer;
+    offer.write = write;
+    offer.controller = controller;
+    const LV2_Options_Option* options = nullptr;
+    const LV2_URID_Map* map = nullptr;
+    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
+        if (std::strcmp((*f)->URI, LV2_UI__parent) == 0)
+            offer.parentWindow = uint32_t(reinterpret_cast<uintptr_t>((*f)->data));
+        if (std::strcmp((*f)->URI, LV2_UI__resize) == 0) offer.resize = static_cast<const LV2UI_Resize*>((*f)->data);
+        if (std::strcmp((*f)->URI, LV2_OPTIONS__options) == 0)
+            options = static_cast<const LV2_Options_Option*>((*f)->data);
+        if (std::strcmp((*f)->URI, LV2_URID__map) == 0) map = static_cast<const LV2_URID_Map*>((*f)->data);
+    }
+    offer.sampleRate = offeredSampleRate(options, map, offer.sampleRate);
+    std::string error;
+    std::unique_ptr<TunerUI> ui = TunerUI::open(bundlePath, offer, &error);
+    if (!ui) {
+        std::fprintf(stderr, "Lumo Strobe Tuner: %s\n", error.c_str());
+        return nullptr;
+    }
+    *widget = reinterpret_cast<LV2UI_Widget>(uintptr_t(ui->windowId()));
+    return ui.release();
+}
+
+void cleanup(LV2UI_Handle h) { delete static_cast<TunerUI*>(h); }
+
+void portEvent(LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    if (format == 0 && size == sizeof(float)) static_cast<TunerUI*>(h)->portEvent(port, *static_cast<const float*>(buffer));
+}
+
+int idle(LV2UI_Handle h) { return static_cast<TunerUI*>(h)->idle(); }
+const LV2UI_Idle_Interface kIdle = {idle};
+
+const void* extensionData(const char* uri) {
+    if (std::strcmp(uri, LV2_UI__idleInterface) == 0) return &kIdle;
+    return nullptr;
+}
+
+const LV2UI_Descriptor kDescriptor = {kUiUri, instantiate, cleanup, portEvent, extensionData};
+
+}  // namespace
+}  // namespace lumo::lv2
+
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+    return index == 0 ? &lumo::lv2::kDescriptor : nullptr;
+}
