@@ -139,6 +139,29 @@ TEST(JackLive, SigintEndsCleanlyAndSavesTheState) {
     EXPECT_EQ(hosttest::parseJsonLines(again.out()).front()["reference"].text, "415.0");
 }
 
+TEST(JackLive, TwoChannelsWithMonitoringHaveTheirPortsAndPassTheAudioThrough) {
+    ToneOnJack jack(48000);
+    ASSERT_TRUE(jack.ready);
+    Child listener({LUMO_TEST_TONE_PATH, "listener", "0"}, {jack.server.env()});
+    ASSERT_TRUE(listener.waitForOutput("ready", 10));
+    Child live(liveArgs({"--channels", "2", "--monitor", "--connect", "tone:out_1", "tone:out_1"}), {jack.server.env()});
+    ASSERT_TRUE(live.waitForOutput("\"type\":\"block\"", 10)) << live.err();
+    std::string ports;
+    ASSERT_EQ(jack.server.tool({"jack_lsp", "-c"}, &ports), 0);
+    for (const char* port : {"lumo-tuner:in_1", "lumo-tuner:in_2", "lumo-tuner:out_1", "lumo-tuner:out_2"})
+        EXPECT_NE(ports.find(port), std::string::npos) << ports;
+    EXPECT_EQ(jack.server.tool({"jack_connect", "lumo-tuner:out_2", "listener:in_1"}), 0);
+    // The tone at 0.5 comes out as it went in.
+    bool heard = false;
+    for (int i = 0; i < 300 && !heard; ++i) {
+        ::usleep(10000);
+        heard = listener.out().find("peak 0.5") != std::string::npos;
+    }
+    EXPECT_TRUE(heard) << listener.out();
+    live.signal(SIGTERM);
+    EXPECT_EQ(live.wait(10), 0) << live.err();
+}
+
 TEST(JackLive, NoServerIsOneLineAndExitCode1) {
     Child live(liveArgs({"--seconds", "1"}), {"JACK_DEFAULT_SERVER=" + uniqueName("lumo-absent")});
     ASSERT_EQ(live.wait(20), 1);

@@ -1,9 +1,12 @@
 // lumo-test-tone: a JACK client for the live tests. Plays a sine on its output
 // ports (out_1, ...) after an optional silence, says "ready" on stdout once
-// active, and runs until SIGTERM or SIGINT.
+// active, and runs until SIGTERM or SIGINT. With HZ 0 it listens instead: an
+// input port in_1, and a line "peak P" on stdout every 0.2 s with the largest
+// magnitude it heard since the last line.
 //   lumo-test-tone NAME HZ [DELAY_SECONDS [CHANNELS]]
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <csignal>
@@ -16,12 +19,22 @@
 namespace {
 
 std::atomic<bool> gStop{false};
+jack_port_t* gListen = nullptr;
+// relaxed: one value handed to the printing thread, read and reset there.
+std::atomic<float> gPeak{0};
 std::vector<jack_port_t*> gPorts;
 double gHz = 0, gRate = 48000, gPhase = 0;
 long long gSilentFrames = 0;
 
 // [render thread] JACK's process thread
 int process(jack_nframes_t frames, void*) {
+    if (gListen) {
+        const float* in = static_cast<const float*>(jack_port_get_buffer(gListen, frames));
+        float peak = gPeak.load(std::memory_order_relaxed);
+        for (jack_nframes_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(in[i]));
+        gPeak.store(peak, std::memory_order_relaxed);
+        return 0;
+    }
     float* out[2] = {};
     const size_t ports = gPorts.size();
     for (size_t c = 0; c < ports; ++c) out[c] = static_cast<float*>(jack_port_get_buffer(gPorts[c], frames));
@@ -59,7 +72,8 @@ int main(int argc, char** argv) {
     }
     gRate = jack_get_sample_rate(client);
     gSilentFrames = static_cast<long long>(delay * gRate);
-    for (int c = 0; c < channels; ++c)
+    if (gHz == 0) gListen = jack_port_register(client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    for (int c = 0; c < channels && gHz != 0; ++c)
         gPorts.push_back(jack_port_register(client, ("out_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
                                             JackPortIsOutput, 0));
     jack_set_process_callback(client, process, nullptr);
@@ -68,7 +82,13 @@ int main(int argc, char** argv) {
     if (jack_activate(client) != 0) return 1;
     std::printf("ready\n");
     std::fflush(stdout);
-    while (!gStop) ::usleep(20000);
+    for (int tick = 0; !gStop; ++tick) {
+        ::usleep(20000);
+        if (gListen && tick % 10 == 9) {
+            std::printf("peak %.3f\n", double(gPeak.exchange(0, std::memory_order_relaxed)));
+            std::fflush(stdout);
+        }
+    }
     jack_deactivate(client);
     jack_client_close(client);
     return 0;

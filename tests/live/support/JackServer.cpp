@@ -3,7 +3,6 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -15,9 +14,9 @@ constexpr int kPoolSize = 4;  // of JACK's eight; the rest stay for everyone els
 constexpr double kWaitForSlotSeconds = 120;
 constexpr double kStartSeconds = 10;
 
-std::string lockPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / (name + ".lock")).string();
-}
+// Server names are the machine's, whatever TMPDIR says for this process: the
+// locks that hand them out live in the one folder every process shares.
+std::string lockPath(const std::string& name) { return "/tmp/" + name + ".lock"; }
 
 // Servers starting at the same moment race for JACK's table: one at a time.
 class StartLock {
@@ -42,7 +41,11 @@ JackServer::JackServer(int sampleRate, int periodFrames) {
             const std::string name = "lumo-test-jack-" + std::to_string(i);
             int fd = ::open(lockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             if (fd < 0) continue;
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::string said;
+            // A server still answering under a free name was left by a run that
+            // was killed: that name stays out of use.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                (runTool({"jack_wait", "-s", name, "-c"}, {}, &said) != 0 || said.rfind("running", 0) != 0)) {
                 mSlotLock = fd;
                 mName = name;
             } else {
@@ -59,7 +62,20 @@ JackServer::~JackServer() {
     if (mSlotLock >= 0) ::close(mSlotLock);
 }
 
+// JACK's table is the machine's: while other programs' servers fill it, jackd
+// ends at once ("Too many servers already active"); it is tried again until
+// a place frees or the wait for a slot runs out.
 bool JackServer::start(int sampleRate, int periodFrames) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitForSlotSeconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (startOnce(sampleRate, periodFrames)) return true;
+        if (mJackd && mJackd->err().find("Too many servers") == std::string::npos) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+bool JackServer::startOnce(int sampleRate, int periodFrames) {
     const std::string jackd = programPath("jackd");
     if (jackd.empty()) return false;
     StartLock one;
@@ -71,9 +87,14 @@ bool JackServer::start(int sampleRate, int periodFrames) {
     while (std::chrono::steady_clock::now() < end && mJackd->running()) {
         std::string said;
         // jack_wait -c answers 0 either way and says "running" or "not running".
-        if (tool({"jack_wait", "-c"}, &said) == 0 && said.rfind("running", 0) == 0) return true;
+        if (tool({"jack_wait", "-c"}, &said) == 0 && said.rfind("running", 0) == 0) {
+            // Ours, not another of that name that answered while ours gave up.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return mJackd->running();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    mJackd->wait(1);  // its last words (the reason it ended) are in err()
     return false;
 }
 

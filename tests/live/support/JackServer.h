@@ -29,6 +29,7 @@ public:
 
 private:
     bool start(int sampleRate, int periodFrames);
+    bool startOnce(int sampleRate, int periodFrames);
     void stop(int signal);
 
     int mSlotLock = -1;

@@ -23,7 +23,7 @@ Xvfb::Xvfb() {
         number.append(buffer, size_t(n));
     }
     ::close(fds[0]);
-    if (number.find('\n') != std::string::npos) mDisplay = ":" + number.substr(0, number.find('\n'));
+    if (number.find('\n') != std::string::npos) mDisplay.assign(":").append(number, 0, number.find('\n'));
 }
 
 int Xvfb::tool(std::vector<std::string> argv, std::string* out) const { return runTool(std::move(argv), {env()}, out); }
