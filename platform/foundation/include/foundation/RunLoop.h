@@ -49,9 +49,9 @@ public:
     // [main thread] The handler runs once in a pass after one or more signals.
     // The Source object itself stays valid as long as the loop (a few bytes per
     // removed source), so a signal racing with removeSource never touches freed memory.
-    // With pollInterval > 0 the source never wakes the loop: signal() only sets
-    // a flag, and a sleeping loop looks at it at least every pollInterval
-    // seconds. That is the form for the render thread, which makes no system
+    // When polled (polling.interval > 0) the source never wakes the loop:
+    // signal() only sets a flag, and a sleeping loop looks at it as Polling
+    // says. That is the form for the render thread, which makes no system
     // calls; without it, a signal to a sleeping loop costs one eventfd write.
     Source* addSource(std::function<void()> handler, std::vector<RunLoopMode> modes, Polling polling);
     Source* addSource(std::function<void()> handler, std::vector<RunLoopMode> modes, double pollInterval = 0) {

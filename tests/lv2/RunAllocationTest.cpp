@@ -1,0 +1,61 @@
+// run() allocates nothing once the plug-in is instantiated and activated,
+// blocks and their readouts included, inline or through the host's worker,
+// whatever the call sizes. Counts every malloc in the process, the plug-in's
+// shared object included, while only the runs go on.
+#include "CountedMalloc.h"
+#include "LilvRunner.h"
+#include "TunerPorts.h"
+#include "TunerUnitProperties.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using lumo::lv2::LilvRunner;
+using lumo::lv2::Worker;
+
+struct Case {
+    const char* uri;
+    Worker worker;
+};
+
+class RunAllocation : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RunAllocation, SteadyRunsAllocateNothing) {
+    constexpr double kRate = 44100.0;
+    constexpr uint32_t kMax = 8192;
+    LilvRunner host(GetParam().uri, kRate, kMax, LUMO_LV2_BUNDLE, GetParam().worker);
+    host.activate();
+    const auto inputs = host.audioInputs();
+    for (uint32_t port : inputs) {
+        float* in = host.audio(port);
+        for (uint32_t i = 0; i < kMax; ++i) in[i] = float(0.5 * std::sin(2 * M_PI * 445.0 * i / kRate));
+    }
+    const uint32_t slices[] = {512, 1, 4096, 333, 8192, 64, 7};
+    uint64_t frames = 0;
+    gCounting.store(true, std::memory_order_relaxed);
+    for (int round = 0; round < 20; ++round)
+        for (uint32_t n : slices) {
+            host.run(n);
+            frames += n;
+        }
+    gCounting.store(false, std::memory_order_relaxed);
+    EXPECT_EQ(gAllocations.load(), 0);
+    // Blocks were read: the tone's note is on the port.
+    EXPECT_GT(frames, 20u * TunerCaptureBlockLength(kRate));
+    EXPECT_EQ(host.control("note"), 69.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, RunAllocation,
+                         ::testing::Values(Case{lumo::lv2::kMonoUri, Worker::None},
+                                           Case{lumo::lv2::kMonoUri, Worker::Inline},
+                                           Case{lumo::lv2::kStereoUri, Worker::None},
+                                           Case{lumo::lv2::kStereoUri, Worker::Inline}),
+                         [](const auto& info) {
+                             return std::string(info.param.uri == std::string(lumo::lv2::kMonoUri) ? "mono" : "stereo") +
+                                    (info.param.worker == Worker::None ? "_inline" : "_worker");
+                         });
+
+}  // namespace
