@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,7 +96,7 @@ TEST_P(ErrorPaths, OneLineAnExitCodeAndNoOutputFile) {
     RunResult r = runTuner(args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(lineCount(r.err), 1) << r.err;
     EXPECT_EQ(r.err.rfind("lumo-tuner: ", 0), 0u) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_EQ(folder.list(), before);  // nothing written, not even a temporary file

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -109,7 +110,7 @@ TEST_P(HostileOutputs, AreRefusedBeforeAnyWorkAndLeaveEverythingAsItWas) {
     RunResult r = runTuner(args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(lineCount(r.err), 1) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;  // refused before the audio
     EXPECT_EQ(snapshotOf(folder.path()), before);
 }
@@ -166,7 +167,7 @@ TEST(Outputs, NaNInAFormatWithoutItIsWrittenAsZeroWithOneWarning) {
     RunResult r = runTuner({"analyze", "--output", folder.file("out.flac"), folder.file("nan.wav")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("20 samples were not numbers (NaN); written as 0"), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(lineCount(r.err), 1) << r.err;
     auto planes = readPlanes(folder.file("out.flac"));
     ASSERT_EQ(planes.size(), 1u);
     ASSERT_EQ(planes[0].size(), samples.size());
@@ -220,7 +221,7 @@ TEST_P(Interrupted, LeavesNoTemporaryFileAndTheOldOutputsAsTheyWere) {
     RunResult r = tuner.finish();
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE(r.err.find(std::string("lumo-tuner: interrupted by ") + c.name), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(lineCount(r.err), 1) << r.err;
     EXPECT_EQ(snapshotOf(folder.path()), before);
 }
 
@@ -242,7 +243,7 @@ TEST(StandardInput, ReadsWhatLibsndfileReadsFromAPipeAndRefusesTheRestClearly) {
         RunResult r = tuner.finish();
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_NE(r.err.find("standard input: this audio cannot be read from a pipe"), std::string::npos) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(lineCount(r.err), 1) << r.err;
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -92,7 +91,7 @@ TEST_P(HostileStates, AreRefusedInOneLineNamingTheFileAndTheKey) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     const std::string expected = "lumo-tuner: " + folder.file("state.plist") + ": " + c.says;
     EXPECT_EQ(r.err.rfind(expected, 0), 0u) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(lineCount(r.err), 1) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_EQ(folder.list(), before);
 }
@@ -111,7 +110,7 @@ TEST(States, ANulByteIsReportedWhereItIs) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("state.plist:4: not a saved tuner state (unexpected character 0x00"), std::string::npos)
         << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(lineCount(r.err), 1) << r.err;
 }
 
 TEST(States, TheEdgesOfEveryRangeAreTaken) {

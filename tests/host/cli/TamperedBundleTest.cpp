@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -109,7 +108,7 @@ TEST_P(TamperedBundles, AreHandledInOneLineWithoutHangingOrReadingOutside) {
     RunResult r = runTuner(args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     for (const char* line : c.says) EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), long(c.says.size())) << r.err;
+    EXPECT_EQ(lineCount(r.err), long(c.says.size())) << r.err;
     if (c.shows) EXPECT_NE(r.out.find(c.shows), std::string::npos) << r.out;
     if (c.neverShows) EXPECT_EQ(r.out.find(c.neverShows), std::string::npos) << r.out;
 }

@@ -2,6 +2,7 @@
 
 #include "TestFiles.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -64,6 +65,8 @@ RunResult collect(pid_t pid, const std::string& outPath, const std::string& errP
 }
 
 }  // namespace
+
+long lineCount(const std::string& text) { return long(std::count(text.begin(), text.end(), '\n')); }
 
 RunResult runTuner(const std::vector<std::string>& args, const std::string& workingFolder) {
     std::string outPath = scratchName("lumo-host-test-out"), errPath = scratchName("lumo-host-test-err");

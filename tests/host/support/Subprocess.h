@@ -14,6 +14,9 @@ struct RunResult {
 
 RunResult runTuner(const std::vector<std::string>& args, const std::string& workingFolder = "");
 
+// The lines of what a program said (each ends in '\n').
+long lineCount(const std::string& text);
+
 // A lumo-tuner that keeps running while the test writes to its standard input.
 class RunningTuner {
 public:
