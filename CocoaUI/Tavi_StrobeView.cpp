@@ -54,25 +54,14 @@ void Tavi_StrobeView::setData(NSData* block) {
     setNeedsDisplay(true);
 }
 
-void Tavi_StrobeView::drawRect(const NSRect&) {
-    const NSRect r = bounds();
-    if (!mImage) {
-        drawStrobe();
-        return;
-    }
-    mImage->lockFocus();
-    NSColor::clearColor()->set();
-    NSRectFill(r);
-    drawStrobe();
-    mImage->unlockFocus();
-    mImage->drawInRect(r, NSZeroRect, NSCompositeSourceOver, 1.0);
+void Tavi_StrobeView::drawRect(const NSRect& dirtyRect) {
+    advanceDrawing(dirtyRect);
+    repaintRect(dirtyRect);
 }
 
-void Tavi_StrobeView::drawStrobe() {
+void Tavi_StrobeView::advanceDrawing(const NSRect&) {
     using namespace lumo::core;
     mLastSlices.clear();
-    if (strobeviewbackgroundImage)
-        strobeviewbackgroundImage->drawAtPoint(NSZeroPoint, NSZeroRect, NSCompositeSourceOver, 1.0);
     if (!mData || mData->bytes() == nullptr) return;
 
     const int32_t columns = strobeColumns(bounds().size.width);
@@ -87,16 +76,35 @@ void Tavi_StrobeView::drawStrobe() {
 
     // Only after the frame has grown since creation does this allocate.
     if (mLastSlices.capacity() < mostSlicesFor(columns)) mLastSlices.reserve(mostSlicesFor(columns));
-    const CGFloat barHeight = strobeviewbarSize.height;
     const auto* samples = static_cast<const float*>(mData->bytes());
+    forEachStrobeSlice(samples, sampleCount, phase, columns,
+                       [&](const StrobeSlice& slice) { mLastSlices.push_back(slice); });
+}
+
+void Tavi_StrobeView::repaintRect(const NSRect&) {
+    const NSRect r = bounds();
+    if (!mImage) {
+        drawStrobe();
+        return;
+    }
+    mImage->lockFocus();
+    NSColor::clearColor()->set();
+    NSRectFill(r);
+    drawStrobe();
+    mImage->unlockFocus();
+    mImage->drawInRect(r, NSZeroRect, NSCompositeSourceOver, 1.0);
+}
+
+void Tavi_StrobeView::drawStrobe() {
+    if (strobeviewbackgroundImage)
+        strobeviewbackgroundImage->drawAtPoint(NSZeroPoint, NSZeroRect, NSCompositeSourceOver, 1.0);
     NSImage* bar = strobeviewbarImage.get();
-    forEachStrobeSlice(samples, sampleCount, phase, columns, [&](const StrobeSlice& slice) {
-        mLastSlices.push_back(slice);
-        // A zero-height source would mean "the whole image" to the drawing call.
-        if (!bar || !(barHeight > 0)) return;
-        bar->drawAtPoint(NSMakePoint(slice.runStart + kStrobeSliceOffsetX, kStrobeSliceOffsetY),
+    const CGFloat barHeight = strobeviewbarSize.height;
+    // A zero-height source would mean "the whole image" to the drawing call.
+    if (!bar || !(barHeight > 0)) return;
+    for (const lumo::core::StrobeSlice& slice : mLastSlices)
+        bar->drawAtPoint(NSMakePoint(slice.runStart + lumo::core::kStrobeSliceOffsetX, lumo::core::kStrobeSliceOffsetY),
                          NSMakeRect(slice.runStart, 0.0, slice.run, barHeight), NSCompositeCopy, 1.0);
-    });
 }
 
 void Tavi_StrobeView::inspectState(NSDictionary* state) const {

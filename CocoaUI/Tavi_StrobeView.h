@@ -18,8 +18,8 @@ public:
     // A new image of the "tiff" resource (panelImageNamed). [main thread]
     Ref<NSImage> bundleImagenamed(std::string_view name) const;
 
-    // Composes background and bars into the image that has the focus; runs
-    // only from drawRect:. [main thread]; no allocation
+    // Composes background and the last draw's bars into the image that has
+    // the focus; runs only from drawRect: and repaintRect:. [main thread]; no allocation
     void drawStrobe();
 
     // A changed value restarts the phase; none of them asks for a redraw.
@@ -33,6 +33,11 @@ public:
     // Composes offscreen, then one composite into the view. Advances the
     // phase whenever a block is held. [main thread] (display cycle)
     void drawRect(const NSRect& dirtyRect) override;
+    // drawRect: in two halves, for a window that defers painting: the phase
+    // and slices move on; the last slices are painted again.
+    bool drawingAdvancesState() const override { return true; }
+    void advanceDrawing(const NSRect& dirtyRect) override;
+    void repaintRect(const NSRect& dirtyRect) override;
 
     // Adds "sampleRate", "frequency", "frameIndex", "hasData" and "slices"
     // (the (runStart, run) pairs the last draw issued).

@@ -56,6 +56,8 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     config.maximumFrames = options.blockFrames;
     config.state = state.get();
     TunerSession session(config);
+    // Pixels are wanted only for pictures, and are painted for those alone.
+    session.panel().window()->setDeferredPainting(options.deferPainting);
     // The unit stores whatever it is given; the host takes no value the unit
     // does not declare.
     if (state) checkParameterRanges(options.statePath, session.unit());

@@ -21,6 +21,9 @@ struct AnalysisOptions {
     std::string statePath;        // ClassInfo to restore ("" none)
     std::string saveStatePath;    // ClassInfo to save at the end ("" none)
     std::string outputPath;       // the unit's output audio ("" none)
+    // Paint the panel's pixels only for pictures (the same pixels as painting
+    // every display, for less work); off paints every display.
+    bool deferPainting = true;
 };
 
 struct AnalysisSummary {

@@ -93,6 +93,11 @@ NSView* PanelHost::viewNamed(std::string_view identifier) const {
     return mView ? mView->viewWithIdentifier(identifier) : nullptr;
 }
 
-void PanelHost::writePNG(const std::string& path) const { writePngFile(path, mWindow->backingSurface()); }
+cairo_surface_t* PanelHost::picture() const {
+    mWindow->paintDeferred();
+    return mWindow->backingSurface();
+}
+
+void PanelHost::writePNG(const std::string& path) const { writePngFile(path, picture()); }
 
 }  // namespace lumo::host

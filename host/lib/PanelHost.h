@@ -38,7 +38,10 @@ public:
     // A view of the panel by identifier (its outlet name); nullptr when absent.
     NSView* viewNamed(std::string_view identifier) const;
 
-    // PNG of the window as last drawn (see OutputFile.h). Throws HostError.
+    // The window's pixels as last drawn, painted first when the window
+    // defers painting.
+    cairo_surface_t* picture() const;
+    // PNG of picture() (see OutputFile.h). Throws HostError.
     void writePNG(const std::string& path) const;
 
 private:

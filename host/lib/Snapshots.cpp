@@ -139,7 +139,7 @@ void SnapshotObserver::take(const PanelReading& reading, TunerSession& session, 
     // Thin out evenly: keep every mStride-th picture, halving the kept ones
     // whenever there are too many. The last picture is always kept.
     if (mOffered++ % mStride != 0 && !final) return;
-    s.thumbnail = thumbnailOf(session.panel().window()->backingSurface());
+    s.thumbnail = thumbnailOf(session.panel().picture());
     mSnapshots.push_back(std::move(s));
     if (mSnapshots.size() > kMaximumThumbnails) {
         std::vector<Snapshot> kept;

@@ -7,14 +7,6 @@ folder=${1:?usage: ardour-session.sh LV2_PATH_FOLDER}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Under the sanitizers, with their runtimes preloaded and no leak reports about Ardour.
-run_plugin_host() {
-  if [ -n "${LUMO_LV2_PRELOAD:-}" ]; then
-    LD_PRELOAD=$LUMO_LV2_PRELOAD ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 "$@"
-  else
-    "$@"
-  fi
-}
 fail() { echo "FAIL: $*" >&2; tail -n 30 "$work/ardour.log" >&2; exit 1; }
 lua=$(command -v ardour7-lua || command -v ardour8-lua || true)
 [ -n "$lua" ] || fail "no ardour-lua (Debian package ardour)"
@@ -23,7 +15,7 @@ lua=$(command -v ardour7-lua || command -v ardour8-lua || true)
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
 mkdir -p "$HOME"
 export LV2_PATH=$folder:/usr/lib/lv2
-LUMO_SESSION=$work/session run_plugin_host timeout 100 "$lua" "$here/ardour-session.lua" >"$work/ardour.log" 2>&1 || fail "ardour-lua"
+LUMO_SESSION=$work/session timeout 100 "$lua" "$here/ardour-session.lua" >"$work/ardour.log" 2>&1 || fail "ardour-lua"
 grep -q "Error" "$work/ardour.log" && fail "the script failed"
 grep -qF "restored reference=415 tuning=12 transpose=-2" "$work/ardour.log" || fail "parameters not restored"
 state=$(find "$work/session/plugins" -name state.ttl | head -n 1)

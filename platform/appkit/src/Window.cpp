@@ -53,23 +53,34 @@ void NSWindow::setBackgroundColor(const NSColor* colour) {
     invalidateRect(NSRect{NSZeroPoint, mSize});
 }
 
+namespace {
+
+// Adds a rectangle to a list of areas, dropping what it covers; many become
+// their bounding rectangle.
+void addArea(std::vector<NSRect>& areas, const NSRect& r) {
+    for (const NSRect& d : areas)
+        if (NSContainsRect(d, r)) return;
+    areas.erase(std::remove_if(areas.begin(), areas.end(), [&](const NSRect& d) { return NSContainsRect(r, d); }),
+                areas.end());
+    areas.push_back(r);
+    if (areas.size() > kMaxDirtyRects) {
+        NSRect u = NSZeroRect;
+        for (const NSRect& d : areas) u = NSUnionRect(u, d);
+        areas.assign(1, u);
+    }
+}
+
+}  // namespace
+
 void NSWindow::invalidateRect(const NSRect& windowRect) {
     const NSRect r = NSIntegralRect(NSIntersectionRect(windowRect, NSRect{NSZeroPoint, mSize}));
     if (NSIsEmptyRect(r)) return;
-    for (const NSRect& d : mDirty)
-        if (NSContainsRect(d, r)) return;
-    mDirty.erase(std::remove_if(mDirty.begin(), mDirty.end(), [&](const NSRect& d) { return NSContainsRect(r, d); }),
-                 mDirty.end());
-    mDirty.push_back(r);
-    if (mDirty.size() > kMaxDirtyRects) {
-        NSRect u = NSZeroRect;
-        for (const NSRect& d : mDirty) u = NSUnionRect(u, d);
-        mDirty.assign(1, u);
-    }
+    addArea(mDirty, r);
 }
 
 void NSWindow::display() {
     mDirty.clear();
+    mOwed.clear();  // the whole image is drawn now
     drawRects({NSRect{NSZeroPoint, mSize}});
 }
 
@@ -77,7 +88,32 @@ void NSWindow::displayIfNeeded() {
     if (mDirty.empty()) return;
     std::vector<NSRect> rects;
     rects.swap(mDirty);
-    drawRects(rects);
+    if (!mDeferred) {
+        drawRects(rects);
+        return;
+    }
+    // A view drawn in part would leave pixels of two states side by side,
+    // which painting once later cannot reproduce: such a display is drawn now.
+    if (mContentView &&
+        paintView(mContentView.get(), mContentView->frame().origin, NSRect{NSZeroPoint, mSize}, rects, Pass::Probe)) {
+        paintDeferred();
+        drawRects(rects);
+        return;
+    }
+    drawRects(rects, Pass::Advance);
+    for (const NSRect& r : rects) addArea(mOwed, r);
+}
+
+void NSWindow::setDeferredPainting(bool deferred) {
+    if (!deferred) paintDeferred();
+    mDeferred = deferred;
+}
+
+void NSWindow::paintDeferred() {
+    if (mOwed.empty()) return;
+    std::vector<NSRect> rects;
+    rects.swap(mOwed);
+    drawRects(rects, Pass::Repaint);
 }
 
 namespace {
@@ -101,48 +137,67 @@ void clearMarks(NSView* v) {
 
 // Paints views in order (parent, then children in order) wherever they meet the
 // rectangles: what lies under and over a marked view is drawn again with it.
-void NSWindow::paintView(NSView* view, NSPoint origin, const NSRect& visible, const std::vector<NSRect>& rects) {
-    if (view->isHidden()) return;
+bool NSWindow::paintView(NSView* view, NSPoint origin, const NSRect& visible, const std::vector<NSRect>& rects,
+                         Pass pass) {
+    if (view->isHidden()) return false;
     const NSRect frameInWindow{origin, view->frame().size};
     const NSRect shown = NSIntersectionRect(frameInWindow, visible);
-    if (NSIsEmptyRect(shown)) return;
+    if (NSIsEmptyRect(shown)) return false;
     std::vector<NSRect> pieces;
     NSRect dirty = NSZeroRect;
+    bool whole = false;
     for (const NSRect& r : rects) {
         const NSRect p = NSIntersectionRect(r, shown);
         if (NSIsEmptyRect(p)) continue;
         pieces.push_back(p);
         dirty = NSUnionRect(dirty, p);
+        whole = whole || NSContainsRect(r, shown);
     }
-    if (pieces.empty()) return;
-    {
-        NSGraphicsContext::Scope scope(mSurface, origin, toDevice(pieces, mSize.height));
-        view->drawDecoration();
-        view->drawRect(NSOffsetRect(dirty, -origin.x, -origin.y));
+    if (pieces.empty()) return false;
+    const NSRect local = NSOffsetRect(dirty, -origin.x, -origin.y);
+    switch (pass) {
+        case Pass::Probe:
+            if (!whole && view->drawingAdvancesState()) return true;
+            break;
+        case Pass::Advance: view->advanceDrawing(local); break;
+        case Pass::Draw:
+        case Pass::Repaint: {
+            NSGraphicsContext::Scope scope(mSurface, origin, toDevice(pieces, mSize.height));
+            view->drawDecoration();
+            if (pass == Pass::Draw) view->drawRect(local);
+            else view->repaintRect(local);
+            break;
+        }
     }
-    view->mNeedsDisplay = false;
+    if (pass == Pass::Draw || pass == Pass::Advance) view->mNeedsDisplay = false;
     // Copy: drawing may change the subviews.
     std::vector<Ref<NSView>> subviews = view->subviews();
     for (const Ref<NSView>& s : subviews) {
         const NSPoint o{origin.x + s->frame().origin.x, origin.y + s->frame().origin.y};
-        paintView(s.get(), o, shown, pieces);
+        if (paintView(s.get(), o, shown, pieces, pass)) return true;
     }
+    return false;
 }
 
-void NSWindow::drawRects(const std::vector<NSRect>& rects) {
+void NSWindow::drawRects(const std::vector<NSRect>& rects, Pass pass) {
     Ref<NSWindow> keep = Ref<NSWindow>::retain(this);
-    {
+    if (pass != Pass::Advance) {
         NSGraphicsContext::Scope scope(mSurface, NSZeroPoint, toDevice(rects, mSize.height));
         mBackground->set();
         NSRectFill(NSRect{NSZeroPoint, mSize});
     }
     if (mContentView) {
         Ref<NSView> content = mContentView;
-        paintView(content.get(), content->frame().origin, NSRect{NSZeroPoint, mSize}, rects);
-        clearMarks(content.get());
+        paintView(content.get(), content->frame().origin, NSRect{NSZeroPoint, mSize}, rects, pass);
+        // A repaint serves marks made since only through the next display.
+        if (pass != Pass::Repaint) clearMarks(content.get());
+    }
+    if (pass == Pass::Advance) {
+        ++mDisplayCount;
+        return;
     }
     cairo_surface_flush(mSurface);
-    ++mDisplayCount;
+    if (pass == Pass::Draw) ++mDisplayCount;
     if (mDamage) {
         DamageHandler handler = mDamage;
         for (const NSRect& r : rects) handler(r);

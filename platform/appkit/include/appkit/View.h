@@ -43,6 +43,13 @@ public:
     // Draws the view's own content in its bounds; subviews are drawn after it,
     // over it. dirtyRect is the part that needs it (drawing outside is clipped).
     virtual void drawRect(const NSRect& dirtyRect);
+    // For a window that defers painting. A view whose drawing moves on state
+    // of its own (beyond pixels) says so, moves it on in advanceDrawing: as
+    // drawRect: would, and paints that state again, unmoved, in repaintRect:.
+    // The others need nothing: their drawing is a function of their state.
+    virtual bool drawingAdvancesState() const { return false; }
+    virtual void advanceDrawing(const NSRect& dirtyRect) {}
+    virtual void repaintRect(const NSRect& dirtyRect) { drawRect(dirtyRect); }
 
     void setNeedsDisplay(bool flag);
     void setNeedsDisplayInRect(const NSRect& rect);

@@ -27,6 +27,16 @@ public:
     // over it; nothing when nothing was marked.
     void displayIfNeeded();
     bool viewsNeedDisplay() const { return !mDirty.empty(); }
+
+    // Deferred painting, for a host that looks at the pixels only now and
+    // then: each display moves on what the views' drawing advances (their
+    // state) but leaves the backing image alone until paintDeferred(), which
+    // paints exactly what every display would have painted by then. A window
+    // shown on a screen never defers. Turning it off paints what is owed.
+    void setDeferredPainting(bool deferred);
+    bool defersPainting() const { return mDeferred; }
+    // Brings the backing image up to date; nothing when nothing is owed.
+    void paintDeferred();
     // Window rectangles marked since the last drawing (y up).
     const std::vector<NSRect>& dirtyRects() const { return mDirty; }
 
@@ -57,14 +67,20 @@ public:
 
 private:
     NSWindow() = default;
-    void drawRects(const std::vector<NSRect>& rects);
-    void paintView(NSView* view, NSPoint origin, const NSRect& visible, const std::vector<NSRect>& rects);
+    // Draw: pixels and state; Advance: the state a draw moves on, no pixels;
+    // Repaint: the pixels of the state as it stands; Probe: no call at all,
+    // true when a view whose drawing advances state is met only in part.
+    enum class Pass { Draw, Advance, Repaint, Probe };
+    void drawRects(const std::vector<NSRect>& rects, Pass pass = Pass::Draw);
+    bool paintView(NSView* view, NSPoint origin, const NSRect& visible, const std::vector<NSRect>& rects, Pass pass);
 
     Ref<NSView> mContentView;
     Ref<NSColor> mBackground;
     NSSize mSize;
     cairo_surface_t* mSurface = nullptr;
     std::vector<NSRect> mDirty;
+    std::vector<NSRect> mOwed;  // drawn in state, not yet in pixels (deferred painting)
+    bool mDeferred = false;
     DamageHandler mDamage;
     uint64_t mDisplayCount = 0;
     bool mVisible = false;
