@@ -149,8 +149,18 @@ size_t AudioFileReader::read(float* const* planes, size_t frames) {
         }
         const size_t n = std::min(frames - done, mBufferedFrames - mNextFrame);
         const float* in = mInterleaved.data() + mNextFrame * channels;
-        for (size_t f = 0; f < n; ++f)
-            for (uint32_t c = 0; c < channels; ++c) planes[c][done + f] = *in++;
+        if (channels == 2) {
+            // The common case, as a loop the compiler can keep in registers.
+            float* left = planes[0] + done;
+            float* right = planes[1] + done;
+            for (size_t f = 0; f < n; ++f) {
+                left[f] = in[2 * f];
+                right[f] = in[2 * f + 1];
+            }
+        } else {
+            for (size_t f = 0; f < n; ++f)
+                for (uint32_t c = 0; c < channels; ++c) planes[c][done + f] = *in++;
+        }
         done += n;
         mNextFrame += n;
     }

@@ -7,9 +7,14 @@ namespace {
 
 std::string number(double v) { return formatted("%.9g", v); }
 
+void appendJsonString(std::string& out, std::string_view text);
+
 std::string stringArray(const std::vector<std::string>& items) {
     std::string out = "[";
-    for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + jsonString(items[i]);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        appendJsonString(out, items[i]);
+    }
     return out + "]";
 }
 
@@ -28,11 +33,21 @@ size_t utf8SequenceAt(std::string_view text, size_t at) {
     return n;
 }
 
-}  // namespace
-
-std::string jsonString(std::string_view text) {
-    std::string out = "\"";
+void appendJsonString(std::string& out, std::string_view text) {
+    out += '"';
     for (size_t i = 0; i < text.size();) {
+        // A run of ASCII that needs no escape, in one append.
+        size_t plain = i;
+        while (plain < text.size()) {
+            const unsigned char b = static_cast<unsigned char>(text[plain]);
+            if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+            ++plain;
+        }
+        if (plain > i) {
+            out.append(text.substr(i, plain - i));
+            i = plain;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         const size_t n = utf8SequenceAt(text, i);
         if (n > 1) {
@@ -59,7 +74,15 @@ std::string jsonString(std::string_view text) {
             }
         }
     }
-    return out + "\"";
+    out += '"';
+}
+
+}  // namespace
+
+std::string jsonString(std::string_view text) {
+    std::string out;
+    appendJsonString(out, text);
+    return out;
 }
 
 std::string jsonFrequency(double hz) {

@@ -223,9 +223,10 @@ OSStatus UnitHost::renderSlice(const float* const* input, float* const* output, 
     OSStatus status = AudioUnitRender(mUnit, &flags, &time, 0, frames, list);
     mCurrentInput = nullptr;
     if (status != noErr) return status;
-    // The unit may answer with its own buffers (in place, or bypassed).
+    // The unit may answer with its own buffers (in place, or bypassed); a
+    // null plane asked for none.
     for (uint32_t c = 0; c < mChannels; ++c)
-        if (list->mBuffers[c].mData != output[c])
+        if (output[c] && list->mBuffers[c].mData != output[c])
             std::memcpy(output[c], list->mBuffers[c].mData, frames * sizeof(float));
     mFramesRendered += frames;
     return noErr;

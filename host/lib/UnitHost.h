@@ -41,8 +41,9 @@ public:
 
     // [render thread] Renders `frames` frames (at most the configured maximum)
     // of input planes into output planes (each `channels` planes of at least
-    // `frames` floats; they may be the same). Answers the unit's status; no
-    // lock, no allocation, no exception.
+    // `frames` floats; they may be the same; a null output plane: the unit
+    // renders in its own buffers and nothing is copied out). Answers the unit's
+    // status; no lock, no allocation, no exception.
     OSStatus renderSlice(const float* const* input, float* const* output, uint32_t frames) noexcept;
     // As renderSlice, for a host thread that takes a failure as HostError.
     void render(const float* const* input, float* const* output, uint32_t frames);

@@ -16,13 +16,7 @@ void silence(float* const* output, uint32_t channels, uint32_t frames) noexcept 
 
 LiveRenderer::LiveRenderer(host::UnitHost& unit, const StreamShape& shape)
     : mUnit(unit), mChannels(shape.channels), mShape(shape) {
-    allocate();
     mGate.open();
-}
-
-void LiveRenderer::allocate() {
-    mScratch.assign(mShape.channels, std::vector<float>(mShape.frames));
-    mPlanes.assign(mShape.channels, nullptr);
 }
 
 void LiveRenderer::process(const float* const* input, float* const* output, uint32_t frames) noexcept {
@@ -34,8 +28,9 @@ void LiveRenderer::process(const float* const* input, float* const* output, uint
     const uint32_t channels = mChannels;
     bool rendered = false;
     if (frames <= mShape.frames) {
-        for (uint32_t c = 0; c < channels; ++c) mPlanes[c] = output[c] ? output[c] : mScratch[c].data();
-        rendered = mUnit.renderSlice(input, mPlanes.data(), frames) == noErr;
+        // Unmonitored planes stay null: the unit renders in place in its own
+        // buffers, and nothing is copied out that nobody plays.
+        rendered = mUnit.renderSlice(input, output, frames) == noErr;
     }
     mGate.leave();
     if (!rendered) {
@@ -55,7 +50,6 @@ void LiveRenderer::reshape(const StreamShape& shape) {
     // The capture block's length follows the rate only from a reset on.
     mUnit.reset();
     mShape = shape;
-    allocate();
     mGate.open();
 }
 

@@ -1,15 +1,13 @@
 #pragma once
 // The audio callback: each period rendered through the tuner unit, whose
-// output goes to the backend's monitor buffers when it has them and into
-// scratch planes otherwise. Everything it touches is made on the main thread
-// while the gate is shut.
+// output goes to the backend's monitor buffers when it has them and stays in
+// the unit's own buffers otherwise. Everything it touches is made on the main
+// thread while the gate is shut.
 #include "AudioBackend.h"
 #include "RenderGate.h"
 #include "UnitHost.h"
 
 #include <atomic>
-#include <memory>
-#include <vector>
 
 namespace lumo::live {
 
@@ -32,14 +30,10 @@ public:
     uint64_t silentPeriods() const noexcept { return mSilent.load(std::memory_order_relaxed); }
 
 private:
-    void allocate();
-
     host::UnitHost& mUnit;
     const uint32_t mChannels;
     StreamShape mShape;  // the render thread reads it only inside the gate
     RenderGate mGate;
-    std::vector<std::vector<float>> mScratch;  // shape.channels planes of shape.frames
-    std::vector<float*> mPlanes;               // per period: output planes handed to the unit
     // relaxed: a tally that orders nothing else.
     std::atomic<uint64_t> mSilent{0};
 };

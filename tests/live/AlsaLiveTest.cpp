@@ -128,7 +128,9 @@ TEST(AlsaLiveDetector, PreciseIsAcceptedAndReported) {
     for (const JsonValue& l : hosttest::parseJsonLines(live.out())) {
         if (l["type"].text != "block" || l["precise_hz"].number == 0) continue;
         EXPECT_EQ(l["detected"].text, l["precise_hz"].text);
-        if (++settled > 4) EXPECT_NEAR(1200 * std::log2(l["precise_hz"].number / 445.0), 0.0, 0.1);
+        if (++settled > 4) {
+            EXPECT_NEAR(1200 * std::log2(l["precise_hz"].number / 445.0), 0.0, 0.1);
+        }
     }
     EXPECT_GE(settled, 8u);
 }

@@ -9,8 +9,9 @@ constexpr size_t kMaxDataFileBytes = size_t(1) << 30;
 }
 
 Ref<NSData> NSData::dataWithBytes(const void* bytes, size_t length) {
-    std::vector<uint8_t> b(length);
-    if (length != 0 && bytes != nullptr) std::memcpy(b.data(), bytes, length);
+    // Copied in one pass; zeros only where there is nothing to copy.
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    std::vector<uint8_t> b = from != nullptr ? std::vector<uint8_t>(from, from + length) : std::vector<uint8_t>(length);
     return Ref<NSData>::adopt(new NSData(std::move(b)));
 }
 

@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 
 using namespace hosttest;
@@ -26,9 +25,19 @@ void writeInput(const std::string& path, double rate) {
         [](double t) { return t < 0.3 ? t * 2.0 : 0.6 * std::exp(-(t - 0.3)); });
 }
 
+// Drops `,"precise_…":value` members: a number, or a string without quotes inside.
 std::string withoutPreciseFields(const std::string& json) {
-    static const std::regex precise(R"re(,"precise_(hz|cents)":[-0-9.e+]+|,"precise_note":"[^"]*")re");
-    return std::regex_replace(json, precise, "");
+    std::string out;
+    const std::string key = ",\"precise_";
+    for (size_t at = 0;;) {
+        const size_t found = json.find(key, at);
+        if (found == std::string::npos) return out + json.substr(at);
+        out += json.substr(at, found - at);
+        size_t end = json.find(':', found) + 1;
+        if (json[end] == '"') end = json.find('"', end + 1) + 1;
+        else end = json.find_first_of(",}", end);
+        at = end;
+    }
 }
 
 struct GoldenCase {
