@@ -40,9 +40,19 @@ pids+=($!)
 poll 10 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(cat "$work/display")
 
-jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-jack_wait -w -t 10 >/dev/null || fail "jackd did not start"
+# JACK runs at most eight servers on a machine; while other tests hold them
+# all, jackd ends at once ("Too many servers") and is started again.
+started=
+for _ in $(seq 60); do
+  jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+  jackd_pid=$!
+  if jack_wait -w -t 10 >/dev/null 2>&1; then pids+=($jackd_pid); started=1; break; fi
+  kill "$jackd_pid" 2>/dev/null || true
+  wait "$jackd_pid" 2>/dev/null || true
+  grep -q "Too many servers" "$work/jackd.log" || break
+  sleep 0.5
+done
+[ -n "$started" ] || fail "jackd did not start"
 sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/tone.wav" synth 60 sine 445 vol 0.5
 
 client=lumo-ui-$$

@@ -33,9 +33,19 @@ fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do echo "== $f"; tail -n 2
 # Polls a command for up to $1 seconds.
 poll() { local limit=$1; shift; for _ in $(seq $((limit * 20))); do "$@" && return 0; sleep 0.05; done; return 1; }
 
-jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-jack_wait -w -t 10 >/dev/null || fail "jackd did not start"
+# JACK runs at most eight servers on a machine; while other tests hold them
+# all, jackd ends at once ("Too many servers") and is started again.
+started=
+for _ in $(seq 60); do
+  jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+  jackd_pid=$!
+  if jack_wait -w -t 10 >/dev/null 2>&1; then pids+=($jackd_pid); started=1; break; fi
+  kill "$jackd_pid" 2>/dev/null || true
+  wait "$jackd_pid" 2>/dev/null || true
+  grep -q "Too many servers" "$work/jackd.log" || break
+  sleep 0.5
+done
+[ -n "$started" ] || fail "jackd did not start"
 sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/tone.wav" synth 30 sine 445 vol 0.5
 
 for uri in 'urn:lumo:strobe-tuner#mono' 'urn:lumo:strobe-tuner#stereo'; do
