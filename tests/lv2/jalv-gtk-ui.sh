@@ -11,23 +11,8 @@
 set -euo pipefail
 export LV2_PATH=${1:?usage: jalv-gtk-ui.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM}
 lumo_tuner=${2:?usage: jalv-gtk-ui.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM}
-work=$(mktemp -d)
 server=lumo-lv2-ui-$$
-export JACK_DEFAULT_SERVER=$server
-pids=()
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    for _ in $(seq 40); do kill -0 "${pids[i]}" 2>/dev/null || break; sleep 0.05; done
-    kill -9 "${pids[i]}" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-  [ -n "${KEEP:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log "$work"/*.out; do [ -f "$f" ] && { echo "== $f"; tail -n 20 "$f"; }; done >&2; exit 1; }
-poll() { local limit=$1; shift; for _ in $(seq $((limit * 20))); do "$@" && return 0; sleep 0.05; done; return 1; }
+source "$(dirname "$0")/jack-test-support.sh"
 
 # The offscreen panel's picture of the state the host will set.
 sox -n -r 48000 -c 1 "$work/silence.wav" trim 0 0.3
@@ -40,19 +25,7 @@ pids+=($!)
 poll 10 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(cat "$work/display")
 
-# JACK runs at most eight servers on a machine; while other tests hold them
-# all, jackd ends at once ("Too many servers") and is started again.
-started=
-for _ in $(seq 60); do
-  jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-  jackd_pid=$!
-  if jack_wait -w -t 10 >/dev/null 2>&1; then pids+=($jackd_pid); started=1; break; fi
-  kill "$jackd_pid" 2>/dev/null || true
-  wait "$jackd_pid" 2>/dev/null || true
-  grep -q "Too many servers" "$work/jackd.log" || break
-  sleep 0.5
-done
-[ -n "$started" ] || fail "jackd did not start"
+start_jack
 sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/tone.wav" synth 60 sine 445 vol 0.5
 
 client=lumo-ui-$$

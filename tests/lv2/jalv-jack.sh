@@ -4,22 +4,8 @@
 # output ports jalv prints.  Usage: jalv-jack.sh LV2_PATH_FOLDER
 set -euo pipefail
 export LV2_PATH=${1:?usage: jalv-jack.sh LV2_PATH_FOLDER}
-work=$(mktemp -d)
 server=lumo-lv2-jalv-$$
-export JACK_DEFAULT_SERVER=$server
-pids=()
-cleanup() {
-  # Clients first, the server last; a client that does not stop is killed.
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    for _ in $(seq 40); do kill -0 "${pids[i]}" 2>/dev/null || break; sleep 0.05; done
-    kill -9 "${pids[i]}" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-  [ -n "${KEEP:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/jack-test-support.sh"
 # Another program loading our plug-in: under the sanitizers with their runtimes
 # preloaded, and without leak reports about that program.
 run_plugin_host() {
@@ -29,23 +15,8 @@ run_plugin_host() {
     "$@"
   fi
 }
-fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do echo "== $f"; tail -n 20 "$f"; done >&2; exit 1; }
-# Polls a command for up to $1 seconds.
-poll() { local limit=$1; shift; for _ in $(seq $((limit * 20))); do "$@" && return 0; sleep 0.05; done; return 1; }
 
-# JACK runs at most eight servers on a machine; while other tests hold them
-# all, jackd ends at once ("Too many servers") and is started again.
-started=
-for _ in $(seq 60); do
-  jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-  jackd_pid=$!
-  if jack_wait -w -t 10 >/dev/null 2>&1; then pids+=($jackd_pid); started=1; break; fi
-  kill "$jackd_pid" 2>/dev/null || true
-  wait "$jackd_pid" 2>/dev/null || true
-  grep -q "Too many servers" "$work/jackd.log" || break
-  sleep 0.5
-done
-[ -n "$started" ] || fail "jackd did not start"
+start_jack
 sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/tone.wav" synth 30 sine 445 vol 0.5
 
 for uri in 'urn:lumo:strobe-tuner#mono' 'urn:lumo:strobe-tuner#stereo'; do

@@ -1,0 +1,40 @@
+# Sourced by the LV2 tests that run a host on a JACK server of their own:
+# a temporary folder, processes stopped in reverse order on exit, fail, poll,
+# and the server's start. Set `server` (a unique name) before sourcing.
+work=$(mktemp -d)
+export JACK_DEFAULT_SERVER=$server
+pids=()
+cleanup() {
+  # Clients first, the server last; a client that does not stop is killed.
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    for _ in $(seq 40); do kill -0 "${pids[i]}" 2>/dev/null || break; sleep 0.05; done
+    kill -9 "${pids[i]}" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  [ -n "${KEEP:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$work"/*.log "$work"/*.out; do [ -f "$f" ] && { echo "== $f"; tail -n 20 "$f"; }; done >&2
+  exit 1
+}
+# Polls a command for up to $1 seconds.
+poll() { local limit=$1; shift; for _ in $(seq $((limit * 20))); do "$@" && return 0; sleep 0.05; done; return 1; }
+# JACK runs at most eight servers on a machine; while other tests hold them
+# all, jackd ends at once ("Too many servers") and is started again.
+start_jack() {
+  local _ jackd_pid
+  for _ in $(seq 60); do
+    jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    if jack_wait -w -t 10 >/dev/null 2>&1; then pids+=($jackd_pid); return 0; fi
+    kill "$jackd_pid" 2>/dev/null || true
+    wait "$jackd_pid" 2>/dev/null || true
+    grep -q "Too many servers" "$work/jackd.log" || break
+    sleep 0.5
+  done
+  fail "jackd did not start"
+}
