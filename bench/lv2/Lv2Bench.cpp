@@ -65,6 +65,27 @@ void reportPerAudioSecond(benchmark::State& state, uint32_t frames) {
     state.counters["sample_rate"] = kSampleRate;
 }
 
+// Times the calls of each iteration, each given the tone where the previous
+// one left it; afterIteration runs outside the time.
+template <typename Call, typename After>
+void timeCalls(benchmark::State& state, uint32_t frames, Call call, After afterIteration) {
+    const float* samples = tone().data();
+    const size_t loop = size_t(kSampleRate);
+    size_t position = 0;
+    const uint32_t calls = callsPerIteration(frames);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (uint32_t k = 0; k < calls; ++k) {
+            call(samples + position);
+            position = (position + frames) % loop;
+            benchmark::ClobberMemory();
+        }
+        state.SetIterationTime(seconds(start, std::chrono::steady_clock::now()));
+        afterIteration();
+    }
+    reportPerAudioSecond(state, frames);
+}
+
 void BM_LV2Run(benchmark::State& state) {
     const Peer& peer = kPeers[state.range(0)];
     const auto frames = uint32_t(state.range(1));
@@ -82,50 +103,32 @@ void BM_LV2Run(benchmark::State& state) {
         return;
     }
     host->activate();
-    const std::vector<float>& samples = tone();
-    const size_t loop = size_t(kSampleRate);
-    size_t position = 0;
-    const uint32_t calls = callsPerIteration(frames);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (uint32_t k = 0; k < calls; ++k) {
+    timeCalls(
+        state, frames,
+        [&](const float* in) {
             // The input moves through the tone as a host's would; the output is the plug-in's own buffer.
-            host->connectAudio(inputs[0], const_cast<float*>(&samples[position]));
+            host->connectAudio(inputs[0], const_cast<float*>(in));
             host->run(frames);
-            position = (position + frames) % loop;
-            benchmark::ClobberMemory();
-        }
-        state.SetIterationTime(seconds(start, std::chrono::steady_clock::now()));
-        host->waitForWorker();
-    }
-    reportPerAudioSecond(state, frames);
+        },
+        [&] { host->waitForWorker(); });
     state.SetLabel(peer.name);
 }
 
 void BM_LV2CopyAndSum(benchmark::State& state) {
     const auto frames = uint32_t(state.range(0));
-    const std::vector<float>& samples = tone();
     std::vector<float> output(frames), mix(frames), block(TunerCaptureBlockLength(kSampleRate));
     float delivered = 0;
     lumo::bench::CopyAndSumState capture{mix.data(), block.data(), uint32_t(block.size()), 0,
                                          [](void* c, const float* s, uint32_t n) { *static_cast<float*>(c) += s[n - 1]; },
                                          &delivered};
-    const size_t loop = size_t(kSampleRate);
-    size_t position = 0;
-    const uint32_t calls = callsPerIteration(frames);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (uint32_t k = 0; k < calls; ++k) {
-            const float* in = &samples[position];
+    timeCalls(
+        state, frames,
+        [&](const float* in) {
             float* out = output.data();
             lumo::bench::copyAndSum(&in, &out, 1, frames, capture);
-            position = (position + frames) % loop;
-            benchmark::ClobberMemory();
-        }
-        state.SetIterationTime(seconds(start, std::chrono::steady_clock::now()));
-    }
+        },
+        [] {});
     benchmark::DoNotOptimize(delivered);
-    reportPerAudioSecond(state, frames);
 }
 
 void peerArguments(benchmark::internal::Benchmark* b) {
