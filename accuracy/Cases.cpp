@@ -161,13 +161,13 @@ std::vector<Note> instrumentNotes(const std::string& folder, const std::string& 
 }
 
 std::vector<Note> syntheticNotes(double rate) {
-    struct Spec {
+    struct Recipe {
         const char* label;
         double hz;
         int first, last;
         double inharmonicity, vibratoCents, decaySeconds, snrDb;
     };
-    const Spec specs[] = {
+    const Recipe recipes[] = {
         {"detuned A4 +17 c", 440.0 * std::pow(2.0, 17 / 1200.0), 1, 10, 0, 0, 0, 1e9},
         {"vibrato G3 +-25 c", 196.0, 1, 10, 0, 25, 0, 1e9},
         {"noise 20 dB A2", 110.0, 1, 10, 0, 0, 0, 20},
@@ -182,7 +182,7 @@ std::vector<Note> syntheticNotes(double rate) {
     std::vector<Note> notes;
     std::mt19937 random(1);
     std::normal_distribution<double> gauss(0, 1);
-    for (const Spec& s : specs) {
+    for (const Recipe& s : recipes) {
         Note n;
         n.family = "synthetic";
         n.label = s.label;
