@@ -105,14 +105,14 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
         return "    lv2:minimum 0.0 ;\n    lv2:maximum " + number(float(highest)) +
                " ;\n    units:unit units:hz ;\n    lv2:default 0.0\n";
     };
+    const char* cents = "    lv2:minimum -50.0 ;\n    lv2:maximum 50.0 ;\n    lv2:default 0.0 ;\n    units:unit units:cent\n";
     outputPort(out, kPortFrequency, "frequency", "Detected Frequency", hz(kDetectionWindowHighHz).c_str());
     out << " ,\n";
     outputPort(out, kPortNote, "note", "Note (MIDI)",
                "    lv2:portProperty lv2:integer ;\n    lv2:minimum 0 ;\n    lv2:maximum 108 ;\n"
                "    lv2:default 0 ;\n    units:unit units:midiNote\n");
     out << " ,\n";
-    outputPort(out, kPortCents, "cents", "Cents",
-               "    lv2:minimum -50.0 ;\n    lv2:maximum 50.0 ;\n    lv2:default 0.0 ;\n    units:unit units:cent\n");
+    outputPort(out, kPortCents, "cents", "Cents", cents);
     out << " ,\n";
     outputPort(out, kPortInTune, "in_tune", "In Tune",
                "    lv2:portProperty lv2:toggled ;\n    lv2:minimum 0 ;\n    lv2:maximum 1 ;\n    lv2:default 0\n");
@@ -124,8 +124,7 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
     outputPort(out, kPortPreciseFrequency, "precise_frequency", "Precise Frequency",
                hz(lumo::core::kPreciseHighestHz).c_str());
     out << " ,\n";
-    outputPort(out, kPortPreciseCents, "precise_cents", "Precise Cents",
-               "    lv2:minimum -50.0 ;\n    lv2:maximum 50.0 ;\n    lv2:default 0.0 ;\n    units:unit units:cent\n");
+    outputPort(out, kPortPreciseCents, "precise_cents", "Precise Cents", cents);
     for (uint32_t c = 0; c < channels; ++c) {
         const std::string suffix = channels == 1 ? "" : "_" + std::to_string(c + 1);
         const std::string label = channels == 1 ? "" : c == 0 ? " Left" : " Right";
