@@ -44,10 +44,14 @@ TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const
     }
     mCapture.Create(sampleRateHz);
     mBlockLength = TunerCaptureBlockLength(sampleRateHz);
-    if (mWorker != nullptr) mHandOver.assign(size_t(mBlockLength) * kHandOverSlots, 0.0f);
+    // Slots a whole number of cache lines apart: the worker reads one while
+    // the render thread writes the next.
+    mSlotStride = (size_t(mBlockLength) + 15) / 16 * 16;
+    if (mWorker != nullptr) mHandOver.assign(mSlotStride * kHandOverSlots, 0.0f);
     mCapture.ReserveMix(kSliceFrames);
     mCapture.SetCallback(&TunerPlugin::onBlock);
     mCapture.SetContext(this);
+    writeBlocksIntoSlots();
 }
 
 TunerPlugin::~TunerPlugin() {
@@ -72,9 +76,15 @@ void TunerPlugin::connect(uint32_t port, void* data) {
 // hosts activate with their worker idle.
 void TunerPlugin::activate() {
     mCapture.Restart(mSampleRateHz);
+    writeBlocksIntoSlots();
     mReadout.reset();
     mShown = {};
     mFramesSinceHandOver = 0;
+}
+
+// The next block goes straight into the slot it will be handed over in.
+void TunerPlugin::writeBlocksIntoSlots() {
+    if (mWorker != nullptr && mSlotsHandedOver < kHandOverSlots) mCapture.WriteNextBlockInto(slot(mNextSlot));
 }
 
 int32_t TunerPlugin::portTuning() const {
@@ -130,7 +140,10 @@ void TunerPlugin::onBlock(void* context, const float* samples, uint32_t frameCou
         return;
     }
     const uint32_t slot = self->mNextSlot;
-    std::copy_n(samples, frameCount, self->mHandOver.data() + size_t(slot) * self->mBlockLength);
+    float* const into = self->slot(slot);
+    // Mostly the block was written into the slot itself; after every slot was
+    // out it was written into the accumulator's own buffer.
+    if (samples != into) std::copy_n(samples, frameCount, into);
     const BlockMessage message{slot, frameCount, self->mFramesSinceHandOver, self->mGap, self->settings()};
     if (self->mWorker->schedule_work(self->mWorker->handle, sizeof message, &message) != LV2_WORKER_SUCCESS) {
         self->mGap = true;
@@ -140,6 +153,7 @@ void TunerPlugin::onBlock(void* context, const float* samples, uint32_t frameCou
     ++self->mSlotsHandedOver;
     self->mGap = false;
     self->mFramesSinceHandOver = 0;
+    self->mCapture.WriteNextBlockInto(self->mSlotsHandedOver < kHandOverSlots ? self->slot(self->mNextSlot) : nullptr);
 }
 
 // [worker thread]
@@ -150,7 +164,7 @@ LV2_Worker_Status TunerPlugin::work(LV2_Worker_Respond_Function respond, LV2_Wor
     std::memcpy(&message, data, sizeof message);
     if (message.slot >= kHandOverSlots || message.frameCount != mBlockLength) return LV2_WORKER_ERR_UNKNOWN;
     if (message.afterGap) mReadout.restartPrecise();
-    mReadout.addBlock(mHandOver.data() + size_t(message.slot) * mBlockLength, message.frameCount,
+    mReadout.addBlock(slot(message.slot), message.frameCount,
                       message.elapsedFrames, message.settings, mRows);
     const ReadoutValues values = mReadout.values();
     return respond(handle, sizeof values, &values);
