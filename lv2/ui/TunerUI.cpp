@@ -1,6 +1,5 @@
 #include "TunerUI.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <time.h>
@@ -22,22 +21,14 @@ constexpr uint32_t kParameterPorts = 4;
 static_assert(std::size(kTunerParameters) == kParameterPorts);
 static_assert(kPortReference == 0 && kPortTranspose == kParameterPorts - 1);
 
-// The panel's platform keeps process-wide state (the main thread, the clock,
-// the class and listener registries): one panel per process until that is per
-// instance.
-std::atomic<bool> gPanelOpen{false};
-
 }  // namespace
 
 TunerUI::TunerUI(const HostOffer& host) : mHost(host) {}
 
 std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const HostOffer& host, std::string* error) {
-    if (gPanelOpen.exchange(true)) {
-        *error = "another Lumo Strobe Tuner panel is open in this process";
-        return nullptr;
-    }
     std::unique_ptr<TunerUI> ui(new TunerUI(host));
     try {
+        MainContext::Binding bound(ui->mContext);
         host::SessionConfig config;
         config.bundlePath = bundlePath + "/" + kComponentName;
         config.sampleRate = host.sampleRate;
@@ -141,6 +132,7 @@ void TunerUI::moveIntoParent() {
 }
 
 TunerUI::~TunerUI() {
+    MainContext::Binding bound(mContext);
     if (mListener != nullptr) AUListenerDispose(mListener);
     mWindow.reset();
     mSession.reset();
@@ -148,11 +140,11 @@ TunerUI::~TunerUI() {
         if (mHolder != 0) xcb_destroy_window(mXcb, mHolder);
         xcb_disconnect(mXcb);
     }
-    gPanelOpen = false;
 }
 
 void TunerUI::portEvent(uint32_t port, float value) {
     if (port >= kParameterPorts) return;
+    MainContext::Binding bound(mContext);
     mHostValues[port] = value;
     if (mSession->unit().parameter(kTunerParameters[port].id) != value)
         mSession->unit().setParameter(kTunerParameters[port].id, value);
@@ -169,8 +161,9 @@ void TunerUI::onParameter(void* self, void*, const AudioUnitParameter* parameter
 
 int TunerUI::idle() {
     if (mClosed) return 1;
+    MainContext::Binding bound(mContext);
     moveIntoParent();
-    NSRunLoop::mainRunLoop()->runOnce(NSDefaultRunLoopMode);
+    mContext.runLoop()->runOnce(NSDefaultRunLoopMode);
     mWindow->processEvents();
     std::string why;
     if (mWindow->lost(&why)) mClosed = true;

@@ -5,7 +5,10 @@
 // file and artwork are the same. The host's control ports are mirrored onto the
 // private unit's parameters: port_event sets them (the panel hears it through
 // its own listener), and a listener of the UI's own sends the panel's changes
-// back through write_function. Everything runs in the host's idle calls.
+// back through write_function. Everything runs in the host's calls, on the
+// host's UI thread: each instance has a main context of its own (its run loop
+// and clock), bound for the length of each call, so two instances, two hosts'
+// UIs or the host's own toolkit never share a main thread or a clock with it.
 #include <lv2/ui/ui.h>
 
 #include <array>
@@ -15,6 +18,7 @@
 #include "TunerSession.h"
 #include "appkit/ScreenWindow.h"
 #include "audiounit/AUListener.h"
+#include "foundation/MainContext.h"
 
 struct xcb_connection_t;
 
@@ -29,23 +33,24 @@ public:
         LV2UI_Write_Function write = nullptr;
         LV2UI_Controller controller = nullptr;
     };
-    // [main thread] nullptr, with the reason in `error`, when the panel cannot
-    // be opened or another instance of this UI is open in the process.
+    // [UI thread] nullptr, with the reason in `error`, when the panel cannot be opened.
     static std::unique_ptr<TunerUI> open(const std::string& bundlePath, const HostOffer& host, std::string* error);
     ~TunerUI();
     TunerUI(const TunerUI&) = delete;
     TunerUI& operator=(const TunerUI&) = delete;
 
     uint32_t windowId() const { return mHolder != 0 ? mHolder : mWindow->windowId(); }
-    // [main thread] a control port's value from the host
+    // [UI thread] a control port's value from the host
     void portEvent(uint32_t port, float value);
-    // [main thread] one run-loop pass and the window's events; nonzero: close
+    // [UI thread] one pass of the instance's run loop and the window's events; nonzero: close
     int idle();
 
 private:
     explicit TunerUI(const HostOffer& host);
     static void onParameter(void* self, void* object, const AudioUnitParameter* parameter, Float32 value);
 
+    // First: it outlives everything below, which lives in it.
+    MainContext mContext;
     HostOffer mHost;
     std::unique_ptr<host::TunerSession> mSession;
     std::unique_ptr<ScreenWindow> mWindow;
