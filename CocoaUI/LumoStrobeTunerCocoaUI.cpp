@@ -2,6 +2,7 @@
 
 #include "LumoStrobeTunerCocoaUIView.h"
 #include "PanelBundle.h"
+#include "link/AudioUnitTunerLink.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ NSView* LumoStrobeTunerCocoaUI::uiViewForAudioUnit(AudioUnit unit, const NSSize&
     uiFreshlyLoadedView = nullptr;
     topLevelObjects.reset();
 
-    view->setAU(unit);
+    view->setLink(unit != nullptr ? std::make_unique<AudioUnitTunerLink>(unit) : nullptr);
 
     if (hostKeepsPanelsForever()) keptPanels().addObject(view.get());
     view->autorelease();
