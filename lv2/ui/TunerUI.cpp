@@ -1,6 +1,6 @@
 #include "TunerUI.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <time.h>
@@ -22,22 +22,28 @@ constexpr uint32_t kParameterPorts = 4;
 static_assert(std::size(kTunerParameters) == kParameterPorts);
 static_assert(kPortReference == 0 && kPortTranspose == kParameterPorts - 1);
 
-// The panel's platform keeps process-wide state (the main thread, the clock,
-// the class and listener registries): one panel per process until that is per
-// instance.
-std::atomic<bool> gPanelOpen{false};
+// A plug-in that runs but has sent no block for this long is asked again.
+constexpr double kAskAgainSeconds = 1.0;
+
+double monotonicSeconds() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
 
 }  // namespace
 
-TunerUI::TunerUI(const HostOffer& host) : mHost(host) {}
+TunerUI::TunerUI(const HostOffer& host) : mHost(host) {
+    if (host.map != nullptr) {
+        mCaptureUrids = CaptureUrids(*host.map);
+        mMapped = true;
+    }
+}
 
 std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const HostOffer& host, std::string* error) {
-    if (gPanelOpen.exchange(true)) {
-        *error = "another Lumo Strobe Tuner panel is open in this process";
-        return nullptr;
-    }
     std::unique_ptr<TunerUI> ui(new TunerUI(host));
     try {
+        MainContext::Binding bound(ui->mContext);
         host::SessionConfig config;
         config.bundlePath = bundlePath + "/" + kComponentName;
         config.sampleRate = host.sampleRate;
@@ -48,7 +54,7 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
         ScreenWindowOptions options;
         options.parentWindow = host.parentWindow;
         if (host.parentWindow != 0) {
-            ui->mXcb = xcb_connect(nullptr, nullptr);
+            ui->mXcb = connectToDisplay(nullptr, nullptr);
             if (xcb_connection_has_error(ui->mXcb)) {
                 *error = "cannot connect to the X display";
                 return nullptr;
@@ -103,7 +109,40 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
         *error = e.what();
         return nullptr;
     }
+    ui->askForCapture(true);
     return ui;
+}
+
+void TunerUI::askForCapture(bool on) {
+    if (!mMapped || mHost.write == nullptr) return;
+    const LV2_Atom_Object request = captureRequest(mCaptureUrids, on);
+    mHost.write(mHost.controller, kPortControl, uint32_t(sizeof(LV2_Atom) + request.atom.size),
+                mCaptureUrids.eventTransfer, &request);
+    mLastAsked = monotonicSeconds();
+}
+
+void TunerUI::atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size) {
+    if (!mMapped || port != kPortNotify || size < sizeof(LV2_Atom) || size - sizeof(LV2_Atom) < atom->size) return;
+    CaptureChunk chunk;
+    if (!readCaptureChunk(atom, mCaptureUrids, &chunk)) return;
+    MainContext::Binding bound(mContext);
+    mLastChunk = monotonicSeconds();
+    if (mAssembly.add(chunk)) captureBlockArrived(mAssembly.block().data(), uint32_t(mAssembly.block().size()));
+}
+
+void TunerUI::captureBlockArrived(const float* samples, uint32_t frameCount) {
+    AudioUnit unit = mSession->unit().unit();
+    CaptureCallback callback = nullptr;
+    void* context = nullptr;
+    UInt32 size = sizeof callback;
+    if (AudioUnitGetProperty(unit, kTunerUnitProperty_CaptureCallback, kAudioUnitScope_Global, 0, &callback,
+                             &size) != noErr)
+        return;
+    size = sizeof context;
+    if (AudioUnitGetProperty(unit, kTunerUnitProperty_CaptureContext, kAudioUnitScope_Global, 0, &context, &size) !=
+        noErr)
+        return;
+    if (callback != nullptr && context != nullptr) callback(context, samples, frameCount);
 }
 
 bool TunerUI::parentKnown() const {
@@ -141,6 +180,8 @@ void TunerUI::moveIntoParent() {
 }
 
 TunerUI::~TunerUI() {
+    MainContext::Binding bound(mContext);
+    if (mSession) askForCapture(false);
     if (mListener != nullptr) AUListenerDispose(mListener);
     mWindow.reset();
     mSession.reset();
@@ -148,11 +189,15 @@ TunerUI::~TunerUI() {
         if (mHolder != 0) xcb_destroy_window(mXcb, mHolder);
         xcb_disconnect(mXcb);
     }
-    gPanelOpen = false;
 }
 
 void TunerUI::portEvent(uint32_t port, float value) {
-    if (port >= kParameterPorts) return;
+    MainContext::Binding bound(mContext);
+    if (port >= kParameterPorts) {
+        const double now = monotonicSeconds();
+        if (now - std::max(mLastChunk, mLastAsked) > kAskAgainSeconds) askForCapture(true);
+        return;
+    }
     mHostValues[port] = value;
     if (mSession->unit().parameter(kTunerParameters[port].id) != value)
         mSession->unit().setParameter(kTunerParameters[port].id, value);
@@ -169,8 +214,9 @@ void TunerUI::onParameter(void* self, void*, const AudioUnitParameter* parameter
 
 int TunerUI::idle() {
     if (mClosed) return 1;
+    MainContext::Binding bound(mContext);
     moveIntoParent();
-    NSRunLoop::mainRunLoop()->runOnce(NSDefaultRunLoopMode);
+    mContext.runLoop()->runOnce(NSDefaultRunLoopMode);
     mWindow->processEvents();
     std::string why;
     if (mWindow->lost(&why)) mClosed = true;

@@ -42,6 +42,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
         if (std::strcmp((*f)->URI, LV2_URID__map) == 0) map = static_cast<const LV2_URID_Map*>((*f)->data);
     }
     offer.sampleRate = offeredSampleRate(options, map, offer.sampleRate);
+    offer.map = map;
     std::string error;
     std::unique_ptr<TunerUI> ui = TunerUI::open(bundlePath, offer, &error);
     if (!ui) {
@@ -55,7 +56,10 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
 void cleanup(LV2UI_Handle h) { delete static_cast<TunerUI*>(h); }
 
 void portEvent(LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
-    if (format == 0 && size == sizeof(float)) static_cast<TunerUI*>(h)->portEvent(port, *static_cast<const float*>(buffer));
+    TunerUI* ui = static_cast<TunerUI*>(h);
+    if (format == 0 && size == sizeof(float)) ui->portEvent(port, *static_cast<const float*>(buffer));
+    else if (format != 0 && format == ui->eventTransfer())
+        ui->atomEvent(port, static_cast<const LV2_Atom*>(buffer), size);
 }
 
 int idle(LV2UI_Handle h) { return static_cast<TunerUI*>(h)->idle(); }
