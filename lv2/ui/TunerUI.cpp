@@ -43,7 +43,6 @@ TunerUI::TunerUI(const HostOffer& host) : mHost(host) {
 std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const HostOffer& host, std::string* error) {
     std::unique_ptr<TunerUI> ui(new TunerUI(host));
     try {
-        MainContext::Binding bound(ui->mContext);
         host::SessionConfig config;
         config.bundlePath = bundlePath + "/" + kComponentName;
         config.sampleRate = host.sampleRate;
@@ -125,7 +124,6 @@ void TunerUI::atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size) {
     if (!mMapped || port != kPortNotify || size < sizeof(LV2_Atom) || size - sizeof(LV2_Atom) < atom->size) return;
     CaptureChunk chunk;
     if (!readCaptureChunk(atom, mCaptureUrids, &chunk)) return;
-    MainContext::Binding bound(mContext);
     mLastChunk = monotonicSeconds();
     if (mAssembly.add(chunk)) captureBlockArrived(mAssembly.block().data(), uint32_t(mAssembly.block().size()));
 }
@@ -180,7 +178,6 @@ void TunerUI::moveIntoParent() {
 }
 
 TunerUI::~TunerUI() {
-    MainContext::Binding bound(mContext);
     if (mSession) askForCapture(false);
     if (mListener != nullptr) AUListenerDispose(mListener);
     mWindow.reset();
@@ -192,7 +189,6 @@ TunerUI::~TunerUI() {
 }
 
 void TunerUI::portEvent(uint32_t port, float value) {
-    MainContext::Binding bound(mContext);
     if (port >= kParameterPorts) {
         const double now = monotonicSeconds();
         if (now - std::max(mLastChunk, mLastAsked) > kAskAgainSeconds) askForCapture(true);
@@ -214,9 +210,8 @@ void TunerUI::onParameter(void* self, void*, const AudioUnitParameter* parameter
 
 int TunerUI::idle() {
     if (mClosed) return 1;
-    MainContext::Binding bound(mContext);
     moveIntoParent();
-    mContext.runLoop()->runOnce(NSDefaultRunLoopMode);
+    NSRunLoop::mainRunLoop()->runOnce(NSDefaultRunLoopMode);
     mWindow->processEvents();
     std::string why;
     if (mWindow->lost(&why)) mClosed = true;

@@ -8,10 +8,9 @@
 // back through write_function. The plug-in's capture blocks arrive as atom
 // chunks on its notify port, asked for while the UI is open; each complete
 // block goes to the panel as the private unit's capture link hands blocks on.
-// Everything runs in the host's calls, on the host's UI thread: each instance
-// has a main context of its own (its run loop and clock), bound for the length
-// of each call, so two instances, two hosts' UIs or the host's own toolkit
-// never share a main thread or a clock with it.
+// Everything runs in the host's calls, on the host's UI thread, inside the
+// instance's own main context, which the entry points bind (UiEntry.cpp): the
+// main run loop, the main thread and the clock are the instance's.
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -23,7 +22,6 @@
 #include "TunerSession.h"
 #include "appkit/ScreenWindow.h"
 #include "audiounit/AUListener.h"
-#include "foundation/MainContext.h"
 
 struct xcb_connection_t;
 
@@ -63,8 +61,6 @@ private:
     // the private unit's capture link, as the unit would hand it on.
     void captureBlockArrived(const float* samples, uint32_t frameCount);
 
-    // First: it outlives everything below, which lives in it.
-    MainContext mContext;
     HostOffer mHost;
     std::unique_ptr<host::TunerSession> mSession;
     std::unique_ptr<ScreenWindow> mWindow;
