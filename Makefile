@@ -24,7 +24,8 @@ FUZZ_SECONDS ?= 60
 BENCH_BUILD ?= $(BUILD)-bench
 # `make install PREFIX=...`: the program in PREFIX/bin, its libraries and the
 # component bundle in PREFIX/lib/lumo-tuner; the tree may be moved afterwards.
-# The LV2 bundle goes to LV2_DIR (`make install LV2_DIR=~/.lv2` for one user).
+# The LV2 bundles (the plug-ins' and their UI's) go to LV2_DIR (`make install
+# LV2_DIR=~/.lv2` for one user).
 PREFIX ?= /usr/local
 LV2_DIR ?= $(PREFIX)/lib/lv2
 # The demo builds only the program and its bundles, and shows its build log

@@ -4,8 +4,8 @@
 # plug-in, the embedded panel's note area and cents readout come to show A4
 # +19 exactly as the offscreen panel draws that tone (`lumo-tuner analyze
 # --png` at the server's rate). The panel of silence shows A4 too but ±0, so a
-# panel without the audio fails. With SCREENSHOT=FILE, the panel inside
-# jalv's window is saved there.
+# panel without the audio fails. With SCREENSHOT=FILE, jalv's window with the
+# panel inside is saved there.
 # Usage: jalv-gtk-tone.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM
 set -euo pipefail
 export LV2_PATH=${1:?usage: jalv-gtk-tone.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM}
@@ -64,5 +64,15 @@ shows_tone() {
     same "$tone_picture" "$work/embedded.png" "$note" && same "$tone_picture" "$work/embedded.png" "$cents"
 }
 poll 20 shows_tone || fail "the embedded panel does not show the tone as A4 +19 (see embedded.png)"
-if [ -n "${SCREENSHOT:-}" ]; then cp "$work/embedded.png" "$SCREENSHOT"; fi
+if [ -n "${SCREENSHOT:-}" ]; then
+  # jalv's own window: the top-level one that holds the panel's.
+  top=$window
+  while :; do
+    parent=$(xwininfo -children -id "$top" | awk '/Parent window id:/ {print $4}')
+    root=$(xwininfo -children -id "$top" | awk '/Root window id:/ {print $4}')
+    [ "$parent" = "$root" ] && break
+    top=$parent
+  done
+  import -window "$top" "$SCREENSHOT" || fail "cannot take a picture of jalv's window $top"
+fi
 echo "the panel in jalv.gtk3 showed the 445 Hz tone as A4 +19"
