@@ -1,7 +1,6 @@
 #include "TunerUI.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <time.h>
@@ -11,7 +10,6 @@
 #include "HostError.h"
 #include "TunerPorts.h"
 #include "TunerUnitProperties.h"
-#include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "link/TunerLinkViewFactory.h"
 
@@ -32,11 +30,6 @@ host::PanelLocation loadComponentsPanel(const std::string& componentPath) {
     return host::loadPanelBundleAt(panelPath, kTunerUnitPanelFactoryClass);
 }
 
-// The panel's platform keeps process-wide state (the main thread, the clock,
-// the class and listener registries): one panel per process until that is per
-// instance.
-std::atomic<bool> gPanelOpen{false};
-
 // A plug-in that runs but has sent no block for this long is asked again.
 constexpr double kAskAgainSeconds = 1.0;
 
@@ -56,14 +49,9 @@ TunerUI::TunerUI(const HostOffer& host) : mHost(host) {
 }
 
 std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const HostOffer& host, std::string* error) {
-    if (gPanelOpen.exchange(true)) {
-        *error = "another Lumo Strobe Tuner panel is open in this process";
-        return nullptr;
-    }
     std::unique_ptr<TunerUI> ui(new TunerUI(host));
     try {
-        NSRunLoop::makeCurrentThreadMain();
-        Clock::useWall();
+        MainContext::Binding bound(ui->mContext);
         auto link = std::make_unique<PortTunerLink>(host.write, host.controller, host.sampleRate);
         ui->mLink = link.get();
         ui->mPanel = std::make_unique<host::PanelHost>(
@@ -74,7 +62,7 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
         // The panel made no view: the link went with the factory's refusal.
         if (link) ui->mLink = nullptr;
         // The values the binding sent out come back to the panel.
-        NSRunLoop::mainRunLoop()->runUntilIdle(NSDefaultRunLoopMode);
+        ui->mContext.runLoop()->runUntilIdle(NSDefaultRunLoopMode);
         ScreenWindowOptions options;
         options.parentWindow = host.parentWindow;
         if (host.parentWindow != 0) {
@@ -140,6 +128,7 @@ void TunerUI::atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size) {
     if (!mMapped || port != kPortNotify || size < sizeof(LV2_Atom) || size - sizeof(LV2_Atom) < atom->size) return;
     CaptureChunk chunk;
     if (!readCaptureChunk(atom, mCaptureUrids, &chunk)) return;
+    MainContext::Binding bound(mContext);
     mLastChunk = monotonicSeconds();
     if (mAssembly.add(chunk) && mLink != nullptr)
         mLink->captureBlockArrived(mAssembly.block().data(), uint32_t(mAssembly.block().size()));
@@ -180,20 +169,21 @@ void TunerUI::moveIntoParent() {
 }
 
 TunerUI::~TunerUI() {
+    MainContext::Binding bound(mContext);
     if (mPanel) askForCapture(false);
     mWindow.reset();
     // The panel goes, and its link with it.
     mLink = nullptr;
     mPanel.reset();
-    NSRunLoop::mainRunLoop()->runUntilIdle(NSDefaultRunLoopMode);
+    mContext.runLoop()->runUntilIdle(NSDefaultRunLoopMode);
     if (mXcb != nullptr) {
         if (mHolder != 0) xcb_destroy_window(mXcb, mHolder);
         xcb_disconnect(mXcb);
     }
-    gPanelOpen = false;
 }
 
 void TunerUI::portEvent(uint32_t port, float value) {
+    MainContext::Binding bound(mContext);
     if (port >= kParameterPorts) {
         const double now = monotonicSeconds();
         if (now - std::max(mLastChunk, mLastAsked) > kAskAgainSeconds) askForCapture(true);
@@ -204,8 +194,9 @@ void TunerUI::portEvent(uint32_t port, float value) {
 
 int TunerUI::idle() {
     if (mClosed) return 1;
+    MainContext::Binding bound(mContext);
     moveIntoParent();
-    NSRunLoop::mainRunLoop()->runOnce(NSDefaultRunLoopMode);
+    mContext.runLoop()->runOnce(NSDefaultRunLoopMode);
     mWindow->processEvents();
     std::string why;
     if (mWindow->lost(&why)) mClosed = true;

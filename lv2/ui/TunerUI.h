@@ -6,7 +6,10 @@
 // it, and the panel's changes leave through write_function. The plug-in's
 // capture blocks arrive as atom chunks on its notify port, asked for while the
 // UI is open; each complete block goes to the panel through the link.
-// Everything runs in the host's idle calls.
+// Everything runs in the host's calls, on the host's UI thread: each instance
+// has a main context of its own (its run loop and clock), bound for the length
+// of each call, so two instances, two hosts' UIs or the host's own toolkit
+// never share a main thread or a clock with it.
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -18,6 +21,7 @@
 #include "PanelHost.h"
 #include "PortTunerLink.h"
 #include "appkit/ScreenWindow.h"
+#include "foundation/MainContext.h"
 
 struct xcb_connection_t;
 
@@ -33,20 +37,19 @@ public:
         LV2UI_Controller controller = nullptr;
         const LV2_URID_Map* map = nullptr;  // without it, no capture blocks
     };
-    // [main thread] nullptr, with the reason in `error`, when the panel cannot
-    // be opened or another instance of this UI is open in the process.
+    // [UI thread] nullptr, with the reason in `error`, when the panel cannot be opened.
     static std::unique_ptr<TunerUI> open(const std::string& bundlePath, const HostOffer& host, std::string* error);
     ~TunerUI();
     TunerUI(const TunerUI&) = delete;
     TunerUI& operator=(const TunerUI&) = delete;
 
     uint32_t windowId() const { return mHolder != 0 ? mHolder : mWindow->windowId(); }
-    // [main thread] a control port's value from the host
+    // [UI thread] a control port's value from the host
     void portEvent(uint32_t port, float value);
-    // [main thread] an atom from the plug-in (format atom:eventTransfer)
+    // [UI thread] an atom from the plug-in (format atom:eventTransfer)
     void atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size);
     uint32_t eventTransfer() const { return mCaptureUrids.eventTransfer; }
-    // [main thread] one run-loop pass and the window's events; nonzero: close
+    // [UI thread] one pass of the instance's run loop and the window's events; nonzero: close
     int idle();
 
 private:
@@ -54,6 +57,8 @@ private:
     // CaptureOn or CaptureOff to the plug-in's control port.
     void askForCapture(bool on);
 
+    // First: it outlives everything below, which lives in it.
+    MainContext mContext;
     HostOffer mHost;
     std::unique_ptr<host::PanelHost> mPanel;
     // Owned by the panel, which lives as long as mPanel.
