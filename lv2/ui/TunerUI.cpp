@@ -66,7 +66,7 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
         ScreenWindowOptions options;
         options.parentWindow = host.parentWindow;
         if (host.parentWindow != 0) {
-            ui->mXcb = xcb_connect(nullptr, nullptr);
+            ui->mXcb = connectToDisplay(nullptr, nullptr);
             if (xcb_connection_has_error(ui->mXcb)) {
                 *error = "cannot connect to the X display";
                 return nullptr;

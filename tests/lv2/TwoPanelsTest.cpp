@@ -171,6 +171,7 @@ private:
 
 std::vector<uint32_t> crop(const std::vector<uint32_t>& panel, int x, int y, int width, int height) {
     std::vector<uint32_t> out;
+    if (panel.size() != size_t(kPanelWidth) * kPanelHeight) return out;
     for (int row = y; row < y + height; ++row)
         for (int column = x; column < x + width; ++column) out.push_back(panel[size_t(row) * kPanelWidth + column]);
     return out;
@@ -196,6 +197,7 @@ protected:
         xcb_flush(x);
         popUpAt[0] = crop(offscreenPicture(folder, 3), kPopUpX, kPopUpY, kPopUpWidth, kPopUpHeight);
         popUpAt[1] = crop(offscreenPicture(folder, -2), kPopUpX, kPopUpY, kPopUpWidth, kPopUpHeight);
+        ASSERT_FALSE(popUpAt[0].empty());
         ASSERT_NE(popUpAt[0], popUpAt[1]) << "the two transpositions' pictures must tell them apart";
     }
     void TearDown() override {
