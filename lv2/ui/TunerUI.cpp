@@ -51,7 +51,6 @@ TunerUI::TunerUI(const HostOffer& host) : mHost(host) {
 std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const HostOffer& host, std::string* error) {
     std::unique_ptr<TunerUI> ui(new TunerUI(host));
     try {
-        MainContext::Binding bound(ui->mContext);
         auto link = std::make_unique<PortTunerLink>(host.write, host.controller, host.sampleRate);
         ui->mLink = link.get();
         ui->mPanel = std::make_unique<host::PanelHost>(
@@ -62,7 +61,7 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
         // The panel made no view: the link went with the factory's refusal.
         if (link) ui->mLink = nullptr;
         // The values the binding sent out come back to the panel.
-        ui->mContext.runLoop()->runUntilIdle(NSDefaultRunLoopMode);
+        NSRunLoop::mainRunLoop()->runUntilIdle(NSDefaultRunLoopMode);
         ScreenWindowOptions options;
         options.parentWindow = host.parentWindow;
         if (host.parentWindow != 0) {
@@ -128,7 +127,6 @@ void TunerUI::atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size) {
     if (!mMapped || port != kPortNotify || size < sizeof(LV2_Atom) || size - sizeof(LV2_Atom) < atom->size) return;
     CaptureChunk chunk;
     if (!readCaptureChunk(atom, mCaptureUrids, &chunk)) return;
-    MainContext::Binding bound(mContext);
     mLastChunk = monotonicSeconds();
     if (mAssembly.add(chunk) && mLink != nullptr)
         mLink->captureBlockArrived(mAssembly.block().data(), uint32_t(mAssembly.block().size()));
@@ -169,13 +167,12 @@ void TunerUI::moveIntoParent() {
 }
 
 TunerUI::~TunerUI() {
-    MainContext::Binding bound(mContext);
     if (mPanel) askForCapture(false);
     mWindow.reset();
     // The panel goes, and its link with it.
     mLink = nullptr;
     mPanel.reset();
-    mContext.runLoop()->runUntilIdle(NSDefaultRunLoopMode);
+    NSRunLoop::mainRunLoop()->runUntilIdle(NSDefaultRunLoopMode);
     if (mXcb != nullptr) {
         if (mHolder != 0) xcb_destroy_window(mXcb, mHolder);
         xcb_disconnect(mXcb);
@@ -183,7 +180,6 @@ TunerUI::~TunerUI() {
 }
 
 void TunerUI::portEvent(uint32_t port, float value) {
-    MainContext::Binding bound(mContext);
     if (port >= kParameterPorts) {
         const double now = monotonicSeconds();
         if (now - std::max(mLastChunk, mLastAsked) > kAskAgainSeconds) askForCapture(true);
@@ -194,9 +190,8 @@ void TunerUI::portEvent(uint32_t port, float value) {
 
 int TunerUI::idle() {
     if (mClosed) return 1;
-    MainContext::Binding bound(mContext);
     moveIntoParent();
-    mContext.runLoop()->runOnce(NSDefaultRunLoopMode);
+    NSRunLoop::mainRunLoop()->runOnce(NSDefaultRunLoopMode);
     mWindow->processEvents();
     std::string why;
     if (mWindow->lost(&why)) mClosed = true;

@@ -6,10 +6,9 @@
 // it, and the panel's changes leave through write_function. The plug-in's
 // capture blocks arrive as atom chunks on its notify port, asked for while the
 // UI is open; each complete block goes to the panel through the link.
-// Everything runs in the host's calls, on the host's UI thread: each instance
-// has a main context of its own (its run loop and clock), bound for the length
-// of each call, so two instances, two hosts' UIs or the host's own toolkit
-// never share a main thread or a clock with it.
+// Everything runs in the host's calls, on the host's UI thread, inside the
+// instance's own main context, which the entry points bind (UiEntry.cpp): the
+// main run loop, the main thread and the clock are the instance's.
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -21,7 +20,6 @@
 #include "PanelHost.h"
 #include "PortTunerLink.h"
 #include "appkit/ScreenWindow.h"
-#include "foundation/MainContext.h"
 
 struct xcb_connection_t;
 
@@ -57,8 +55,6 @@ private:
     // CaptureOn or CaptureOff to the plug-in's control port.
     void askForCapture(bool on);
 
-    // First: it outlives everything below, which lives in it.
-    MainContext mContext;
     HostOffer mHost;
     std::unique_ptr<host::PanelHost> mPanel;
     // Owned by the panel, which lives as long as mPanel.
