@@ -107,6 +107,21 @@ TEST_F(MainContextTest, BindingsNestAndOneContextIsNeverBoundOnTwoThreadsAtOnce)
     other.join();
 }
 
+TEST_F(MainContextTest, WhatACallAutoreleasesGoesWhenTheCallReturns) {
+    MainContext context;
+    Ref<NSObject> object = make<NSObject>();
+    std::thread host([&] {
+        {
+            MainContext::Binding binding(context);
+            object->retain();
+            object->autorelease();
+            EXPECT_EQ(object->retainCount(), 2);
+        }
+        EXPECT_EQ(object->retainCount(), 1);  // not left in the host thread's own pool
+    });
+    host.join();
+}
+
 // Two contexts driven from two threads at once, each with timers, posts from a
 // third thread and a source signalled from a fourth: each runs its own work
 // only (and, under ThreadSanitizer, without a race).

@@ -572,9 +572,11 @@ MainContext::Binding::Binding(MainContext& context)
         mOutermost = false;
     }
     foundation_internal::tBound = context.mImpl;
+    mPool.emplace();
 }
 
 MainContext::Binding::~Binding() {
+    mPool.reset();  // drained while bound: releasing may reach for the main loop
     foundation_internal::tBound = mPrevious;
     if (mOutermost) mContext.mImpl->boundTo.store(0, std::memory_order_release);
 }

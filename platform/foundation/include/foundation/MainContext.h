@@ -8,10 +8,14 @@
 // on that thread mainRunLoop(), currentRunLoop(), isMainThread() and the Clock
 // then answer for the context, and makeCurrentThreadMain() does nothing. The
 // thread that calls in is thus the context's main thread for that call; the
-// host may call from another thread next time, never from two at once.
+// host may call from another thread next time, never from two at once. A
+// binding is also an autorelease pool: what the call autoreleases goes when it
+// returns (while still bound), not into the host thread's pool for ever.
 // Outside bindings the process's main loop, main thread and clock serve, as
 // before. Two contexts may be bound on two threads at the same time.
 #include "foundation/RunLoop.h"
+
+#include <optional>
 
 class MainContext {
 public:
@@ -36,6 +40,7 @@ public:
         MainContext& mContext;
         Impl* mPrevious;  // the context bound when this binding began, or nullptr
         bool mOutermost;
+        std::optional<AutoreleasePool> mPool;
     };
 
 private:
