@@ -1,13 +1,11 @@
 #pragma once
-// The panel inside an LV2 host's window. The UI holds a private instance of
-// the tuner unit, created from the component bundle beside it, and opens the
-// panel bound to it exactly as lumo-tuner does, so the panel, its interface
-// file and artwork are the same. The host's control ports are mirrored onto the
-// private unit's parameters: port_event sets them (the panel hears it through
-// its own listener), and a listener of the UI's own sends the panel's changes
-// back through write_function. The plug-in's capture blocks arrive as atom
-// chunks on its notify port, asked for while the UI is open; each complete
-// block goes to the panel as the private unit's capture link hands blocks on.
+// The panel inside an LV2 host's window. The UI opens the panel from the
+// panel bundle in the component bundle beside it, as lumo-tuner does, so the
+// panel, its interface file and artwork are the same; but the panel is bound
+// to a PortTunerLink instead of a unit: port_event reaches the panel through
+// it, and the panel's changes leave through write_function. The plug-in's
+// capture blocks arrive as atom chunks on its notify port, asked for while the
+// UI is open; each complete block goes to the panel through the link.
 // Everything runs in the host's calls, on the host's UI thread, inside the
 // instance's own main context, which the entry points bind (UiEntry.cpp): the
 // main run loop, the main thread and the clock are the instance's.
@@ -19,9 +17,9 @@
 #include <string>
 
 #include "CaptureChunks.h"
-#include "TunerSession.h"
+#include "PanelHost.h"
+#include "PortTunerLink.h"
 #include "appkit/ScreenWindow.h"
-#include "audiounit/AUListener.h"
 
 struct xcb_connection_t;
 
@@ -54,20 +52,14 @@ public:
 
 private:
     explicit TunerUI(const HostOffer& host);
-    static void onParameter(void* self, void* object, const AudioUnitParameter* parameter, Float32 value);
     // CaptureOn or CaptureOff to the plug-in's control port.
     void askForCapture(bool on);
-    // A complete capture block arrived from the plug-in: to the panel through
-    // the private unit's capture link, as the unit would hand it on.
-    void captureBlockArrived(const float* samples, uint32_t frameCount);
 
     HostOffer mHost;
-    std::unique_ptr<host::TunerSession> mSession;
+    std::unique_ptr<host::PanelHost> mPanel;
+    // Owned by the panel, which lives as long as mPanel.
+    PortTunerLink* mLink = nullptr;
     std::unique_ptr<ScreenWindow> mWindow;
-    AUParameterListenerRef mListener = nullptr;
-    // What the host last holds on each parameter port: a change heard from the
-    // panel goes out only when it differs, so the host's own writes do not echo.
-    std::array<float, 4> mHostValues{};
     bool mClosed = false;
     CaptureUrids mCaptureUrids;
     bool mMapped = false;
