@@ -17,14 +17,15 @@ TSAN_TESTS ?= Concurrent|Race|Thread
 SAN_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 BENCH_BUILD ?= $(BUILD)-bench
 # `make install PREFIX=...`: the program in PREFIX/bin, its libraries and the
 # component bundle in PREFIX/lib/lumo-tuner; the tree may be moved afterwards.
-# The LV2 bundle goes to LV2_DIR (`make install LV2_DIR=~/.lv2` for one user).
+# The LV2 bundles (the plug-ins' and their UI's) go to LV2_DIR (`make install
+# LV2_DIR=~/.lv2` for one user).
 PREFIX ?= /usr/local
 LV2_DIR ?= $(PREFIX)/lib/lv2
 # The demo builds only the program and its bundles, and shows its build log

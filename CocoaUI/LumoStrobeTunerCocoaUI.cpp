@@ -2,6 +2,7 @@
 
 #include "LumoStrobeTunerCocoaUIView.h"
 #include "PanelBundle.h"
+#include "link/AudioUnitTunerLink.h"
 
 namespace {
 
@@ -30,7 +31,12 @@ std::string LumoStrobeTunerCocoaUI::description() const { return "Lumo Strobe Tu
 
 const char* LumoStrobeTunerCocoaUI::className() const { return "LumoStrobeTunerCocoaUI"; }
 
-NSView* LumoStrobeTunerCocoaUI::uiViewForAudioUnit(AudioUnit unit, const NSSize& preferredSize) {
+NSView* LumoStrobeTunerCocoaUI::uiViewForAudioUnit(AudioUnit unit, const NSSize&) {
+    // [main thread]
+    return uiViewForLink(unit != nullptr ? std::make_unique<AudioUnitTunerLink>(unit) : nullptr);
+}
+
+NSView* LumoStrobeTunerCocoaUI::uiViewForLink(std::unique_ptr<TunerLink> link) {
     // [main thread]
     Ref<NSArray> topLevelObjects;
     uiFreshlyLoadedView = nullptr;
@@ -46,7 +52,7 @@ NSView* LumoStrobeTunerCocoaUI::uiViewForAudioUnit(AudioUnit unit, const NSSize&
     uiFreshlyLoadedView = nullptr;
     topLevelObjects.reset();
 
-    view->setAU(unit);
+    view->setLink(std::move(link));
 
     if (hostKeepsPanelsForever()) keptPanels().addObject(view.get());
     view->autorelease();

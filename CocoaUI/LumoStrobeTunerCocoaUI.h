@@ -1,12 +1,14 @@
 #pragma once
 // The panel bundle's view factory: the class that property 31 names. The host
-// creates it through the class registry and asks it for a bound panel.
+// creates it through the class registry and asks it for a bound panel, bound
+// to an Audio Unit or to another kind of link.
 #include "appkit/AppKit.h"
 #include "audiounit/AUCocoaUIView.h"
+#include "link/TunerLinkViewFactory.h"
 
 class LumoStrobeTunerCocoaUIView;
 
-class LumoStrobeTunerCocoaUI : public NSObject, public AUCocoaUIBase {
+class LumoStrobeTunerCocoaUI : public NSObject, public AUCocoaUIBase, public TunerLinkViewFactory {
 public:
     // [main thread]
     UInt32 interfaceVersion() override;
@@ -15,6 +17,8 @@ public:
     // Loads the interface file and binds its panel to the unit; nullptr (and
     // one log line) when the file does not load. The view is autoreleased.
     NSView* uiViewForAudioUnit(AudioUnit unit, const NSSize& preferredSize) override;
+    // The same, bound to any link (nullptr: unbound).
+    NSView* uiViewForLink(std::unique_ptr<TunerLink> link) override;
 
     const char* className() const override;
 

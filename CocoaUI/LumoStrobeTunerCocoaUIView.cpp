@@ -2,7 +2,6 @@
 #include "LumoStrobeTunerCocoaUIView.h"
 
 #include "PanelBlockQueue.h"
-#include "PanelListenerTarget.h"
 #include "PanelBundle.h"
 #include "Tavi_StrobeView.h"
 #include "Tavi_TuningMeterView.h"
@@ -39,22 +38,19 @@ Ref<NSImage> LumoStrobeTunerCocoaUIView::bundleImagenamed(std::string_view name)
 
 LumoStrobeTunerCocoaUIView::~LumoStrobeTunerCocoaUIView() {
     // [main thread] (dealloc)
-    try {
-        _removeListeners();
-    } catch (const std::exception&) {
-        // The assertion handler has reported the failed disposal; a destructor
-        // cannot raise it further.
+    if (mLink) {
+        try {
+            mLink->removeListeners();
+        } catch (const std::exception&) {
+            // The assertion handler has reported the failed disposal; a destructor
+            // cannot raise it further.
+        }
     }
-    // The listener survived: it keeps a target that calls nobody.
-    if (mParameterListener != nullptr)
-        _forgetListenerTarget();
-    else
-        delete mListenerTarget;
-    mListenerTarget = nullptr;
-
     // The unit waits for a call in flight, so after this no block arrives and
-    // the queue and its source can go.
+    // the queue and its source can go. A listener that survived its removal is
+    // left, by the link, a target that calls nobody.
     _clearCaptureLink();
+    mLink.reset();
     if (mBlockSource != nullptr) NSRunLoop::mainRunLoop()->removeSource(mBlockSource);
     mBlockSource = nullptr;
     mBlockQueue.reset();
@@ -113,14 +109,15 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     integer("temperamentCount", mTemperamentCount);
     integer("blocks", static_cast<int64_t>(mBlockCount));
     integer("dropped", mBlockQueue ? static_cast<int64_t>(mBlockQueue->droppedCount()) : 0);
-    state->setObject(NSNumber::numberWithBool(mAU != nullptr).get(), "bound");
+    // The hand-off's room: blocks in flight and the longest block a slot holds.
+    integer("blockSlots", mBlockQueue ? static_cast<int64_t>(mBlockQueue->slotCount()) : 0);
+    integer("blockSlotFrames", mBlockQueue ? static_cast<int64_t>(mBlockQueue->slotFrames()) : 0);
+    state->setObject(NSNumber::numberWithBool(mLink != nullptr).get(), "bound");
 }
-
-namespace {
 
 using Panel = LumoStrobeTunerCocoaUIView;
 
-[[maybe_unused]] const bool registered = [] {
+bool Panel::registerClass() {
     ClassRegistry::registerClass<Panel>("LumoStrobeTunerCocoaUIView", "NSView")
         .outlet("uiActualPitchText", &Panel::uiActualPitchText)
         .outlet("uiIdealPitchText", &Panel::uiIdealPitchText)
@@ -155,6 +152,6 @@ using Panel = LumoStrobeTunerCocoaUIView;
         .action("iaTransposeChanged:", &Panel::chooseTransposition)
         .action("setDetector:", &Panel::chooseDetector);
     return true;
-}();
+}
 
-}  // namespace
+const bool Panel::sRegistered = Panel::registerClass();

@@ -1,17 +1,21 @@
 #pragma once
 // The panel view: the tuner's controls and displays, bound to one unit.
-// Every method runs on the main thread except PanelCaptureCallback, which the
-// unit calls on its render thread.
+// Every method runs on the main thread except captureBlockArrived, which the
+// link calls on the unit's render thread. The panel reaches its unit only
+// through its TunerLink.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "PanelAssert.h"
 #include "appkit/AppKit.h"
-#include "audiounit/AUListener.h"
-#include "audiounit/AudioUnit.h"
 #include "core/LevelMeter.h"
+#include "core/NeedleGeometry.h"
+#include "core/NoteCalculator.h"
 #include "core/Temperaments.h"
+#include "link/TunerLink.h"
 
 class Tavi_StrobeView;
 class Tavi_TuningMeterView;
@@ -20,24 +24,44 @@ class PrecisePitchDetector;
 struct NoteDisplay;
 }
 class PanelBlockQueue;
-struct PanelListenerTarget;
 
-// The unit's CaptureCallback: hands the block to the panel's queue.
-// [render thread]; no locks, no allocation
-void PanelCaptureCallback(void* context, const float* samples, uint32_t frameCount);
-
-class LumoStrobeTunerCocoaUIView : public NSView {
+class LumoStrobeTunerCocoaUIView : public NSView, public TunerLinkClient {
 public:
     LumoStrobeTunerCocoaUIView();
 
     // Loading the interface file: images, creation defaults, the block queue.
     NSView* initWithFrame(const NSRect& frame) override;
 
+    // Binding to a unit through its link (setAU:): listener, values, display
+    // reset, capture link. nullptr: unbound. The panel owns the link.
+    void setLink(std::unique_ptr<TunerLink> link);
+
+    // Rebuilds the tonic menu from the tuning model.
+    void updateTonicMenu();
+    // Needle, lights and cents (LumoStrobeTunerCocoaUIView_Meter.cpp).
+    void setTuningMeter(float deviationSemitones);
+    void updateCentText(int32_t cents);
+
+    // Adds the panel's model state ("frequency", "detected", "blocks", …).
+    void inspectState(NSDictionary* state) const override;
+    const char* className() const override;
+
+protected:
+    // dealloc: listener, capture link, images, cached text, tables.
+    ~LumoStrobeTunerCocoaUIView() override;
+
+private:
+    // The outlets, actions and names the interface file knows.
+    static bool registerClass();
+    static const bool sRegistered;
+
+    // What the link delivers (TunerLinkClient).
+    void parameterChanged(uint32_t parameterId, float value) override;
+    void captureBlockArrived(const float* samples, uint32_t frameCount) noexcept override;
+    void linkCallFailed(TunerLinkCall call) override;
+
     // Owned image of type "tiff" from the panel bundle, or nullptr (panelImageNamed).
     Ref<NSImage> bundleImagenamed(std::string_view name) const;
-
-    // Binding to a unit: listener, values, display reset, capture link.
-    void setAU(AudioUnit unit);
 
     // Pitch and level of a block. precisePitch keeps the precise detector's
     // history across blocks (LumoStrobeTunerCocoaUIView_Precise.cpp).
@@ -49,14 +73,12 @@ public:
     // Tuning model.
     void setupTemperaments();
     lumo::core::NoteDisplay noteDisplayOf(float frequencyHz) const;
+    lumo::core::TunerSettings _settings() const;
+    std::span<const lumo::core::TemperamentTable> _temperamentRows() const;
     void updateTunerUI();
-    void updateTonicMenu();
     void updateTransposeText();
     Ref<NSString> plusMinusValueString(int32_t value);
-
-    // Needle, lights and cents (LumoStrobeTunerCocoaUIView_Meter.cpp).
-    void setTuningMeter(float deviationSemitones);
-    void updateCentText(int32_t cents);
+    NSImage* _dotImage(lumo::core::DotImage which) const;
 
     // The update cycle of one block (TaviCallback:).
     void processBlock(NSData* block);
@@ -74,16 +96,16 @@ public:
     // setDetector: with "precise" or "classic" (the default): which detector's
     // frequency the panel accepts. Anything else is ignored.
     void chooseDetector(NSObject* sender);
+    // An action's change, written to the unit; a refusal is reported as `call`.
+    void _sendParameter(uint32_t parameterId, float value, NSObject* sender, PanelCall call);
 
-    // Parameter binding.
-    void _addListeners();
-    void _removeListeners();
-    void _synchronizeUIWithParameterValues();
-    void _parameterListener(void* object, const AudioUnitParameter* parameter, float value);
-
-    // Adds the panel's model state ("frequency", "detected", "blocks", …).
-    void inspectState(NSDictionary* state) const override;
-    const char* className() const override;
+    void _installCaptureLink();
+    void _clearCaptureLink();
+    void _drainBlocks();
+    lumo::core::LevelMeterState _levelState() const;
+    void _storeLevelState(const lumo::core::LevelMeterState& state);
+    void _levelHoldStep(double t);
+    void _showLevelLights(const lumo::core::LevelLights& lights);
 
     // Outlets (set by the interface file, not owned) and model state, in
     // declaration order.
@@ -113,9 +135,7 @@ public:
     NSTextField* uiReferencePitchText = nullptr;
     NSStepper* uiReferencePitchStepper = nullptr;
     NSPopUpButton* mTransposePopUpButton = nullptr;
-    AudioUnit mAU = nullptr;
-    AUParameterListenerRef mParameterListener = nullptr;
-    AudioUnitParameter parameter[4] = {};
+    std::unique_ptr<TunerLink> mLink;
     float mSampleRate = 0.0f;
     float mReferencePitch = 0.0f;
     int32_t mTuning = 0;
@@ -141,7 +161,6 @@ public:
     // link is installed: both exist before it is set and after it is cleared.
     std::unique_ptr<PanelBlockQueue> mBlockQueue;
     NSRunLoop::Source* mBlockSource = nullptr;
-    PanelListenerTarget* mListenerTarget = nullptr;
     float mDetectedFrequency = 0.0f;  // what the chosen detector answered for the last block
     // The precise detector runs beside the peak scan on every block; its
     // frequency is accepted in place of the scan's only when chosen.
@@ -150,17 +169,5 @@ public:
     bool mPreciseDetectorChosen = false;
     float mBlockPeak = 0.0f;          // peakWithData of the last block
     uint64_t mBlockCount = 0;         // blocks processed on the main thread
-
-protected:
-    // dealloc: listener, capture link, images, cached text, tables.
-    ~LumoStrobeTunerCocoaUIView() override;
-
-private:
-    void _installCaptureLink();
-    void _clearCaptureLink();
-    void _drainBlocks();
-    void _levelHoldStep(double t);
-    void _showLevelLights(const lumo::core::LevelLights& lights);
-    void _forgetListenerTarget();
     bool mTemperamentsLoaded = false;
 };

@@ -15,6 +15,11 @@ constexpr double kHighestReferencePitchHz = kTunerReferencePitchHighestHz;
 
 }  // namespace
 
+void LumoStrobeTunerCocoaUIView::_sendParameter(uint32_t parameterId, float value, NSObject* sender, PanelCall call) {
+    // [main thread] An unbound panel has no unit to take the change: refused.
+    if (mLink == nullptr || !mLink->setParameter(parameterId, value, sender)) panelReportFailure(call, this);
+}
+
 void LumoStrobeTunerCocoaUIView::stepReferencePitch(NSObject* sender) {
     // [main thread] No clamp: the stepper's own limits bound it.
     NSStepper* stepper = uiReferencePitchStepper != nullptr ? uiReferencePitchStepper : as<NSStepper>(sender);
@@ -24,7 +29,7 @@ void LumoStrobeTunerCocoaUIView::stepReferencePitch(NSObject* sender) {
     if (uiReferencePitchText != nullptr) uiReferencePitchText->setFloatValue(v);
     updateTonicMenu();
     updateTunerUI();
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0), PanelCall::ReferencePitchUpDownSet, this);
+    _sendParameter(kTunerParam_ReferencePitch, mReferencePitch, sender, PanelCall::ReferencePitchUpDownSet);
 }
 
 void LumoStrobeTunerCocoaUIView::enterReferencePitch(NSObject* sender) {
@@ -51,7 +56,7 @@ void LumoStrobeTunerCocoaUIView::enterReferencePitch(NSObject* sender) {
     if (uiReferencePitchStepper != nullptr) uiReferencePitchStepper->setFloatValue(v);
     updateTonicMenu();
     updateTunerUI();
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[0], mReferencePitch, 0), PanelCall::ReferencePitchChangedSet, this);
+    _sendParameter(kTunerParam_ReferencePitch, mReferencePitch, sender, PanelCall::ReferencePitchChangedSet);
 }
 
 void LumoStrobeTunerCocoaUIView::chooseTuning(NSObject* sender) {
@@ -59,7 +64,7 @@ void LumoStrobeTunerCocoaUIView::chooseTuning(NSObject* sender) {
     if (uiTuningPopUpButton == nullptr) return;
     const NSInteger i = uiTuningPopUpButton->indexOfSelectedItem();
     mTuning = TunerTuningOfMenuItem(static_cast<int32_t>(i));
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[1], static_cast<float>(mTuning), 0), PanelCall::TuningChangedSet, this);
+    _sendParameter(kTunerParam_Tuning, static_cast<float>(mTuning), sender, PanelCall::TuningChangedSet);
     updateTonicMenu();
     updateTunerUI();
 }
@@ -69,7 +74,7 @@ void LumoStrobeTunerCocoaUIView::chooseTonic(NSObject* sender) {
     if (mTonicPopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTonicPopUpButton->indexOfSelectedItem());
     mTonic = i;
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[2], static_cast<float>(i), 0), PanelCall::TonicChangedSet, this);
+    _sendParameter(kTunerParam_Tonic, static_cast<float>(i), sender, PanelCall::TonicChangedSet);
     updateTonicMenu();
     updateTunerUI();
 }
@@ -79,7 +84,7 @@ void LumoStrobeTunerCocoaUIView::chooseTransposition(NSObject* sender) {
     if (mTransposePopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTransposePopUpButton->indexOfSelectedItem());
     mTranspose = i + kTunerTransposeLowest;
-    panelAssertNoErr(AUParameterSet(mParameterListener, sender, &parameter[3], static_cast<float>(mTranspose), 0), PanelCall::TransposeChangedSet, this);
+    _sendParameter(kTunerParam_Transpose, static_cast<float>(mTranspose), sender, PanelCall::TransposeChangedSet);
     updateTransposeText();
     updateTonicMenu();
     updateTunerUI();

@@ -17,15 +17,13 @@ constexpr double kStrobePeakThreshold = 0.01;
 
 }  // namespace
 
-void PanelCaptureCallback(void* context, const float* samples, uint32_t frameCount) {
-    // [render thread]; no locks, no allocation. The unit calls us only while the
-    // link is installed, and the panel installs it after the queue and the
-    // source exist and clears it (waiting for a call in flight) before
-    // freeing them, so both are valid here.
-    auto* panel = static_cast<LumoStrobeTunerCocoaUIView*>(context);
-    if (panel == nullptr || !panel->mBlockQueue) return;
-    if (panel->mBlockQueue->push(samples, frameCount) && panel->mBlockSource != nullptr)
-        panel->mBlockSource->signal();
+void LumoStrobeTunerCocoaUIView::captureBlockArrived(const float* samples, uint32_t frameCount) noexcept {
+    // [render thread]; no locks, no allocation. The link delivers only while
+    // installed, and the panel installs it after the queue and the source
+    // exist and clears it (waiting for a delivery in flight) before freeing
+    // them, so both are valid here.
+    if (!mBlockQueue) return;
+    if (mBlockQueue->push(samples, frameCount) && mBlockSource != nullptr) mBlockSource->signal();
 }
 
 void LumoStrobeTunerCocoaUIView::_drainBlocks() {
@@ -80,9 +78,7 @@ void LumoStrobeTunerCocoaUIView::updateUI(NSData* block) {
 
 float LumoStrobeTunerCocoaUIView::sampleRate() {
     // [main thread] A unit that does not answer leaves 0.0, and with it no pitch.
-    Float64 rate = 0.0;
-    UInt32 size = sizeof(rate);
-    if (mAU != nullptr)
-        (void)AudioUnitGetProperty(mAU, kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, &rate, &size);
+    double rate = 0.0;
+    if (mLink) (void)mLink->sampleRate(&rate);
     return lumo::core::toFloat(rate);
 }

@@ -14,20 +14,20 @@ uint32_t sampleCount(const NSData* block) {
 
 const float* samplesOf(const NSData* block) { return static_cast<const float*>(block->bytes()); }
 
-// The panel's level fields, which the core's meter reads and writes as one.
-lumo::core::LevelMeterState levelStateOf(const LumoStrobeTunerCocoaUIView& panel) {
-    return {panel.mPeak, panel.mDisplayPeak, panel.mPeakHold, panel.mDisplayPeakHold, panel.mNextPeakHoldTime};
-}
-
-void storeLevelState(LumoStrobeTunerCocoaUIView& panel, const lumo::core::LevelMeterState& state) {
-    panel.mPeak = state.level;
-    panel.mDisplayPeak = state.shownLevel;
-    panel.mPeakHold = state.holdLevel;
-    panel.mDisplayPeakHold = state.shownHoldLevel;
-    panel.mNextPeakHoldTime = state.holdReleaseTime;
-}
-
 }  // namespace
+
+// The panel's level fields, which the core's meter reads and writes as one.
+lumo::core::LevelMeterState LumoStrobeTunerCocoaUIView::_levelState() const {
+    return {mPeak, mDisplayPeak, mPeakHold, mDisplayPeakHold, mNextPeakHoldTime};
+}
+
+void LumoStrobeTunerCocoaUIView::_storeLevelState(const lumo::core::LevelMeterState& state) {
+    mPeak = state.level;
+    mDisplayPeak = state.shownLevel;
+    mPeakHold = state.holdLevel;
+    mDisplayPeakHold = state.shownHoldLevel;
+    mNextPeakHoldTime = state.holdReleaseTime;
+}
 
 float LumoStrobeTunerCocoaUIView::detectPitch(NSData* block) {
     // [main thread]; reads mSampleRate, which updateUI stores just before
@@ -45,17 +45,17 @@ float LumoStrobeTunerCocoaUIView::peakWithData(NSData* block) {
 
 void LumoStrobeTunerCocoaUIView::setLevelMeter() {
     // [main thread]
-    lumo::core::LevelMeterState state = levelStateOf(*this);
+    lumo::core::LevelMeterState state = _levelState();
     const lumo::core::LevelLights lights = state.show();
-    storeLevelState(*this, state);
+    _storeLevelState(state);
     _showLevelLights(lights);
 }
 
 void LumoStrobeTunerCocoaUIView::_levelHoldStep(double t) {
     // [main thread]; the hold step of the update cycle, after mPeak was set
-    lumo::core::LevelMeterState state = levelStateOf(*this);
+    lumo::core::LevelMeterState state = _levelState();
     const std::optional<lumo::core::LevelLights> redraw = state.step(t);
-    storeLevelState(*this, state);
+    _storeLevelState(state);
     if (redraw) _showLevelLights(*redraw);
 }
 

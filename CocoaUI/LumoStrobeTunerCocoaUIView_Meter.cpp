@@ -5,30 +5,26 @@
 #include "Tavi_TuningMeterView.h"
 #include "core/NeedleGeometry.h"
 
-namespace {
-
-NSImage* panelDotImage(const LumoStrobeTunerCocoaUIView& panel, lumo::core::DotImage which) {
+NSImage* LumoStrobeTunerCocoaUIView::_dotImage(lumo::core::DotImage which) const {
     using lumo::core::DotImage;
     switch (which) {
-        case DotImage::Red24: return panel.mRed24x24.get();
-        case DotImage::Green28: return panel.mGreen28x28.get();
-        case DotImage::Blue28: return panel.mBlue28x28.get();
-        case DotImage::Gray28: return panel.mGray28x28.get();
+        case DotImage::Red24: return mRed24x24.get();
+        case DotImage::Green28: return mGreen28x28.get();
+        case DotImage::Blue28: return mBlue28x28.get();
+        case DotImage::Gray28: return mGray28x28.get();
         case DotImage::Gray24: break;
     }
-    return panel.mGray24x24.get();
+    return mGray24x24.get();
 }
-
-}  // namespace
 
 // [main thread] (note calculator, binding)
 void LumoStrobeTunerCocoaUIView::setTuningMeter(float deviationSemitones) {
     const int32_t cents = lumo::core::centsFromDeviation(deviationSemitones);
     const lumo::core::MeterLights lights = lumo::core::meterLights(cents);
     // Set on every call, changed or not: they are plain image swaps.
-    if (mInTuneDot) mInTuneDot->setImage(panelDotImage(*this, lights.inTune));
-    if (mFlatDot) mFlatDot->setImage(panelDotImage(*this, lights.flat));
-    if (mSharpDot) mSharpDot->setImage(panelDotImage(*this, lights.sharp));
+    if (mInTuneDot) mInTuneDot->setImage(_dotImage(lights.inTune));
+    if (mFlatDot) mFlatDot->setImage(_dotImage(lights.flat));
+    if (mSharpDot) mSharpDot->setImage(_dotImage(lights.sharp));
     updateCentText(cents);
 }
 

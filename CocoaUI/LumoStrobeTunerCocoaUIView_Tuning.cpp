@@ -46,23 +46,19 @@ void LumoStrobeTunerCocoaUIView::setupTemperaments() {
     }
 }
 
-namespace {
-
-lumo::core::TunerSettings settingsOf(const LumoStrobeTunerCocoaUIView& panel) {
-    return {panel.mReferencePitch, panel.mTuning, panel.mTonic, panel.mTranspose};
+lumo::core::TunerSettings LumoStrobeTunerCocoaUIView::_settings() const {
+    return {mReferencePitch, mTuning, mTonic, mTranspose};
 }
 
-std::span<const lumo::core::TemperamentTable> rowsOf(const LumoStrobeTunerCocoaUIView& panel) {
-    const size_t count = std::min(panel.mTemperamentTables.size(),
-                                  static_cast<size_t>(std::max<int32_t>(panel.mTemperamentCount, 0)));
-    return {panel.mTemperamentTables.data(), count};
+std::span<const lumo::core::TemperamentTable> LumoStrobeTunerCocoaUIView::_temperamentRows() const {
+    const size_t count =
+        std::min(mTemperamentTables.size(), static_cast<size_t>(std::max<int32_t>(mTemperamentCount, 0)));
+    return {mTemperamentTables.data(), count};
 }
-
-}  // namespace
 
 lumo::core::NoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequencyHz) const {
     // [main thread]
-    return lumo::core::computeNoteDisplay(frequencyHz, settingsOf(*this), rowsOf(*this));
+    return lumo::core::computeNoteDisplay(frequencyHz, _settings(), _temperamentRows());
 }
 
 void LumoStrobeTunerCocoaUIView::updateTunerUI() {
@@ -84,7 +80,7 @@ void LumoStrobeTunerCocoaUIView::updateTunerUI() {
 void LumoStrobeTunerCocoaUIView::updateTonicMenu() {
     // [main thread]; rebuilt from scratch every time
     if (mTonicPopUpButton == nullptr) return;
-    const lumo::core::TonicMenu menu = lumo::core::tonicMenu(settingsOf(*this), rowsOf(*this));
+    const lumo::core::TonicMenu menu = lumo::core::tonicMenu(_settings(), _temperamentRows());
     mTonicPopUpButton->removeAllItems();
     for (const std::string& title : menu.titles) mTonicPopUpButton->addItemWithTitle(title);
     mTonicPopUpButton->selectItemAtIndex(menu.selectedItem);

@@ -61,9 +61,13 @@ constexpr bool panelCallReportsInOrder() {
 static_assert(panelCallReportsInOrder(), "kPanelCallReports is indexed by PanelCall");
 
 // [main thread]
-inline void panelAssertNoErr(OSStatus status, PanelCall call, const NSObject* panel) {
-    if (status == 0) return;
+inline void panelReportFailure(PanelCall call, const NSObject* panel) {
     const PanelCallReport& r = kPanelCallReports[static_cast<std::size_t>(call)];
     NSAssertionHandler::currentHandler()->handleFailureInMethod(r.selector, panel, kPanelAssertFile, r.line,
                                                                 r.description);
+}
+
+// [main thread]
+inline void panelAssertNoErr(OSStatus status, PanelCall call, const NSObject* panel) {
+    if (status != 0) panelReportFailure(call, panel);
 }

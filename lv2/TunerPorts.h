@@ -1,8 +1,8 @@
 #pragma once
 // The bundle's identity and port layout, read by the plug-in, the description
-// generator, the tests and the benchmark. Control ports come first so that
-// both plug-ins number them alike; the audio ports follow, input and output
-// per channel.
+// generator, the tests and the benchmark. Control ports come first, then the
+// two atom ports, so that both plug-ins number them alike; the audio ports
+// follow, input and output per channel.
 #include <cstdint>
 
 namespace lumo::lv2 {
@@ -27,7 +27,9 @@ enum Port : uint32_t {
     kPortPreciseFrequency = 9,  // out: the precise detector's Hz for the last block, 0 when none
     kPortPreciseCents = 10,     // out: its deviation from the nearest note, 0 when none
     kControlPortCount = 11,
-    kPortFirstAudio = kControlPortCount,
+    kPortControl = 11,  // atom in: a UI's requests for the capture blocks
+    kPortNotify = 12,   // atom out: the capture blocks, in chunks, while a UI asks for them
+    kPortFirstAudio = 13,
 };
 
 // Audio ports of channel c: input, then output.

@@ -37,7 +37,11 @@ CocoaViewInfo readCocoaViewInfo(AudioUnit unit) {
 
 PanelLocation loadPanelBundle(AudioUnit unit) {
     CocoaViewInfo info = readCocoaViewInfo(unit);
-    PanelLocation location{info.location->path(), info.className->UTF8String()};
+    return loadPanelBundleAt(info.location->path(), info.className->UTF8String());
+}
+
+PanelLocation loadPanelBundleAt(std::string bundlePath, std::string factoryClass) {
+    PanelLocation location{std::move(bundlePath), std::move(factoryClass)};
     NSBundle* bundle = NSBundle::bundleWithPath(location.bundlePath);
     if (!bundle) throw HostError(location.bundlePath + ": the panel bundle is missing or has no Info.plist");
     std::string error;
@@ -45,10 +49,12 @@ PanelLocation loadPanelBundle(AudioUnit unit) {
     return location;
 }
 
-PanelHost::PanelHost(AudioUnit unit) {
-    PanelLocation location = loadPanelBundle(unit);
-    mBundlePath = std::move(location.bundlePath);
-    mFactoryClass = std::move(location.factoryClass);
+PanelHost::PanelHost(AudioUnit unit)
+    : PanelHost(loadPanelBundle(unit), [unit](NSObject* factory) { return panelViewFromFactory(factory, unit); }) {}
+
+PanelHost::PanelHost(const PanelLocation& location, const std::function<NSView*(NSObject* factory)>& makeView) {
+    mBundlePath = location.bundlePath;
+    mFactoryClass = location.factoryClass;
     mFactory = ClassRegistry::createObject(mFactoryClass);
     if (!mFactory) throw HostError("the panel bundle offers no class \"" + mFactoryClass + "\"");
 
@@ -61,7 +67,7 @@ PanelHost::PanelHost(AudioUnit unit) {
         NSView* view = nullptr;
         {
             Log::Capture capture;
-            view = panelViewFromFactory(mFactory.get(), unit);
+            view = makeView(mFactory.get());
             logged = capture.lines();
         }
         if (!view) {

@@ -7,6 +7,7 @@
 #include "appkit/AppKit.h"
 #include "audiounit/AudioUnit.h"
 
+#include <functional>
 #include <string>
 
 namespace lumo::host {
@@ -18,12 +19,18 @@ struct PanelLocation {
 // [main thread] Reads property 31 and loads the bundle it names. Throws
 // HostError when the unit names no panel or the bundle does not load.
 PanelLocation loadPanelBundle(AudioUnit unit);
+// [main thread] The same for a bundle and factory class known beforehand.
+PanelLocation loadPanelBundleAt(std::string bundlePath, std::string factoryClass);
 
 class PanelHost {
 public:
     // [main thread] Throws HostError when the unit names no panel or the panel
     // cannot be loaded or made.
     explicit PanelHost(AudioUnit unit);
+    // [main thread] The panel from a loaded bundle's factory, made by
+    // `makeView` (nullptr: no view; an autoreleased view otherwise). Throws
+    // HostError as above.
+    PanelHost(const PanelLocation& location, const std::function<NSView*(NSObject* factory)>& makeView);
     // Releases the panel (which unlinks itself from the unit) before the window.
     ~PanelHost();
     PanelHost(const PanelHost&) = delete;

@@ -41,6 +41,9 @@ TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const
         LV2_URID_Map_Handle h = host.map->handle;
         mUrids = {host.map->map(h, kTemperamentStateKey), host.map->map(h, kTuningStateKey),
                   host.map->map(h, LV2_ATOM__String), host.map->map(h, LV2_ATOM__Int)};
+        mCaptureUrids = CaptureUrids(*host.map);
+        lv2_atom_forge_init(&mForge, const_cast<LV2_URID_Map*>(host.map));
+        mMapped = true;
     }
     mCapture.Create(sampleRateHz);
     mBlockLength = TunerCaptureBlockLength(sampleRateHz);
@@ -48,6 +51,7 @@ TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const
     // the render thread writes the next.
     mSlotStride = (size_t(mBlockLength) + 15) / 16 * 16;
     if (mWorker != nullptr) mHandOver.assign(mSlotStride * kHandOverSlots, 0.0f);
+    if (mMapped) mSendQueue.assign(size_t(mBlockLength) * kSendSlots, 0.0f);
     mCapture.ReserveMix(kSliceFrames);
     mCapture.SetCallback(&TunerPlugin::onBlock);
     mCapture.SetContext(this);
@@ -66,6 +70,8 @@ void TunerPlugin::connect(uint32_t port, void* data) {
         else mOutputs[port] = static_cast<float*>(data);
         return;
     }
+    if (port == kPortControl) mControlIn = static_cast<const LV2_Atom_Sequence*>(data);
+    if (port == kPortNotify) mNotify = static_cast<LV2_Atom_Sequence*>(data);
     for (uint32_t c = 0; c < mChannels; ++c) {
         if (port == audioInputPort(c)) mInputs[c] = static_cast<const float*>(data);
         if (port == audioOutputPort(c)) mAudioOutputs[c] = static_cast<float*>(data);
@@ -80,6 +86,11 @@ void TunerPlugin::activate() {
     mReadout.reset();
     mShown = {};
     mFramesSinceHandOver = 0;
+    // A UI that asked keeps listening; the blocks count anew.
+    mBlocksCompleted = 0;
+    mBlocksDropped = 0;
+    mSendCount = 0;
+    mSendOffset = 0;
 }
 
 // The next block goes straight into the slot it will be handed over in.
@@ -104,15 +115,128 @@ core::TunerSettings TunerPlugin::settings() {
 
 // [render thread] no locks, no allocation
 void TunerPlugin::run(uint32_t frames) {
+    readRequests();
+    openNotify();
+    bool connected = true;
     for (uint32_t c = 0; c < mChannels; ++c)
-        if (mInputs[c] == nullptr || mAudioOutputs[c] == nullptr) return;
-    for (uint32_t done = 0; done < frames;) {
-        const uint32_t slice = std::min(frames - done, kSliceFrames);
-        for (uint32_t c = 0; c < mChannels; ++c)
-            mCapture.Process(c, mChannels, mInputs[c] + done, mAudioOutputs[c] + done, slice, 1);
-        done += slice;
+        if (mInputs[c] == nullptr || mAudioOutputs[c] == nullptr) connected = false;
+    if (connected) {
+        for (uint32_t done = 0; done < frames;) {
+            const uint32_t slice = std::min(frames - done, kSliceFrames);
+            for (uint32_t c = 0; c < mChannels; ++c)
+                mCapture.Process(c, mChannels, mInputs[c] + done, mAudioOutputs[c] + done, slice, 1);
+            done += slice;
+        }
+        showReadout();
     }
-    showReadout();
+    closeNotify();
+}
+
+// [render thread] no locks, no allocation
+void TunerPlugin::readRequests() {
+    if (mControlIn == nullptr || !mMapped) return;
+    LV2_ATOM_SEQUENCE_FOREACH (mControlIn, event) {
+        if (!mCaptureUrids.isObject(event->body.type)) continue;
+        const auto* request = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+        if (request->body.otype == mCaptureUrids.on) {
+            mUiListening = true;
+        } else if (request->body.otype == mCaptureUrids.off) {
+            mUiListening = false;
+            mSendCount = 0;
+            mSendOffset = 0;
+        }
+    }
+}
+
+// [render thread] no locks, no allocation. The notify port gets a sequence at
+// every run, empty or not; blocks still waiting go first.
+void TunerPlugin::openNotify() {
+    mNotifyOpen = false;
+    if (mNotify == nullptr) return;
+    if (!mMapped) {
+        mNotify->atom.size = 0;
+        return;
+    }
+    // The host's capacity, counted as the whole buffer as the examples do.
+    mNotifyCapacity = mNotify->atom.size;
+    lv2_atom_forge_set_buffer(&mForge, reinterpret_cast<uint8_t*>(mNotify), mNotifyCapacity);
+    if (!lv2_atom_forge_sequence_head(&mForge, &mNotifyFrame, 0)) {
+        mNotify->atom.size = 0;
+        return;
+    }
+    mNotifyOpen = true;
+    while (mSendCount > 0) {
+        const float* block = mSendQueue.data() + size_t(mSendFirst) * mBlockLength;
+        mSendOffset = sendChunks(block, mSendBlock[mSendFirst], mSendDropped[mSendFirst], mSendOffset);
+        if (mSendOffset < mBlockLength) break;
+        mSendOffset = 0;
+        mSendFirst = (mSendFirst + 1) % kSendSlots;
+        --mSendCount;
+    }
+}
+
+// [render thread] no locks, no allocation
+void TunerPlugin::closeNotify() {
+    if (mNotifyOpen) lv2_atom_forge_pop(&mForge, &mNotifyFrame);
+    mNotifyOpen = false;
+}
+
+// [render thread] no locks, no allocation. Straight into the notify port when
+// nothing waits before it and there is room; what does not fit waits in the
+// queue, and a block that finds the queue full is dropped and counted.
+void TunerPlugin::offerToUi(const float* samples, uint32_t frameCount) {
+    if (frameCount != mBlockLength) {
+        ++mBlocksDropped;
+        return;
+    }
+    uint32_t sent = 0;
+    if (mSendCount == 0) {
+        sent = sendChunks(samples, mBlocksCompleted, mBlocksDropped, 0);
+        if (sent == mBlockLength) return;
+    }
+    if (mSendCount == kSendSlots) {
+        ++mBlocksDropped;
+        return;
+    }
+    const uint32_t slot = (mSendFirst + mSendCount) % kSendSlots;
+    std::copy_n(samples, frameCount, mSendQueue.data() + size_t(slot) * mBlockLength);
+    mSendBlock[slot] = mBlocksCompleted;
+    mSendDropped[slot] = mBlocksDropped;
+    if (mSendCount == 0) mSendOffset = sent;
+    ++mSendCount;
+}
+
+// [render thread] no locks, no allocation. Chunks of `block` from `offset`
+// on, as many as fit whole; answers the offset reached. `dropped`: the blocks
+// dropped before this one.
+uint32_t TunerPlugin::sendChunks(const float* block, uint64_t number, uint64_t dropped, uint32_t offset) {
+    if (!mNotifyOpen) return offset;
+    // Chunks smaller than this wait for a run with more room, unless they end a block.
+    constexpr uint32_t kSmallestChunk = 256;
+    while (offset < mBlockLength && mForge.offset <= mNotifyCapacity) {
+        const uint32_t left = mBlockLength - offset;
+        const uint32_t room = mNotifyCapacity - mForge.offset;
+        if (room < captureChunkEventBytes(1)) break;
+        uint32_t frames = std::min({left, kCaptureChunkFrames, (room - captureChunkEventBytes(0)) / 4u});
+        while (frames > 0 && captureChunkEventBytes(frames) > room) --frames;
+        if (frames == 0 || (frames < left && frames < kSmallestChunk)) break;
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_frame_time(&mForge, 0);
+        lv2_atom_forge_object(&mForge, &object, 0, mCaptureUrids.chunk);
+        lv2_atom_forge_key(&mForge, mCaptureUrids.block);
+        lv2_atom_forge_long(&mForge, int64_t(number));
+        lv2_atom_forge_key(&mForge, mCaptureUrids.length);
+        lv2_atom_forge_int(&mForge, int32_t(mBlockLength));
+        lv2_atom_forge_key(&mForge, mCaptureUrids.offset);
+        lv2_atom_forge_int(&mForge, int32_t(offset));
+        lv2_atom_forge_key(&mForge, mCaptureUrids.dropped);
+        lv2_atom_forge_long(&mForge, int64_t(dropped));
+        lv2_atom_forge_key(&mForge, mCaptureUrids.samples);
+        lv2_atom_forge_vector(&mForge, sizeof(float), mCaptureUrids.atomFloat, frames, block + offset);
+        lv2_atom_forge_pop(&mForge, &object);
+        offset += frames;
+    }
+    return offset;
 }
 
 // [render thread] no locks, no allocation
@@ -127,6 +251,8 @@ void TunerPlugin::showReadout() {
 // [render thread] no locks, no allocation
 void TunerPlugin::onBlock(void* context, const float* samples, uint32_t frameCount) {
     auto* self = static_cast<TunerPlugin*>(context);
+    ++self->mBlocksCompleted;
+    if (self->mUiListening) self->offerToUi(samples, frameCount);
     self->mFramesSinceHandOver += frameCount;
     if (self->mWorker == nullptr || frameCount != self->mBlockLength) {
         self->mReadout.addBlock(samples, frameCount, self->mFramesSinceHandOver, self->settings(), self->mRows);

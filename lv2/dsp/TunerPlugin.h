@@ -2,7 +2,9 @@
 // One instance of either plug-in: the unit's capture accumulator over the host's
 // audio ports, and the readout of each completed block on the output ports.
 // With the host's worker the readout runs there, off the render thread; a
-// host without one gets it inline.
+// host without one gets it inline. While a UI asks for them, the completed
+// blocks also go out on the notify port (CaptureChunks.h).
+#include <lv2/atom/forge.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "CaptureAccumulator.h"
+#include "CaptureChunks.h"
 #include "TunerPorts.h"
 #include "TunerReadout.h"
 #include "TuningSelection.h"
@@ -77,6 +80,13 @@ private:
     void showReadout();
     float* slot(uint32_t index) { return mHandOver.data() + mSlotStride * index; }
     void writeBlocksIntoSlots();
+    // [render thread] the UI's requests on the control port; the notify
+    // port's sequence; a completed block on its way to the UI
+    void readRequests();
+    void openNotify();
+    void closeNotify();
+    void offerToUi(const float* samples, uint32_t frameCount);
+    uint32_t sendChunks(const float* block, uint64_t number, uint64_t dropped, uint32_t offset);
 
     const double mSampleRateHz;
     const uint32_t mChannels;
@@ -100,6 +110,29 @@ private:
     uint32_t mSlotsHandedOver = 0;
     bool mGap = false;
     uint64_t mFramesSinceHandOver = 0;
+
+    // Blocks completed since activation, and those a UI asked for but that
+    // did not go out because the queue was full when they completed.
+    uint64_t mBlocksCompleted = 0;
+    uint64_t mBlocksDropped = 0;
+    // Blocks waiting for room in the notify port, oldest first, the first one
+    // maybe partly sent. Only the render thread touches them.
+    static constexpr uint32_t kSendSlots = 4;
+    bool mUiListening = false;
+    bool mMapped = false;
+    CaptureUrids mCaptureUrids;
+    LV2_Atom_Forge mForge{};
+    std::vector<float> mSendQueue;  // kSendSlots blocks
+    std::array<uint64_t, kSendSlots> mSendBlock{};    // its number
+    std::array<uint64_t, kSendSlots> mSendDropped{};  // the blocks dropped before it
+    uint32_t mSendFirst = 0;
+    uint32_t mSendCount = 0;
+    uint32_t mSendOffset = 0;  // frames of the first block already sent
+    const LV2_Atom_Sequence* mControlIn = nullptr;
+    LV2_Atom_Sequence* mNotify = nullptr;
+    LV2_Atom_Forge_Frame mNotifyFrame{};
+    uint32_t mNotifyCapacity = 0;
+    bool mNotifyOpen = false;  // during a run whose notify sequence is being written
 
     std::array<const float*, kControlPortCount> mControls{};
     std::array<float*, kControlPortCount> mOutputs{};

@@ -2,12 +2,15 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
+#include <lv2/resize-port/resize-port.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -36,6 +39,8 @@ struct LilvRunner::Impl {
     std::vector<float> controls;
     std::vector<std::vector<float>> buffers;
     std::vector<std::vector<uint64_t>> atoms;  // 8-byte aligned
+    std::vector<uint32_t> atomCapacity;        // bytes offered on each output
+    LV2_URID sequenceType = 0;
     std::map<std::string, LV2_URID> uris;
     LV2_URID_Map map{this, &Impl::mapUri};
     LV2_URID_Unmap unmap{this, &Impl::unmapUri};
@@ -145,12 +150,14 @@ struct LilvRunner::Impl {
     }
     LV2_URID id(const char* uri) { return mapUri(this, uri); }
 
-    void resetAtoms() {
+    // Inputs empty, outputs offering their room (as the whole buffer, the
+    // smaller of the two readings hosts and plug-ins take of it).
+    void resetAtoms(bool inputs, bool outputs) {
         for (size_t i = 0; i < atoms.size(); ++i) {
-            if (kinds[i] != Kind::Atom) continue;
+            if (kinds[i] != Kind::Atom || (isInput[i] ? !inputs : !outputs)) continue;
             auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(atoms[i].data());
-            seq->atom.type = id(LV2_ATOM__Sequence);
-            seq->atom.size = isInput[i] ? sizeof(LV2_Atom_Sequence_Body) : kAtomCapacity - sizeof(LV2_Atom);
+            seq->atom.type = sequenceType;
+            seq->atom.size = isInput[i] ? sizeof(LV2_Atom_Sequence_Body) : atomCapacity[i];
             seq->body.unit = 0;
             seq->body.pad = 0;
         }
@@ -206,6 +213,9 @@ LilvRunner::LilvRunner(const std::string& pluginUri, double sampleRateHz, uint32
     m.controls.resize(n, 0.0f);
     m.buffers.resize(n);
     m.atoms.resize(n);
+    m.atomCapacity.resize(n, 0);
+    m.sequenceType = m.id(LV2_ATOM__Sequence);
+    LilvNode* minimumSize = lilv_new_uri(m.world, LV2_RESIZE_PORT__minimumSize);
     std::vector<float> minimum(n), maximum(n), defaults(n);
     lilv_plugin_get_port_ranges_float(m.plugin, minimum.data(), maximum.data(), defaults.data());
     LilvNode* input = lilv_new_uri(m.world, LILV_URI_INPUT_PORT);
@@ -227,13 +237,21 @@ LilvRunner::LilvRunner(const std::string& pluginUri, double sampleRateHz, uint32
             data = m.buffers[i].data();
         } else if (lilv_port_is_a(m.plugin, p, atom)) {
             m.kinds[i] = Kind::Atom;
-            m.atoms[i].assign(kAtomCapacity / sizeof(uint64_t), 0);
+            uint32_t bytes = kAtomCapacity;
+            if (LilvNodes* sizes = lilv_port_get_value(m.plugin, p, minimumSize)) {
+                const LilvNode* size = lilv_nodes_get_first(sizes);
+                if (size != nullptr && lilv_node_is_int(size) && lilv_node_as_int(size) > int(bytes))
+                    bytes = uint32_t(lilv_node_as_int(size) + 7) & ~7u;
+                lilv_nodes_free(sizes);
+            }
+            m.atoms[i].assign(bytes / sizeof(uint64_t), 0);
+            m.atomCapacity[i] = bytes;
             data = m.atoms[i].data();
         }
         lilv_instance_connect_port(m.instance, i, data);
     }
-    for (LilvNode* node : {input, control, audio, atom, cv}) lilv_node_free(node);
-    m.resetAtoms();
+    for (LilvNode* node : {input, control, audio, atom, cv, minimumSize}) lilv_node_free(node);
+    m.resetAtoms(true, true);
     if (worker != Worker::None)
         m.workerInterface =
             static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(m.instance, LV2_WORKER__interface));
@@ -289,10 +307,45 @@ void LilvRunner::deactivate() {
 
 // [render thread] as far as the plug-in goes; the atom reset is the host's
 void LilvRunner::run(uint32_t frames) {
+    mImpl->resetAtoms(false, true);
     lilv_instance_run(mImpl->instance, frames);
     mImpl->deliverResponses();
-    mImpl->resetAtoms();
+    mImpl->resetAtoms(true, false);
 }
+
+const LV2_URID_Map& LilvRunner::uridMap() const { return mImpl->map; }
+
+LV2_URID LilvRunner::map(const char* uri) const { return mImpl->id(uri); }
+
+void LilvRunner::sendEvent(uint32_t port, const LV2_Atom* atom) {
+    Impl& m = *mImpl;
+    if (port >= m.kinds.size() || m.kinds[port] != Kind::Atom || !m.isInput[port])
+        throw std::runtime_error("port " + std::to_string(port) + " is no atom input");
+    auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(m.atoms[port].data());
+    const uint32_t bytes = sizeof(LV2_Atom_Event) + atom->size;
+    const uint32_t used = sizeof(LV2_Atom) + seq->atom.size;
+    if (used + bytes > m.atoms[port].size() * sizeof(uint64_t)) throw std::runtime_error("the event does not fit");
+    auto* event = reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<uint8_t*>(seq) + used);
+    event->time.frames = 0;
+    std::memcpy(&event->body, atom, sizeof(LV2_Atom) + atom->size);
+    seq->atom.size += lv2_atom_pad_size(bytes);
+}
+
+const LV2_Atom_Sequence* LilvRunner::sequence(uint32_t port) const {
+    if (port >= mImpl->kinds.size() || mImpl->kinds[port] != Kind::Atom)
+        throw std::runtime_error("port " + std::to_string(port) + " is no atom port");
+    return reinterpret_cast<const LV2_Atom_Sequence*>(mImpl->atoms[port].data());
+}
+
+void LilvRunner::limitOutput(uint32_t port, uint32_t bytes) {
+    Impl& m = *mImpl;
+    if (port >= m.kinds.size() || m.kinds[port] != Kind::Atom || m.isInput[port])
+        throw std::runtime_error("port " + std::to_string(port) + " is no atom output");
+    const uint32_t whole = uint32_t(m.atoms[port].size() * sizeof(uint64_t));
+    m.atomCapacity[port] = bytes == 0 ? whole : std::min(bytes, whole);
+}
+
+uint32_t LilvRunner::outputCapacity(uint32_t port) const { return mImpl->atomCapacity.at(port); }
 
 // Spins rather than sleeps, so the caller's core and caches stay as they were.
 namespace {

@@ -2,8 +2,12 @@
 // A small LV2 host on lilv, for the tests and the benchmark: loads one plug-in
 // by URI, gives it a URID map and the block-length options, connects every
 // port (controls to values it holds, audio to buffers the caller may replace,
-// atom ports to empty sequences) and runs it.
+// atom ports to sequences: inputs the caller may fill, outputs of at least
+// the port's rsz:minimumSize) and runs it.
 // [main thread] for everything but run(), which is the render side.
+#include <lv2/atom/atom.h>
+#include <lv2/urid/urid.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,9 +43,24 @@ public:
     // Connects an audio port to the caller's buffer (in-place runs).
     void connectAudio(uint32_t port, float* data);
 
+    // The host's URID map, as the plug-in has it.
+    const LV2_URID_Map& uridMap() const;
+    LV2_URID map(const char* uri) const;
+    // Appends `atom` (header and body) to an atom input port's sequence for
+    // the next run, at frame 0. Throws when it does not fit.
+    void sendEvent(uint32_t port, const LV2_Atom* atom);
+    // What the plug-in wrote on an atom output port in the last run.
+    const LV2_Atom_Sequence* sequence(uint32_t port) const;
+    // The room the plug-in is offered on an atom output port from the next
+    // run on, as a host with smaller buffers would offer (at most what the
+    // port has; 0 restores it).
+    void limitOutput(uint32_t port, uint32_t bytes);
+    uint32_t outputCapacity(uint32_t port) const;
+
     void activate();
     void deactivate();
-    // Runs, then hands the worker's responses back to the plug-in.
+    // Runs, then hands the worker's responses back to the plug-in. Output
+    // sequences stay readable until the next run; input events are used up.
     void run(uint32_t frames);
     // [main thread] Waits until the worker thread has answered every job.
     void waitForWorker();

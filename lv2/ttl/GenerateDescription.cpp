@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CaptureChunks.h"
 #include "DetectionWindow.h"
 #include "PanelTemperaments.h"
 #include "TunerParameters.h"
@@ -125,6 +126,14 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
                hz(lumo::core::kPreciseHighestHz).c_str());
     out << " ,\n";
     outputPort(out, kPortPreciseCents, "precise_cents", "Precise Cents", cents);
+    // The capture blocks for a UI, as CaptureChunks.h describes them.
+    out << " , [\n    a lv2:InputPort , atom:AtomPort ;\n    atom:bufferType atom:Sequence ;\n"
+        << "    lv2:designation lv2:control ;\n    lv2:portProperty lv2:connectionOptional ;\n"
+        << "    lv2:index " << kPortControl << " ;\n    lv2:symbol \"control\" ;\n    lv2:name \"Control\"\n  ] , [\n"
+        << "    a lv2:OutputPort , atom:AtomPort ;\n    atom:bufferType atom:Sequence ;\n"
+        << "    lv2:designation lv2:control ;\n    lv2:portProperty lv2:connectionOptional ;\n"
+        << "    rsz:minimumSize " << kNotifyMinimumBytes << " ;\n"
+        << "    lv2:index " << kPortNotify << " ;\n    lv2:symbol \"notify\" ;\n    lv2:name \"Capture Blocks\"\n  ]";
     for (uint32_t c = 0; c < channels; ++c) {
         const std::string suffix = channels == 1 ? "" : "_" + std::to_string(c + 1);
         const std::string label = channels == 1 ? "" : c == 0 ? " Left" : " Right";
@@ -138,10 +147,12 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
 }
 
 constexpr const char* kPrefixes =
+    "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"

@@ -1,20 +1,25 @@
 #pragma once
-// The panel inside an LV2 host's window. The UI holds a private instance of
-// the tuner unit, created from the component bundle beside it, and opens the
-// panel bound to it exactly as lumo-tuner does, so the panel, its interface
-// file and artwork are the same. The host's control ports are mirrored onto the
-// private unit's parameters: port_event sets them (the panel hears it through
-// its own listener), and a listener of the UI's own sends the panel's changes
-// back through write_function. Everything runs in the host's idle calls.
+// The panel inside an LV2 host's window. The UI opens the panel from the
+// panel bundle in the component bundle beside it, as lumo-tuner does, so the
+// panel, its interface file and artwork are the same; but the panel is bound
+// to a PortTunerLink instead of a unit: port_event reaches the panel through
+// it, and the panel's changes leave through write_function. The plug-in's
+// capture blocks arrive as atom chunks on its notify port, asked for while the
+// UI is open; each complete block goes to the panel through the link.
+// Everything runs in the host's calls, on the host's UI thread, inside the
+// instance's own main context, which the entry points bind (UiEntry.cpp): the
+// main run loop, the main thread and the clock are the instance's.
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <array>
 #include <memory>
 #include <string>
 
-#include "TunerSession.h"
+#include "CaptureChunks.h"
+#include "PanelHost.h"
+#include "PortTunerLink.h"
 #include "appkit/ScreenWindow.h"
-#include "audiounit/AUListener.h"
 
 struct xcb_connection_t;
 
@@ -28,32 +33,42 @@ public:
         double sampleRate = 48000;
         LV2UI_Write_Function write = nullptr;
         LV2UI_Controller controller = nullptr;
+        const LV2_URID_Map* map = nullptr;  // without it, no capture blocks
     };
-    // [main thread] nullptr, with the reason in `error`, when the panel cannot
-    // be opened or another instance of this UI is open in the process.
+    // [UI thread] nullptr, with the reason in `error`, when the panel cannot be opened.
     static std::unique_ptr<TunerUI> open(const std::string& bundlePath, const HostOffer& host, std::string* error);
     ~TunerUI();
     TunerUI(const TunerUI&) = delete;
     TunerUI& operator=(const TunerUI&) = delete;
 
     uint32_t windowId() const { return mHolder != 0 ? mHolder : mWindow->windowId(); }
-    // [main thread] a control port's value from the host
+    // [UI thread] a control port's value from the host
     void portEvent(uint32_t port, float value);
-    // [main thread] one run-loop pass and the window's events; nonzero: close
+    // [UI thread] an atom from the plug-in (format atom:eventTransfer)
+    void atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size);
+    uint32_t eventTransfer() const { return mCaptureUrids.eventTransfer; }
+    // [UI thread] one pass of the instance's run loop and the window's events; nonzero: close
     int idle();
 
 private:
     explicit TunerUI(const HostOffer& host);
-    static void onParameter(void* self, void* object, const AudioUnitParameter* parameter, Float32 value);
+    // CaptureOn or CaptureOff to the plug-in's control port.
+    void askForCapture(bool on);
 
     HostOffer mHost;
-    std::unique_ptr<host::TunerSession> mSession;
+    std::unique_ptr<host::PanelHost> mPanel;
+    // Owned by the panel, which lives as long as mPanel.
+    PortTunerLink* mLink = nullptr;
     std::unique_ptr<ScreenWindow> mWindow;
-    AUParameterListenerRef mListener = nullptr;
-    // What the host last holds on each parameter port: a change heard from the
-    // panel goes out only when it differs, so the host's own writes do not echo.
-    std::array<float, 4> mHostValues{};
     bool mClosed = false;
+    CaptureUrids mCaptureUrids;
+    bool mMapped = false;
+    CaptureAssembly mAssembly;
+    // Seconds on the monotonic clock: the last chunk, the last request. A
+    // plug-in that runs (its output ports move) but sends nothing for a while
+    // has not heard the request, or has forgotten it: it is asked again.
+    double mLastChunk = 0.0;
+    double mLastAsked = 0.0;
     // The panel's window lives in a holder of the UI's own, made inside the
     // host's window. Hosts may hand over a parent their toolkit has not yet sent
     // to the display: the holder then waits on the root and moves in once the

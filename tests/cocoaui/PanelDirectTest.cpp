@@ -3,6 +3,8 @@
 // registers, failed calls, rebinding, a listener that outlives its panel).
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "HostedUnit.h"
@@ -11,10 +13,10 @@
 #include "VirtualMainThread.h"
 #include "LumoStrobeTunerCocoaUI.h"
 #include "LumoStrobeTunerCocoaUIView.h"
-#include "PanelBlockQueue.h"
 #include "TunerUnitProperties.h"
 #include "Tavi_StrobeView.h"
 #include "Tavi_TuningMeterView.h"
+#include "link/AudioUnitTunerLink.h"
 
 namespace lumo::test {
 namespace {
@@ -23,42 +25,67 @@ using Panel = LumoStrobeTunerCocoaUIView;
 
 void setUpProcess() { becomeMainThreadOnVirtualClock(500.0); }
 
-// A panel with every outlet connected to a control of its own.
+// A panel with every outlet connected to a control of its own, through the
+// class registry as the interface file connects them.
 struct DirectPanel {
     Ref<Panel> panel;
 
     DirectPanel() {
         setUpProcess();
         panel = NSView::create<Panel>(NSMakeRect(0, 0, 600, 400));
-        for (NSTextField** field : {&panel->uiActualPitchText, &panel->uiIdealPitchText, &panel->uiDiffPitchText,
-                                    &panel->uiCentText, &panel->uiNoteText, &panel->uiAccidentalText,
-                                    &panel->uiOctaveText, &panel->uiTransposeText, &panel->uiReferencePitchText})
-            *field = add<NSTextField>();
-        for (NSImageView** light : {&panel->mLevel0, &panel->mLevel1, &panel->mLevel2, &panel->mLevel3,
-                                    &panel->mLevel4, &panel->mLevel5, &panel->mLevel6, &panel->mLevel7,
-                                    &panel->mFlatDot, &panel->mInTuneDot, &panel->mSharpDot})
-            *light = add<NSImageView>();
-        panel->mStrobeView = add<Tavi_StrobeView>();
-        panel->mTuningMeterView = add<Tavi_TuningMeterView>();
-        panel->uiTuningPopUpButton = add<NSPopUpButton>();
-        panel->uiTuningPopUpButton->addItemWithTitle("Equal");
-        panel->uiTuningPopUpButton->addItemWithTitle("-");
-        panel->mTonicPopUpButton = add<NSPopUpButton>();
-        panel->mTransposePopUpButton = add<NSPopUpButton>();
+        for (const char* field : {"uiActualPitchText", "uiIdealPitchText", "uiDiffPitchText", "uiCentText",
+                                  "uiNoteText", "uiAccidentalText", "uiOctaveText", "uiTransposeText",
+                                  "uiReferencePitchText"})
+            connect<NSTextField>(field);
+        for (const char* light : {"mLevel0", "mLevel1", "mLevel2", "mLevel3", "mLevel4", "mLevel5", "mLevel6",
+                                  "mLevel7", "mFlatDot", "mInTuneDot", "mSharpDot"})
+            connect<NSImageView>(light);
+        connect<Tavi_StrobeView>("mStrobeView");
+        connect<Tavi_TuningMeterView>("mTuningMeterView");
+        connect<NSPopUpButton>("uiTuningPopUpButton")->addItemWithTitle("Equal");
+        outlet<NSPopUpButton>("uiTuningPopUpButton")->addItemWithTitle("-");
+        connect<NSPopUpButton>("mTonicPopUpButton");
+        NSPopUpButton* transpose = connect<NSPopUpButton>("mTransposePopUpButton");
         for (int i = kTunerTransposeLowest; i <= kTunerTransposeHighest; ++i)
-            panel->mTransposePopUpButton->addItemWithTitle(std::to_string(i));
-        panel->uiReferencePitchStepper = add<NSStepper>();
-        panel->uiReferencePitchStepper->setMinValue(kTunerReferencePitchLowestHz);
-        panel->uiReferencePitchStepper->setMaxValue(kTunerReferencePitchHighestHz);
-        panel->uiReferencePitchStepper->setDoubleValue(kTunerReferencePitchDefaultHz);
+            transpose->addItemWithTitle(std::to_string(i));
+        NSStepper* stepper = connect<NSStepper>("uiReferencePitchStepper");
+        stepper->setMinValue(kTunerReferencePitchLowestHz);
+        stepper->setMaxValue(kTunerReferencePitchHighestHz);
+        stepper->setDoubleValue(kTunerReferencePitchDefaultHz);
     }
 
+    // A new control of type T, in the panel and connected to `name`.
     template <class T>
-    T* add() {
+    T* connect(const char* name) {
         Ref<T> view = NSView::create<T>(NSMakeRect(0, 0, 80, 20));
         panel->addSubview(view.get());
+        const ClassDescription::Outlet* o = ClassRegistry::classOf(panel.get())->outlet(name);
+        EXPECT_NE(o, nullptr) << name;
+        if (o != nullptr) o->set(panel.get(), view.get());
+        controls[name] = view.get();
         return view.get();
     }
+    template <class T>
+    T* outlet(const std::string& name) const {
+        return as<T>(controls.at(name));
+    }
+
+    // The panel's model as inspection reports it.
+    double number(const char* key) const {
+        return as<NSNumber>(inspectView(panel.get())->objectForKey(key))->doubleValue();
+    }
+
+    // Binds the panel to `unit`; answers its link, owned by the panel.
+    AudioUnitTunerLink* bind(AudioUnit unit) {
+        auto link = std::make_unique<AudioUnitTunerLink>(unit);
+        AudioUnitTunerLink* raw = link.get();
+        panel->setLink(std::move(link));
+        return raw;
+    }
+
+    TunerLinkClient& client() { return *panel; }
+
+    std::map<std::string, NSView*> controls;
 };
 
 // Records each assertion report, then raises as the standard handler does.
@@ -96,10 +123,11 @@ TEST_P(PanelActionAssertion, FailedWriteOfAnUnboundPanelIsReported) {
     const ActionCase& c = GetParam();
     DirectPanel p;
     p.panel->updateTonicMenu();
-    p.panel->uiReferencePitchText->setFloatValue(445.0f);
-    NSControl* sender = p.panel->uiTuningPopUpButton;
+    p.outlet<NSTextField>("uiReferencePitchText")->setFloatValue(445.0f);
+    NSControl* sender = p.outlet<NSControl>("uiTuningPopUpButton");
     const std::string selector = c.selector;
-    if (selector == "iaReferencePitchChanged:" || selector == "iaReferencePitchUpDown:") sender = p.panel->uiReferencePitchText;
+    if (selector == "iaReferencePitchChanged:" || selector == "iaReferencePitchUpDown:")
+        sender = p.outlet<NSControl>("uiReferencePitchText");
     EXPECT_THROW(ClassRegistry::sendAction(selector, p.panel.get(), sender), NSException);
     ASSERT_EQ(handler->failures.size(), 1u);
     const NSAssertionFailure& f = handler->failures[0];
@@ -117,13 +145,14 @@ INSTANTIATE_TEST_SUITE_P(Lines, PanelActionAssertion,
 
 TEST_F(PanelAssertions, ListenerWithoutAUnitIsReported) {
     DirectPanel p;
-    EXPECT_THROW(p.panel->_addListeners(), NSException);
+    AudioUnitTunerLink link(nullptr);
+    EXPECT_THROW(link.addListeners(p.client()), NSException);
     ASSERT_EQ(handler->failures.size(), 1u);
     EXPECT_EQ(handler->failures[0].line, 470);
     EXPECT_EQ(handler->failures[0].description,
               "[LumoStrobeTunerCocoaUIView _addListeners] AUListenerAddParameter()");
 
-    EXPECT_THROW(p.panel->_synchronizeUIWithParameterValues(), NSException);
+    EXPECT_THROW(link.synchronizeParameters(p.panel.get()), NSException);
     ASSERT_EQ(handler->failures.size(), 2u);
     EXPECT_EQ(handler->failures[1].method, "-[LumoStrobeTunerCocoaUIView _synchronizeUIWithParameterValues]");
     EXPECT_EQ(handler->failures[1].line, 509);
@@ -133,18 +162,17 @@ TEST_F(PanelAssertions, ListenerWithoutAUnitIsReported) {
 
 TEST(PanelDirect, NotificationForAnIdAboveThreeChangesNothing) {
     DirectPanel p;
-    const AudioUnitParameter unknown{nullptr, 4, kAudioUnitScope_Global, 0};
-    p.panel->_parameterListener(nullptr, &unknown, 7.0f);
-    EXPECT_EQ(p.panel->mTonicPopUpButton->numberOfItems(), 0) << "no tonic menu rebuild";
-    EXPECT_EQ(p.panel->uiNoteText->text(), "") << "no note display";
-    EXPECT_EQ(p.panel->mTuning, 0);
-    EXPECT_EQ(p.panel->mTonic, 0);
+    NSPopUpButton* tonicMenu = p.outlet<NSPopUpButton>("mTonicPopUpButton");
+    p.client().parameterChanged(4, 7.0f);
+    EXPECT_EQ(tonicMenu->numberOfItems(), 0) << "no tonic menu rebuild";
+    EXPECT_EQ(p.outlet<NSTextField>("uiNoteText")->text(), "") << "no note display";
+    EXPECT_EQ(p.number("tuning"), 0);
+    EXPECT_EQ(p.number("tonic"), 0);
 
-    const AudioUnitParameter tonic{nullptr, kTunerParam_Tonic, kAudioUnitScope_Global, 0};
-    p.panel->_parameterListener(nullptr, &tonic, 7.0f);
-    EXPECT_EQ(p.panel->mTonic, 7);
-    EXPECT_EQ(p.panel->mTonicPopUpButton->numberOfItems(), 12);
-    EXPECT_EQ(p.panel->uiNoteText->text(), "A");
+    p.client().parameterChanged(kTunerParam_Tonic, 7.0f);
+    EXPECT_EQ(p.number("tonic"), 7);
+    EXPECT_EQ(tonicMenu->numberOfItems(), 12);
+    EXPECT_EQ(p.outlet<NSTextField>("uiNoteText")->text(), "A");
 }
 
 TEST(PanelDirect, FactoryWithoutItsInterfaceFileLogsAndGivesNoView) {
@@ -178,23 +206,24 @@ TEST(PanelDirect, RebindingClearsTheFirstUnitsCaptureLink) {
     Units units;
     {
         DirectPanel p;
-        p.panel->setAU(units.a.unit());
-        EXPECT_EQ(property<CaptureCallback>(units.a.unit(), kTunerUnitProperty_CaptureCallback), &PanelCaptureCallback);
-        EXPECT_EQ(property<void*>(units.a.unit(), kTunerUnitProperty_CaptureContext), p.panel.get());
+        const AudioUnitTunerLink* first = p.bind(units.a.unit());
+        EXPECT_NE(property<CaptureCallback>(units.a.unit(), kTunerUnitProperty_CaptureCallback), nullptr);
+        EXPECT_EQ(property<void*>(units.a.unit(), kTunerUnitProperty_CaptureContext), first);
 
-        p.panel->setAU(units.b.unit());
+        const AudioUnitTunerLink* second = p.bind(units.b.unit());
         EXPECT_EQ(property<CaptureCallback>(units.a.unit(), kTunerUnitProperty_CaptureCallback), nullptr);
         EXPECT_EQ(property<void*>(units.a.unit(), kTunerUnitProperty_CaptureContext), nullptr);
-        EXPECT_EQ(property<void*>(units.b.unit(), kTunerUnitProperty_CaptureContext), p.panel.get());
+        EXPECT_NE(property<CaptureCallback>(units.b.unit(), kTunerUnitProperty_CaptureCallback), nullptr);
+        EXPECT_EQ(property<void*>(units.b.unit(), kTunerUnitProperty_CaptureContext), second);
 
         units.a.renderFrames(4 * 3207, 512);
         NSRunLoop::mainRunLoop()->runUntilIdle();
-        EXPECT_EQ(p.panel->mBlockCount, 0u) << "the first unit no longer reaches the panel";
+        EXPECT_EQ(p.number("blocks"), 0) << "the first unit no longer reaches the panel";
         units.b.renderFrames(2 * 3207, 512);
         NSRunLoop::mainRunLoop()->runUntilIdle();
-        EXPECT_EQ(p.panel->mBlockCount, 2u);
+        EXPECT_EQ(p.number("blocks"), 2);
         // The tuning items were read once, on the first binding.
-        EXPECT_EQ(p.panel->uiTuningPopUpButton->numberOfItems(), 2 + p.panel->mTemperamentCount);
+        EXPECT_EQ(p.outlet<NSPopUpButton>("uiTuningPopUpButton")->numberOfItems(), 2 + p.number("temperamentCount"));
     }
     // Freed: the link of the unit it served last is cleared too.
     EXPECT_EQ(property<CaptureCallback>(units.b.unit(), kTunerUnitProperty_CaptureCallback), nullptr);
@@ -207,11 +236,11 @@ TEST(PanelDirect, ListenerThatSurvivesAFailedRemovalCallsNobodyAfterThePanelIsGo
     AUParameterListenerRef survivor = nullptr;
     {
         DirectPanel p;
-        p.panel->setAU(units.a.unit());
+        const AudioUnitTunerLink* link = p.bind(units.a.unit());
         NSRunLoop::mainRunLoop()->runUntilIdle();
-        survivor = p.panel->mParameterListener;
+        survivor = link->listener();
         // Behind the panel's back: its removal of the tuning record will fail.
-        ASSERT_EQ(AUListenerRemoveParameter(survivor, nullptr, &p.panel->parameter[1]), noErr);
+        ASSERT_EQ(AUListenerRemoveParameter(survivor, nullptr, &link->parameterRecord(1)), noErr);
     }
     // The listener still holds the tonic record; its delivery must not reach
     // the freed panel (AddressSanitizer would see it).
@@ -227,8 +256,8 @@ TEST(PanelDirect, ListenerThatSurvivesAFailedRemovalCallsNobodyAfterThePanelIsGo
 TEST(PanelDirect, TuningItemOneMeansEqualTemperament) {
     Units units;
     DirectPanel p;
-    p.panel->setAU(units.a.unit());
-    NSPopUpButton* tuning = p.panel->uiTuningPopUpButton;
+    p.bind(units.a.unit());
+    NSPopUpButton* tuning = p.outlet<NSPopUpButton>("uiTuningPopUpButton");
     // Without its bundle the panel has the built-in Pythagorean item only.
     const std::pair<NSInteger, Float32> cases[] = {{2, 1.0f}, {1, 0.0f}, {2, 1.0f}, {0, 0.0f}};
     for (const auto& [index, sent] : cases) {
@@ -237,18 +266,17 @@ TEST(PanelDirect, TuningItemOneMeansEqualTemperament) {
         Float32 value = -1.0f;
         AudioUnitGetParameter(units.a.unit(), kTunerParam_Tuning, kAudioUnitScope_Global, 0, &value);
         EXPECT_EQ(value, sent) << "item " << index;
-        EXPECT_EQ(p.panel->mTuning, static_cast<int32_t>(sent));
+        EXPECT_EQ(p.number("tuning"), sent);
     }
 }
 
 TEST(PanelDirect, BindingSizesTheHandOffForTheUnitsBlock) {
     Units units;
     DirectPanel p;
-    p.panel->setAU(units.a.unit());
-    ASSERT_TRUE(p.panel->mBlockQueue);
+    p.bind(units.a.unit());
     // Room for the block of the highest common rate, 192 kHz.
-    EXPECT_GE(p.panel->mBlockQueue->slotFrames(), 13963u);
-    EXPECT_GE(p.panel->mBlockQueue->slotCount(), 14u) << "a second of blocks";
+    EXPECT_GE(p.number("blockSlotFrames"), 13963);
+    EXPECT_GE(p.number("blockSlots"), 14) << "a second of blocks";
 }
 
 }  // namespace

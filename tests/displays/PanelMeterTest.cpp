@@ -13,10 +13,36 @@ using namespace displays_test;
 
 namespace {
 
-Ref<NSImage> namedImage(const char* name, uint32_t colour) {
-    Ref<NSImage> image = makeSolidImage(4, 4, colour);
-    image->setName(name);
-    return image;
+// The panel's light images, each of its own colour, in a bundle the panel
+// loads them from as it loads its artwork.
+struct DotImageRow {
+    const char* name;
+    uint32_t colour;
+};
+constexpr DotImageRow kDotImages[] = {{"gray24x24", 0xFF808080u},
+                                      {"red24x24", 0xFFFF0000u},
+                                      {"gray28x28", 0xFF707070u},
+                                      {"green28x28", 0xFF00FF00u},
+                                      {"blue28x28", 0xFF0000FFu}};
+
+ResourceFolder& dotImages() {
+    static ResourceFolder* folder = [] {
+        auto* f = new ResourceFolder();
+        for (const DotImageRow& row : kDotImages) f->addImage(row.name, makeSolidImage(4, 4, row.colour).get());
+        return f;
+    }();
+    return *folder;
+}
+
+// Connects the panel's outlet `name` as the interface file does.
+void connect(LumoStrobeTunerCocoaUIView* panel, const char* name, NSView* view) {
+    const ClassDescription::Outlet* outlet = ClassRegistry::classOf(panel)->outlet(name);
+    ASSERT_NE(outlet, nullptr) << name;
+    outlet->set(panel, view);
+}
+
+int32_t displayCentOf(const LumoStrobeTunerCocoaUIView* panel) {
+    return as<NSNumber>(inspectView(panel)->objectForKey("displayCent"))->intValue();
 }
 
 // A panel with its lights, cents text and meter, as the interface file
@@ -24,22 +50,20 @@ Ref<NSImage> namedImage(const char* name, uint32_t colour) {
 struct PanelRig {
     PanelRig() {
         displayResources();
-        panel = NSView::create<LumoStrobeTunerCocoaUIView>(NSMakeRect(0, 0, 640, 320));
-        panel->mGray24x24 = namedImage("gray24x24", 0xFF808080u);
-        panel->mRed24x24 = namedImage("red24x24", 0xFFFF0000u);
-        panel->mGray28x28 = namedImage("gray28x28", 0xFF707070u);
-        panel->mGreen28x28 = namedImage("green28x28", 0xFF00FF00u);
-        panel->mBlue28x28 = namedImage("blue28x28", 0xFF0000FFu);
+        {
+            MainBundleScope scope(dotImages().bundle());
+            panel = NSView::create<LumoStrobeTunerCocoaUIView>(NSMakeRect(0, 0, 640, 320));
+        }
         flat = NSView::create<NSImageView>(NSMakeRect(0, 0, 24, 24));
         inTune = NSView::create<NSImageView>(NSMakeRect(30, 0, 28, 28));
         sharp = NSView::create<NSImageView>(NSMakeRect(60, 0, 24, 24));
         centText = NSView::create<NSTextField>(NSMakeRect(0, 40, 60, 20));
         meter = NSView::create<Tavi_TuningMeterView>(NSMakeRect(0, 80, kMeterWidth, kMeterHeight));
-        panel->mFlatDot = flat.get();
-        panel->mInTuneDot = inTune.get();
-        panel->mSharpDot = sharp.get();
-        panel->uiCentText = centText.get();
-        panel->mTuningMeterView = meter.get();
+        connect(panel.get(), "mFlatDot", flat.get());
+        connect(panel.get(), "mInTuneDot", inTune.get());
+        connect(panel.get(), "mSharpDot", sharp.get());
+        connect(panel.get(), "uiCentText", centText.get());
+        connect(panel.get(), "mTuningMeterView", meter.get());
     }
     Ref<LumoStrobeTunerCocoaUIView> panel;
     Ref<NSImageView> flat, inTune, sharp;
@@ -47,7 +71,17 @@ struct PanelRig {
     Ref<Tavi_TuningMeterView> meter;
 };
 
-std::string shown(const NSImageView* light) { return light->image() ? light->image()->name() : "(none)"; }
+// The name of the light image shown, told by its colour.
+std::string shown(const NSImageView* light) {
+    const NSImage* image = light->image();
+    if (image == nullptr) return "(none)";
+    cairo_surface_t* surface = const_cast<NSImage*>(image)->surface();
+    cairo_surface_flush(surface);
+    const uint32_t colour = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
+    for (const DotImageRow& row : kDotImages)
+        if (row.colour == colour) return row.name;
+    return "(another image)";
+}
 
 std::string needleOf(const Tavi_TuningMeterView* meter) {
     return as<NSString>(inspectView(meter)->objectForKey("needle"))->UTF8String();
@@ -73,7 +107,7 @@ TEST_P(PanelTuningMeter, ShowsWholeCentsOnLightsTextAndNeedle) {
     const DeviationCase& c = GetParam();
     PanelRig rig;
     rig.panel->setTuningMeter(c.semitones);
-    EXPECT_EQ(rig.panel->mDisplayCent, c.cents);
+    EXPECT_EQ(displayCentOf(rig.panel.get()), c.cents);
     EXPECT_EQ(rig.centText->text(), c.text);
     EXPECT_EQ(shown(rig.inTune.get()), c.inTune);
     EXPECT_EQ(shown(rig.flat.get()), c.flat);
@@ -105,8 +139,9 @@ TEST(PanelTuningMeter, SameWholeCentsLeaveTextAndMeterButSetTheLightsAgain) {
     HostWindow host(rig.meter.get());
     rig.panel->setTuningMeter(0.03f);
     host.display();
+    const NSImage* gray = rig.flat->image();
     rig.centText->setStringValue("untouched");
-    rig.flat->setImage(rig.panel->mBlue28x28);
+    rig.flat->setImage(makeSolidImage(4, 4, 0xFF0000FFu));
     rig.inTune->setImage(nullptr);
 
     rig.panel->setTuningMeter(0.025f);  // 2.5 cents: still 2
@@ -114,7 +149,7 @@ TEST(PanelTuningMeter, SameWholeCentsLeaveTextAndMeterButSetTheLightsAgain) {
     EXPECT_FALSE(host.needsDisplay()) << "the meter keeps its value";
     EXPECT_EQ(shown(rig.flat.get()), "gray24x24");
     EXPECT_EQ(shown(rig.inTune.get()), "green28x28");
-    EXPECT_EQ(rig.flat->image(), rig.panel->mGray24x24.get()) << "the panel's own image, not a copy";
+    EXPECT_EQ(rig.flat->image(), gray) << "the panel's own image, not a copy";
 
     rig.panel->setTuningMeter(-0.015f);  // -1.5 cents: -1
     EXPECT_EQ(rig.centText->text(), "-1");
@@ -124,7 +159,7 @@ TEST(PanelTuningMeter, SameWholeCentsLeaveTextAndMeterButSetTheLightsAgain) {
 
 TEST(PanelTuningMeter, ANewPanelShowsAnyFirstValueButMinusOneHundred) {
     PanelRig rig;
-    EXPECT_EQ(rig.panel->mDisplayCent, -100);
+    EXPECT_EQ(displayCentOf(rig.panel.get()), -100);
     rig.centText->setStringValue("untouched");
     rig.panel->updateCentText(-100);
     EXPECT_EQ(rig.centText->text(), "untouched");
@@ -133,7 +168,7 @@ TEST(PanelTuningMeter, ANewPanelShowsAnyFirstValueButMinusOneHundred) {
     // What binding does first: 0.0 replaces the initial -100.
     rig.panel->setTuningMeter(0.0f);
     EXPECT_EQ(rig.centText->text(), "\u00B10");
-    EXPECT_EQ(rig.panel->mDisplayCent, 0);
+    EXPECT_EQ(displayCentOf(rig.panel.get()), 0);
     EXPECT_EQ(shown(rig.inTune.get()), "green28x28");
 }
 
@@ -142,7 +177,7 @@ TEST(PanelTuningMeter, UpdateCentTextGivesTheMeterTheCentsAsFloat) {
     rig.panel->updateCentText(-37);
     EXPECT_EQ(rig.centText->text(), "-37");
     EXPECT_EQ(rig.meter->cent(), -37.0f);
-    EXPECT_EQ(rig.panel->mDisplayCent, -37);
+    EXPECT_EQ(displayCentOf(rig.panel.get()), -37);
     EXPECT_EQ(shown(rig.flat.get()), "(none)") << "updateCentText leaves the lights alone";
 }
 
@@ -150,9 +185,8 @@ TEST(PanelTuningMeter, UnconnectedOutletsAreSkipped) {
     displayResources();
     Ref<LumoStrobeTunerCocoaUIView> panel =
         NSView::create<LumoStrobeTunerCocoaUIView>(NSMakeRect(0, 0, 640, 320));
-    panel->mFlatDot = panel->mInTuneDot = panel->mSharpDot = nullptr;
-    panel->uiCentText = nullptr;
-    panel->mTuningMeterView = nullptr;
+    for (const char* name : {"mFlatDot", "mInTuneDot", "mSharpDot", "uiCentText", "mTuningMeterView"})
+        connect(panel.get(), name, nullptr);
     panel->setTuningMeter(0.2f);
-    EXPECT_EQ(panel->mDisplayCent, 20);
+    EXPECT_EQ(displayCentOf(panel.get()), 20);
 }

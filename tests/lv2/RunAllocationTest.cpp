@@ -1,7 +1,8 @@
 // run() allocates nothing once the plug-in is instantiated and activated,
 // blocks and their readouts included, inline or through the host's worker,
-// whatever the call sizes. Counts every malloc in the process, the plug-in's
+// with a UI taking the blocks or not, whatever the call sizes. Counts every malloc in the process, the plug-in's
 // shared object included, while only the runs go on.
+#include "CaptureChunks.h"
 #include "CountedMalloc.h"
 #include "LilvRunner.h"
 #include "TunerPorts.h"
@@ -19,6 +20,7 @@ using lumo::lv2::Worker;
 struct Case {
     const char* uri;
     Worker worker;
+    bool uiListening;
 };
 
 class RunAllocation : public ::testing::TestWithParam<Case> {};
@@ -33,29 +35,45 @@ TEST_P(RunAllocation, SteadyRunsAllocateNothing) {
         float* in = host.audio(port);
         for (uint32_t i = 0; i < kMax; ++i) in[i] = float(0.5 * std::sin(2 * M_PI * 445.0 * i / kRate));
     }
+    const lumo::lv2::CaptureUrids urids(host.uridMap());
+    const uint32_t notify = host.port("notify");
+    if (GetParam().uiListening) {
+        const LV2_Atom_Object on = lumo::lv2::captureRequest(urids, true);
+        host.sendEvent(host.port("control"), &on.atom);
+    }
     const uint32_t slices[] = {512, 1, 4096, 333, 8192, 64, 7};
     uint64_t frames = 0;
+    size_t chunks = 0;
     gCounting.store(true, std::memory_order_relaxed);
     for (int round = 0; round < 20; ++round)
         for (uint32_t n : slices) {
             host.run(n);
             frames += n;
+            LV2_ATOM_SEQUENCE_FOREACH (host.sequence(notify), event) ++chunks;
         }
     gCounting.store(false, std::memory_order_relaxed);
     EXPECT_EQ(gAllocations.load(), 0);
+    if (GetParam().uiListening) {
+        EXPECT_GT(chunks, 20u);
+    } else {
+        EXPECT_EQ(chunks, 0u);
+    }
     // Blocks were read: the tone's note is on the port.
     EXPECT_GT(frames, 20u * TunerCaptureBlockLength(kRate));
     EXPECT_EQ(host.control("note"), 69.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, RunAllocation,
-                         ::testing::Values(Case{lumo::lv2::kMonoUri, Worker::None},
-                                           Case{lumo::lv2::kMonoUri, Worker::Inline},
-                                           Case{lumo::lv2::kStereoUri, Worker::None},
-                                           Case{lumo::lv2::kStereoUri, Worker::Inline}),
+                         ::testing::Values(Case{lumo::lv2::kMonoUri, Worker::None, false},
+                                           Case{lumo::lv2::kMonoUri, Worker::Inline, false},
+                                           Case{lumo::lv2::kStereoUri, Worker::None, false},
+                                           Case{lumo::lv2::kStereoUri, Worker::Inline, false},
+                                           Case{lumo::lv2::kMonoUri, Worker::Inline, true},
+                                           Case{lumo::lv2::kStereoUri, Worker::None, true}),
                          [](const auto& info) {
                              return std::string(info.param.uri == std::string(lumo::lv2::kMonoUri) ? "mono" : "stereo") +
-                                    (info.param.worker == Worker::None ? "_inline" : "_worker");
+                                    (info.param.worker == Worker::None ? "_inline" : "_worker") +
+                                    (info.param.uiListening ? "_ui_listening" : "");
                          });
 
 }  // namespace

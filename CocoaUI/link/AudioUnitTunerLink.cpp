@@ -1,0 +1,159 @@
+#include "AudioUnitTunerLink.h"
+
+#include <mutex>
+#include <vector>
+
+#include "TunerUnitProperties.h"
+
+namespace {
+
+constexpr AudioUnitParameter kParameterTemplate[4] = {
+    {nullptr, kTunerParam_ReferencePitch, kAudioUnitScope_Global, 0},
+    {nullptr, kTunerParam_Tuning, kAudioUnitScope_Global, 0},
+    {nullptr, kTunerParam_Tonic, kAudioUnitScope_Global, 0},
+    {nullptr, kTunerParam_Transpose, kAudioUnitScope_Global, 0},
+};
+
+// Callback before context, when setting and when clearing: the unit calls
+// only while both are set, and returns from the clearing write only when no
+// call with the old context is still running. [main thread]
+void writeCaptureLink(AudioUnit unit, CaptureCallback callback, void* context) {
+    (void)AudioUnitSetProperty(unit, kTunerUnitProperty_CaptureCallback, kAudioUnitScope_Global, 0, &callback,
+                               sizeof(callback));
+    (void)AudioUnitSetProperty(unit, kTunerUnitProperty_CaptureContext, kAudioUnitScope_Global, 0, &context,
+                               sizeof(context));
+}
+
+}  // namespace
+
+// The listener's user data. A link that lets go of a listener it could not
+// dispose of clears `client` first, so a late delivery calls nobody.
+// [main thread] only: the listener delivers on the main run loop.
+struct AudioUnitTunerLink::ListenerTarget {
+    TunerLinkClient* client = nullptr;
+};
+
+namespace {
+
+// Targets of listeners that survived a failed removal: they stay allocated
+// (and reachable) for as long as such a listener may call. Guarded: two
+// plug-in instances' panels have two main threads.
+std::mutex gOrphansMutex;
+std::vector<void*>& orphanedListenerTargets() {
+    static auto* targets = new std::vector<void*>();
+    return *targets;
+}
+
+}  // namespace
+
+AudioUnitTunerLink::AudioUnitTunerLink(AudioUnit unit) : mUnit(unit) {
+    for (int i = 0; i < 4; ++i) mParameters[i] = kParameterTemplate[i];
+}
+
+AudioUnitTunerLink::~AudioUnitTunerLink() {
+    // [main thread] The listener survived: it keeps a target that calls nobody.
+    if (mListener != nullptr)
+        forgetListenerTarget();
+    else
+        delete mListenerTarget;
+    mListenerTarget = nullptr;
+}
+
+void AudioUnitTunerLink::report(OSStatus status, TunerLinkCall call) {
+    if (status != noErr && mListenerClient != nullptr) mListenerClient->linkCallFailed(call);
+}
+
+void AudioUnitTunerLink::deliverParameter(void* userData, void*, const AudioUnitParameter* parameter,
+                                          AudioUnitParameterValue value) {
+    // [main thread], from the main run loop in the default mode
+    auto* target = static_cast<ListenerTarget*>(userData);
+    if (target == nullptr || target->client == nullptr || parameter == nullptr) return;
+    target->client->parameterChanged(parameter->mParameterID, value);
+}
+
+void AudioUnitTunerLink::addListeners(TunerLinkClient& client) {
+    // [main thread] A listener that survived a failed removal is about to be forgotten.
+    if (mListener != nullptr) forgetListenerTarget();
+    if (mListenerTarget == nullptr) mListenerTarget = new ListenerTarget{&client};
+    mListenerTarget->client = &client;
+    mListenerClient = &client;
+
+    report(AUListenerCreate(deliverParameter, mListenerTarget, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode,
+                            kTunerPanelListenerIntervalSeconds, &mListener),
+           TunerLinkCall::ListenerCreate);
+    for (AudioUnitParameter& record : mParameters) {
+        record.mAudioUnit = mUnit;
+        report(AUListenerAddParameter(mListener, nullptr, &record), TunerLinkCall::ListenerAddParameter);
+    }
+}
+
+void AudioUnitTunerLink::removeListeners() {
+    // [main thread]
+    if (mListener == nullptr) return;
+    for (const AudioUnitParameter& record : mParameters) {
+        // A failed removal leaves the listener in place, unreported.
+        if (AUListenerRemoveParameter(mListener, nullptr, &record) != noErr) return;
+    }
+    report(AUListenerDispose(mListener), TunerLinkCall::ListenerDispose);
+    mListener = nullptr;
+}
+
+void AudioUnitTunerLink::forgetListenerTarget() {
+    // [main thread] The current listener may still call: leave it a target that
+    // calls nobody; the next listener gets a fresh one.
+    if (mListenerTarget == nullptr) return;
+    mListenerTarget->client = nullptr;
+    {
+        std::lock_guard lock(gOrphansMutex);
+        orphanedListenerTargets().push_back(mListenerTarget);
+    }
+    mListenerTarget = nullptr;
+}
+
+void AudioUnitTunerLink::synchronizeParameters(void* sender) {
+    // [main thread] The values come back through the listener, on the run loop.
+    for (const AudioUnitParameter& record : mParameters) {
+        AudioUnitParameterValue value = 0.0f;
+        report(AudioUnitGetParameter(mUnit, record.mParameterID, kAudioUnitScope_Global, 0, &value),
+               TunerLinkCall::ParameterGet);
+        report(AUParameterSet(mListener, sender, &record, value, 0), TunerLinkCall::ParameterSet);
+        report(AUParameterListenerNotify(mListener, sender, &record), TunerLinkCall::ParameterNotify);
+    }
+}
+
+bool AudioUnitTunerLink::setParameter(uint32_t parameterId, float value, void* sender) {
+    // [main thread] A record the listener registered: the sender's own
+    // registration pair is the only one not told.
+    for (const AudioUnitParameter& record : mParameters)
+        if (record.mParameterID == parameterId) return AUParameterSet(mListener, sender, &record, value, 0) == noErr;
+    return false;
+}
+
+void AudioUnitTunerLink::deliverBlock(void* context, const Float32* samples, UInt32 frameCount) {
+    // [render thread]; no locks, no allocation
+    auto* link = static_cast<AudioUnitTunerLink*>(context);
+    if (link != nullptr && link->mCaptureClient != nullptr) link->mCaptureClient->captureBlockArrived(samples, frameCount);
+}
+
+void AudioUnitTunerLink::installCaptureLink(TunerLinkClient& client) {
+    // [main thread]
+    mCaptureClient = &client;
+    writeCaptureLink(mUnit, &deliverBlock, this);
+}
+
+void AudioUnitTunerLink::clearCaptureLink() {
+    // [main thread]
+    if (mUnit == nullptr) return;
+    writeCaptureLink(mUnit, nullptr, nullptr);
+}
+
+bool AudioUnitTunerLink::sampleRate(double* rateHz) const {
+    // [main thread]
+    if (mUnit == nullptr) return false;
+    Float64 rate = *rateHz;
+    UInt32 size = sizeof(rate);
+    const bool answered =
+        AudioUnitGetProperty(mUnit, kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, &rate, &size) == noErr;
+    *rateHz = rate;
+    return answered;
+}
