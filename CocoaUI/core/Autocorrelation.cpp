@@ -2,10 +2,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
 namespace lumo::core {
+
+namespace {
+
+// Two lanes of doubles: each lane takes exactly the operations the one value
+// would, so the figures are the same to the last bit, computed two at a time.
+using V2 = double __attribute__((vector_size(16)));
+inline V2 load2(const double* p) {
+    V2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store2(double* p, V2 v) { std::memcpy(p, &v, sizeof v); }
+
+template <class T>
+inline void butterfly(T& ar, T& ai, T& br, T& bi, T wr, T wi) {
+    const T tr = br * wr - bi * wi;
+    const T ti = br * wi + bi * wr;
+    br = ar - tr;
+    bi = ai - ti;
+    ar = ar + tr;
+    ai = ai + ti;
+}
+
+}  // namespace
 
 Autocorrelation::Autocorrelation(uint32_t maximumLength, uint32_t maximumLag) {
     // Zero padding past length + lag keeps the circular products of the wanted
@@ -15,7 +40,11 @@ Autocorrelation::Autocorrelation(uint32_t maximumLength, uint32_t maximumLag) {
     mHalf = mSize / 2;
     mRe.assign(mHalf, 0.0);
     mIm.assign(mHalf, 0.0);
+    mBackRe.assign(mHalf, 0.0);
+    mBackIm.assign(mHalf, 0.0);
     mPower.assign(mHalf + 1, 0.0);
+    mPowerK.assign(mHalf + 1, 0.0);
+    mPowerKK.assign(mHalf + 1, 0.0);
     mCos.resize(mHalf);
     mSin.resize(mHalf);
     for (uint32_t k = 0; k < mHalf; ++k) {
@@ -32,6 +61,8 @@ Autocorrelation::Autocorrelation(uint32_t maximumLength, uint32_t maximumLag) {
             mStageCos.push_back(mCos[k * (mHalf / span)]);
             mStageSin.push_back(mSin[k * (mHalf / span)]);
         }
+    mStageSinInverse.resize(mStageSin.size());
+    for (size_t k = 0; k < mStageSin.size(); ++k) mStageSinInverse[k] = -1.0 * mStageSin[k];
     mBitReverse.resize(mHalf);
     uint32_t bits = 0;
     while ((1u << bits) < mHalf) ++bits;
@@ -43,35 +74,79 @@ Autocorrelation::Autocorrelation(uint32_t maximumLength, uint32_t maximumLag) {
     }
 }
 
-void Autocorrelation::fft(bool inverse) {
-    for (uint32_t i = 0; i < mHalf; ++i) {
-        const uint32_t r = mBitReverse[i];
-        if (r > i) {
-            std::swap(mRe[i], mRe[r]);
-            std::swap(mIm[i], mIm[r]);
-        }
-    }
-    // Twiddles of the half-size transform are every other one of the table.
-    const double sign = inverse ? -1.0 : 1.0;
-    double* re = mRe.data();
-    double* im = mIm.data();
+void Autocorrelation::fft(double* re, double* im, const double* stageSin, uint32_t needed) const {
     const double* stageCos = mStageCos.data();
-    const double* stageSin = mStageSin.data();
-    for (uint32_t span = 1; span < mHalf; span *= 2) {
+    uint32_t span = 1;
+    if (mHalf >= 4) {
+        // The first two stages together, four values at a time in registers.
+        const double w0r = stageCos[0], w0i = stageSin[0];
+        const double w1r = stageCos[1], w1i = stageSin[1], w2r = stageCos[2], w2i = stageSin[2];
+        for (uint32_t p = 0; p < mHalf; p += 4) {
+            double r0 = re[p], r1 = re[p + 1], r2 = re[p + 2], r3 = re[p + 3];
+            double i0 = im[p], i1 = im[p + 1], i2 = im[p + 2], i3 = im[p + 3];
+            butterfly(r0, i0, r1, i1, w0r, w0i);
+            butterfly(r2, i2, r3, i3, w0r, w0i);
+            butterfly(r0, i0, r2, i2, w1r, w1i);
+            butterfly(r1, i1, r3, i3, w2r, w2i);
+            re[p] = r0, re[p + 1] = r1, re[p + 2] = r2, re[p + 3] = r3;
+            im[p] = i0, im[p + 1] = i1, im[p + 2] = i2, im[p + 3] = i3;
+        }
+        stageCos += 3;
+        stageSin += 3;
+        span = 4;
+    }
+    // Then two stages at a time, each value loaded and stored once for both:
+    // the butterflies (k, k + span) and (k + 2 span, k + 3 span) of the first,
+    // (k, k + 2 span) and (k + span, k + 3 span) of the second.
+    // Of the last stages only the butterflies that lead to a wanted output.
+    for (; 2 * span < mHalf; span *= 4) {
+        const double* cos2 = stageCos + span;
+        const double* sin2 = stageSin + span;
+        const uint32_t reach = std::min(span, needed);
+        for (uint32_t start = 0; start < mHalf; start += 4 * span) {
+            double* r0 = re + start;
+            double* i0 = im + start;
+            double *r1 = r0 + span, *i1 = i0 + span, *r2 = r1 + span, *i2 = i1 + span, *r3 = r2 + span, *i3 = i2 + span;
+            uint32_t k = 0;
+            for (; k + 2 <= reach; k += 2) {
+                V2 ar = load2(r0 + k), ai = load2(i0 + k), br = load2(r1 + k), bi = load2(i1 + k);
+                V2 cr = load2(r2 + k), ci = load2(i2 + k), dr = load2(r3 + k), di = load2(i3 + k);
+                const V2 wr = load2(stageCos + k), wi = load2(stageSin + k);
+                butterfly(ar, ai, br, bi, wr, wi);
+                butterfly(cr, ci, dr, di, wr, wi);
+                butterfly(ar, ai, cr, ci, load2(cos2 + k), load2(sin2 + k));
+                butterfly(br, bi, dr, di, load2(cos2 + span + k), load2(sin2 + span + k));
+                store2(r0 + k, ar), store2(i0 + k, ai), store2(r1 + k, br), store2(i1 + k, bi);
+                store2(r2 + k, cr), store2(i2 + k, ci), store2(r3 + k, dr), store2(i3 + k, di);
+            }
+            for (; k < reach; ++k) {
+                butterfly(r0[k], i0[k], r1[k], i1[k], stageCos[k], stageSin[k]);
+                butterfly(r2[k], i2[k], r3[k], i3[k], stageCos[k], stageSin[k]);
+                butterfly(r0[k], i0[k], r2[k], i2[k], cos2[k], sin2[k]);
+                butterfly(r1[k], i1[k], r3[k], i3[k], cos2[span + k], sin2[span + k]);
+            }
+        }
+        stageCos += 3 * span;
+        stageSin += 3 * span;
+    }
+    // A last single stage when their count is odd.
+    for (; span < mHalf; span *= 2) {
+        const uint32_t reach = std::min(span, needed);
         for (uint32_t start = 0; start < mHalf; start += 2 * span) {
             double* ar = re + start;
             double* ai = im + start;
             double* br = ar + span;
             double* bi = ai + span;
-            for (uint32_t k = 0; k < span; ++k) {
-                const double wr = stageCos[k], wi = sign * stageSin[k];
-                const double tr = br[k] * wr - bi[k] * wi;
-                const double ti = br[k] * wi + bi[k] * wr;
-                br[k] = ar[k] - tr;
-                bi[k] = ai[k] - ti;
-                ar[k] += tr;
-                ai[k] += ti;
+            uint32_t k = 0;
+            for (; k + 2 <= reach; k += 2) {
+                V2 xr = load2(ar + k), xi = load2(ai + k), yr = load2(br + k), yi = load2(bi + k);
+                butterfly(xr, xi, yr, yi, load2(stageCos + k), load2(stageSin + k));
+                store2(ar + k, xr);
+                store2(ai + k, xi);
+                store2(br + k, yr);
+                store2(bi + k, yi);
             }
+            for (; k < reach; ++k) butterfly(ar[k], ai[k], br[k], bi[k], stageCos[k], stageSin[k]);
         }
         stageCos += span;
         stageSin += span;
@@ -80,17 +155,28 @@ void Autocorrelation::fft(bool inverse) {
 
 void Autocorrelation::compute(const double* x, uint32_t length, double* r, uint32_t lagCount) {
     length = std::min(length, mSize);
-    // Even samples in the real part, odd ones in the imaginary part.
-    for (uint32_t n = 0; n < mHalf; ++n) {
-        const uint32_t e = 2 * n, o = 2 * n + 1;
-        mRe[n] = e < length ? x[e] : 0.0;
-        mIm[n] = o < length ? x[o] : 0.0;
+    // Even samples in the real part, odd ones in the imaginary part, straight
+    // into bit-reversed order.
+    double* re = mRe.data();
+    double* im = mIm.data();
+    const uint32_t* reverse = mBitReverse.data();
+    const uint32_t pairs = length / 2;
+    uint32_t n = 0;
+    for (; n < pairs; ++n) {
+        re[reverse[n]] = x[2 * n];
+        im[reverse[n]] = x[2 * n + 1];
     }
-    fft(false);
+    if (length & 1) {
+        re[reverse[n]] = x[2 * n];
+        im[reverse[n]] = 0.0;
+        ++n;
+    }
+    for (; n < mHalf; ++n) re[reverse[n]] = im[reverse[n]] = 0.0;
+    fft(re, im, mStageSin.data(), mHalf);
     // Split into the spectrum X[k] of the real sequence, take |X[k]|^2 (real and
     // even), and pack it back for a half-size inverse transform.
-    std::vector<double>& re = mRe;
-    std::vector<double>& im = mIm;
+    double* backRe = mBackRe.data();
+    double* backIm = mBackIm.data();
     const double z0r = re[0], z0i = im[0];
     // k = 0 and k = mHalf: X[0] = Zr + Zi, X[M] = Zr - Zi.
     const double p0 = (z0r + z0i) * (z0r + z0i);
@@ -122,19 +208,21 @@ void Autocorrelation::compute(const double* x, uint32_t length, double* r, uint3
             outR = e - oi;
             outI = orr;
         };
-        pack(pk, pj, k, re[k], im[k]);
-        if (j != k) pack(pj, pk, j, re[j], im[j]);
+        pack(pk, pj, k, backRe[reverse[k]], backIm[reverse[k]]);
+        if (j != k) pack(pj, pk, j, backRe[reverse[j]], backIm[reverse[j]]);
     }
-    {
-        // k = 0: E' = (P0 + PM) / 2, O' = (P0 - PM) / 2.
-        re[0] = 0.5 * (p0 + pM);
-        im[0] = 0.5 * (p0 - pM);
-    }
-    fft(true);
+    // k = 0: E' = (P0 + PM) / 2, O' = (P0 - PM) / 2.
+    backRe[0] = 0.5 * (p0 + pM);
+    backIm[0] = 0.5 * (p0 - pM);
+    fft(backRe, backIm, mStageSinInverse.data(), std::min(mHalf, (lagCount + 1) / 2));
     const double scale = 1.0 / double(mHalf);
     for (uint32_t t = 0; t < lagCount; ++t) {
-        const uint32_t n = t / 2;
-        r[t] = (t & 1 ? mIm[n] : mRe[n]) * scale;
+        const uint32_t h = t / 2;
+        r[t] = (t & 1 ? backIm[h] : backRe[h]) * scale;
+    }
+    for (uint32_t k = 1; k < mHalf; ++k) {
+        mPowerK[k] = mPower[k] * double(k);
+        mPowerKK[k] = mPowerK[k] * double(k);
     }
 }
 
@@ -144,32 +232,42 @@ Autocorrelation::Value Autocorrelation::at(double lag) const {
     // Four rotations a quarter apart, so that no sum waits on the one before.
     const double step = 2.0 * std::numbers::pi * lag / double(mSize);
     const double c4 = std::cos(4.0 * step), s4 = std::sin(4.0 * step);
-    double c[4], s[4], r4[4] = {0, 0, 0, 0}, d14[4] = {0, 0, 0, 0}, d24[4] = {0, 0, 0, 0};
+    double c[4], s[4];
     for (int q = 0; q < 4; ++q) {
         c[q] = std::cos((q + 1) * step);
         s[q] = std::sin((q + 1) * step);
     }
+    const double* power = mPower.data();
+    const double* powerK = mPowerK.data();
+    const double* powerKK = mPowerKK.data();
+    // Lanes 0 and 1 in one pair, 2 and 3 in the other.
+    V2 cA = {c[0], c[1]}, cB = {c[2], c[3]}, sA = {s[0], s[1]}, sB = {s[2], s[3]};
+    const V2 c4v = {c4, c4}, s4v = {s4, s4};
+    V2 rA = {0, 0}, rB = rA, d1A = rA, d1B = rA, d2A = rA, d2B = rA;
     const uint32_t last = mHalf - 1;
     uint32_t k = 1;
     for (; k + 3 <= last; k += 4) {
-        for (int q = 0; q < 4; ++q) {
-            const double pk = mPower[k + q], kk = double(k + q);
-            r4[q] += pk * c[q];
-            d14[q] += pk * kk * s[q];
-            d24[q] += pk * kk * kk * c[q];
-            const double cn = c[q] * c4 - s[q] * s4;
-            s[q] = s[q] * c4 + c[q] * s4;
-            c[q] = cn;
-        }
+        const V2 pA = load2(power + k), pB = load2(power + k + 2);
+        rA += pA * cA;
+        rB += pB * cB;
+        d1A += load2(powerK + k) * sA;
+        d1B += load2(powerK + k + 2) * sB;
+        d2A += load2(powerKK + k) * cA;
+        d2B += load2(powerKK + k + 2) * cB;
+        const V2 cnA = cA * c4v - sA * s4v, cnB = cB * c4v - sB * s4v;
+        sA = sA * c4v + cA * s4v;
+        sB = sB * c4v + cB * s4v;
+        cA = cnA;
+        cB = cnB;
     }
-    double r = (r4[0] + r4[1]) + (r4[2] + r4[3]);
-    double d1 = (d14[0] + d14[1]) + (d14[2] + d14[3]);
-    double d2 = (d24[0] + d24[1]) + (d24[2] + d24[3]);
+    double r = (rA[0] + rA[1]) + (rB[0] + rB[1]);
+    double d1 = (d1A[0] + d1A[1]) + (d1B[0] + d1B[1]);
+    double d2 = (d2A[0] + d2A[1]) + (d2B[0] + d2B[1]);
     for (; k <= last; ++k) {
-        const double a = step * double(k), pk = mPower[k], kk = double(k);
-        r += pk * std::cos(a);
-        d1 += pk * kk * std::sin(a);
-        d2 += pk * kk * kk * std::cos(a);
+        const double a = step * double(k);
+        r += power[k] * std::cos(a);
+        d1 += powerK[k] * std::sin(a);
+        d2 += powerKK[k] * std::cos(a);
     }
     const double w = 2.0 * std::numbers::pi / double(mSize), n = double(mSize), m = double(mHalf);
     const double cm = std::cos(std::numbers::pi * lag), sm = std::sin(std::numbers::pi * lag);

@@ -27,14 +27,21 @@ public:
     Value at(double lag) const;
 
 private:
-    void fft(bool inverse);  // in place on mRe/mIm, size mHalf
+    // In place on a bit-reversed sequence of mHalf values; only the first
+    // `needed` outputs are complete.
+    void fft(double* re, double* im, const double* stageSin, uint32_t needed) const;
 
     uint32_t mSize = 0;  // real transform size, a power of two
     uint32_t mHalf = 0;  // complex transform size
-    std::vector<double> mRe, mIm;
+    std::vector<double> mRe, mIm;          // forward transform
+    std::vector<double> mBackRe, mBackIm;  // inverse transform
     std::vector<double> mPower;  // |X[k]|^2, k = 0 .. mHalf
+    // mPower[k] k and mPower[k] k k, the weights of the derivatives.
+    std::vector<double> mPowerK, mPowerKK;
     std::vector<double> mCos, mSin;  // e^(-2 pi i k / mSize), k < mSize / 2
-    std::vector<double> mStageCos, mStageSin;
+    // Twiddles of the half-size transform, stage after stage; the sines
+    // negated for the inverse.
+    std::vector<double> mStageCos, mStageSin, mStageSinInverse;
     std::vector<uint32_t> mBitReverse;
 };
 

@@ -70,19 +70,30 @@ std::vector<double> decimationTaps(uint32_t decimation) {
     return taps;
 }
 
+// Two lanes of doubles: each lane takes exactly the operations the one value
+// would, so the figures are the same to the last bit, computed two at a time.
+using V2 = double __attribute__((vector_size(16)));
+inline V2 load2(const double* p) {
+    V2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store2(double* p, V2 v) { std::memcpy(p, &v, sizeof v); }
+inline V2 swapped(V2 v) { return V2{v[1], v[0]}; }
+
 // The filter's taps are symmetric (odd count): each multiplies two samples.
+// Four partial sums, s0 s1 in one pair of lanes and s2 s3 in the other.
 double symmetricDot(const double* taps, const double* x, uint32_t n) {
     const uint32_t half = n / 2;
-    double s0 = taps[half] * x[half], s1 = 0, s2 = 0, s3 = 0;
+    V2 s01 = {taps[half] * x[half], 0.0}, s23 = {0.0, 0.0};
     uint32_t i = 0;
     for (; i + 3 < half; i += 4) {
-        s0 += taps[i] * (x[i] + x[n - 1 - i]);
-        s1 += taps[i + 1] * (x[i + 1] + x[n - 2 - i]);
-        s2 += taps[i + 2] * (x[i + 2] + x[n - 3 - i]);
-        s3 += taps[i + 3] * (x[i + 3] + x[n - 4 - i]);
+        s01 += load2(taps + i) * (load2(x + i) + swapped(load2(x + n - 2 - i)));
+        s23 += load2(taps + i + 2) * (load2(x + i + 2) + swapped(load2(x + n - 4 - i)));
     }
+    double s0 = s01[0];
     for (; i < half; ++i) s0 += taps[i] * (x[i] + x[n - 1 - i]);
-    return (s0 + s1) + (s2 + s3);
+    return (s0 + s01[1]) + (s23[0] + s23[1]);
 }
 
 void highPass(double rate, double cutoffHz, double q, auto& f) {
@@ -97,24 +108,17 @@ void highPass(double rate, double cutoffHz, double q, auto& f) {
 }
 
 void makeBuffer(auto& b, uint32_t length) {
-    b.x.assign(length, 0.0);
+    // Room for three histories more: the oldest are dropped by a move once
+    // every few blocks.
+    b.store.assign(4 * size_t(length), 0.0);
+    b.length = length;
+    b.start = 0;
     b.window = length / 2;
     b.maxLag = length - b.window;
     b.taper.resize(b.window);
     b.weighted.assign(b.window, 0.0);
     for (uint32_t j = 0; j < b.window; ++j)
         b.taper[j] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (double(j) + 0.5) / double(b.window));
-}
-
-// Appends `count` values to a history, dropping the oldest.
-void shiftIn(std::vector<double>& x, const double* values, uint32_t count) {
-    const size_t n = x.size();
-    if (count >= n) {
-        std::copy(values + (count - n), values + count, x.begin());
-        return;
-    }
-    std::memmove(x.data(), x.data() + count, (n - count) * sizeof(double));
-    std::copy(values, values + count, x.begin() + (n - count));
 }
 
 uint32_t decimatedLengthFor(double rate, uint32_t decimation) {
@@ -148,8 +152,8 @@ PrecisePitchDetector::PrecisePitchDetector(double sampleRateHz)
     makeBuffer(mFull, std::max<uint32_t>(uint32_t(mDecimationTaps.size()) + 1024,
                                          uint32_t(mRate * kPreciseHistorySeconds / 4.0)));
 
-    mStaged.resize(mFull.x.size() - mDecimationTaps.size() - mDecimation);
-    mStagedDecimated.resize(mStaged.size() / mDecimation + 2);
+    // A chunk fits the full-rate room, and its decimated samples the decimated room.
+    mChunk = std::min<uint32_t>(3 * mFull.length, (3 * mDecimated.length - 1) * mDecimation);
     mCoarseLength = coarseLengthFor(mRate, mDecimation);
     mCoarseMinLag = std::max<uint32_t>(
         2, uint32_t(mDecimatedRate / std::min(kPreciseHighestHz, 0.45 * mDecimatedRate)));
@@ -164,82 +168,130 @@ void PrecisePitchDetector::reset() {
     mHighPass.z1 = mHighPass.z2 = 0;
     mTotal = 0;
     mNextDecimated = 0;
-    std::fill(mFull.x.begin(), mFull.x.end(), 0.0);
-    std::fill(mDecimated.x.begin(), mDecimated.x.end(), 0.0);
+    for (Buffer* b : {&mFull, &mDecimated}) {
+        std::fill(b->store.begin(), b->store.end(), 0.0);
+        b->start = 0;
+    }
+}
+
+namespace {
+
+// Non-finite samples as silence, the rest limited to +-kLargestSample; two at a
+// time, without branches.
+void clean(const float* in, double* out, uint32_t n) {
+    using Mask = long long __attribute__((vector_size(16)));
+    const V2 lo = {-kLargestSample, -kLargestSample}, hi = {kLargestSample, kLargestSample};
+    auto pick = [](Mask m, V2 a, V2 b) { return (V2)(((Mask)a & m) | ((Mask)b & ~m)); };
+    uint32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        V2 v = {double(in[i]), double(in[i + 1])};
+        const Mask finite = (v - v) == V2{0.0, 0.0};
+        v = pick(v < lo, lo, v);
+        v = pick(hi < v, hi, v);
+        store2(out + i, (V2)((Mask)v & finite));
+    }
+    for (; i < n; ++i) {
+        const float s = in[i];
+        out[i] = std::isfinite(s) ? std::clamp(double(s), -kLargestSample, kLargestSample) : 0.0;
+    }
+}
+
+}  // namespace
+
+double* PrecisePitchDetector::Buffer::room(uint32_t count) {
+    if (size_t(start) + length + count > store.size()) {
+        std::memmove(store.data(), store.data() + start, length * sizeof(double));
+        start = 0;
+    }
+    return store.data() + start + length;
 }
 
 void PrecisePitchDetector::append(const float* samples, uint32_t count) {
-    // In chunks short enough that every filter window is still in the history
-    // when its decimated sample is taken.
     const uint32_t taps = uint32_t(mDecimationTaps.size()), half = taps / 2;
-    const uint64_t history = mFull.x.size();
-    const uint32_t chunk = uint32_t(mStaged.size());
+    const double* tapData = mDecimationTaps.data();
     uint32_t done = 0;
     while (done < count) {
-        const uint32_t n = std::min(chunk, count - done);
+        const uint32_t n = std::min(mChunk, count - done);
+        double* full = mFull.room(n);
+        double* decimated = mDecimated.room(n / mDecimation + 1);
+        clean(samples + done, full, n);
+        const int64_t chunkStart = int64_t(mTotal);
         // The filter in locals: stored through the object, its state would be
         // reloaded for every sample.
         Biquad highPass = mHighPass;
-        double* staged = mStaged.data();
-        for (uint32_t i = 0; i < n; ++i) {
-            const float s = samples[done + i];
-            staged[i] = highPass.run(std::isfinite(s) ? std::clamp(double(s), -kLargestSample, kLargestSample) : 0.0);
+        uint32_t i = 0, d = 0;
+        // The high-pass is one long chain of dependent steps; the decimation
+        // filter's products run alongside it, each a few samples after its
+        // window is in, so that it reads samples already stored.
+        constexpr int64_t kBehind = 8;
+        for (;;) {
+            // Index in the chunk of the newest sample the next window holds.
+            const int64_t newest = int64_t(mNextDecimated) + half - chunkStart;
+            if (newest + kBehind < int64_t(i) || (i == n && newest < int64_t(i))) {
+                decimated[d++] = symmetricDot(tapData, full + (newest - 2 * int64_t(half)), taps);
+                mNextDecimated += mDecimation;
+                continue;
+            }
+            if (i == n) break;
+            const uint32_t stop = uint32_t(std::min<int64_t>(n, newest + kBehind + 1));
+            for (; i < stop; ++i) full[i] = highPass.run(full[i]);
         }
         mHighPass = highPass;
-        shiftIn(mFull.x, mStaged.data(), n);
+        mFull.advance(n);
+        mDecimated.advance(d);
         mTotal += n;
-        uint32_t d = 0;
-        while (mNextDecimated + half < mTotal) {
-            // History index of the window's first sample; before the first
-            // sample the history holds zeros.
-            const int64_t first = int64_t(mNextDecimated) - int64_t(half) - (int64_t(mTotal) - int64_t(history));
-            mStagedDecimated[d++] = first >= 0 ? symmetricDot(mDecimationTaps.data(), mFull.x.data() + first, taps) : 0.0;
-            mNextDecimated += mDecimation;
-        }
-        shiftIn(mDecimated.x, mStagedDecimated.data(), d);
         done += n;
     }
 }
 
 void PrecisePitchDetector::Buffer::prepare() {
-    const double* a = x.data() + (x.size() - window);
-    weightedEnergy = 0.0;
-    double halves[2] = {0.0, 0.0};
-    for (uint32_t j = 0; j < window; ++j) {
-        weighted[j] = taper[j] * a[j];
-        weightedEnergy += weighted[j] * a[j];
-        halves[2 * j >= window] += a[j] * a[j];
+    const double* a = end() - window;
+    uint32_t j = 0;
+    for (; j + 2 <= window; j += 2) store2(weighted.data() + j, load2(taper.data() + j) * load2(a + j));
+    for (; j < window; ++j) weighted[j] = taper[j] * a[j];
+    // One running sum each, as two chains side by side; the first half is
+    // the samples j with 2 j < window.
+    double energy = 0.0, halves[2] = {0.0, 0.0};
+    const uint32_t middle = (window + 1) / 2;
+    for (int h = 0; h < 2; ++h) {
+        double e = energy, part = 0.0;
+        for (j = h ? middle : 0; j < (h ? window : middle); ++j) {
+            e += weighted[j] * a[j];
+            part += a[j] * a[j];
+        }
+        energy = e;
+        halves[h] = part;
     }
+    weightedEnergy = energy;
     halvesRatio = halves[0] > 0.0 ? halves[1] / halves[0] : (halves[1] > 0.0 ? 1e300 : 1.0);
 }
 
 double PrecisePitchDetector::Buffer::nsdf(uint32_t lag) const {
-    const double* b = x.data() + (x.size() - window - lag);
+    const double* b = end() - window - lag;
     const double* w = weighted.data();
     const double* t = taper.data();
-    // Four partial sums, so that the loop need not wait on one accumulator.
-    double r0 = 0, r1 = 0, r2 = 0, r3 = 0, e0 = 0, e1 = 0, e2 = 0, e3 = 0;
+    // Four partial sums, so that the loop need not wait on one accumulator:
+    // r0 r1 and e0 e1 in one pair of lanes, r2 r3 and e2 e3 in the other.
+    V2 r01 = {0, 0}, r23 = r01, e01 = r01, e23 = r01;
     uint32_t j = 0;
     for (; j + 4 <= window; j += 4) {
-        r0 += w[j] * b[j];
-        r1 += w[j + 1] * b[j + 1];
-        r2 += w[j + 2] * b[j + 2];
-        r3 += w[j + 3] * b[j + 3];
-        e0 += t[j] * b[j] * b[j];
-        e1 += t[j + 1] * b[j + 1] * b[j + 1];
-        e2 += t[j + 2] * b[j + 2] * b[j + 2];
-        e3 += t[j + 3] * b[j + 3] * b[j + 3];
+        const V2 b01 = load2(b + j), b23 = load2(b + j + 2);
+        r01 += load2(w + j) * b01;
+        r23 += load2(w + j + 2) * b23;
+        e01 += load2(t + j) * b01 * b01;
+        e23 += load2(t + j + 2) * b23 * b23;
     }
+    double r0 = r01[0], e0 = e01[0];
     for (; j < window; ++j) {
         r0 += w[j] * b[j];
         e0 += t[j] * b[j] * b[j];
     }
-    const double m = weightedEnergy + ((e0 + e1) + (e2 + e3));
-    return m > 0.0 ? 2.0 * ((r0 + r1) + (r2 + r3)) / m : 0.0;
+    const double m = weightedEnergy + ((e0 + e01[1]) + (e23[0] + e23[1]));
+    return m > 0.0 ? 2.0 * ((r0 + r01[1]) + (r23[0] + r23[1])) / m : 0.0;
 }
 
 double PrecisePitchDetector::Buffer::energyRatio(uint32_t lag) const {
-    const double* b = x.data() + (x.size() - window - lag);
+    const double* b = end() - window - lag;
     double e = 0.0;
     for (uint32_t j = 0; j < window; ++j) e += taper[j] * b[j] * b[j];
     return weightedEnergy > 0.0 ? e / weightedEnergy : 0.0;
@@ -283,7 +335,7 @@ PrecisePitchDetector::Peak PrecisePitchDetector::Buffer::peakNear(double lag, ui
 }
 
 bool PrecisePitchDetector::coarseCandidates() {
-    const double* y = mDecimated.x.data() + (mDecimated.x.size() - mCoarseLength);
+    const double* y = mDecimated.end() - mCoarseLength;
     const uint32_t lags = mCoarseMaxLag + 2;
     mKeyMaximaCount = 0;
     double energy = 0.0;

@@ -49,13 +49,22 @@ private:
     };
     // One tapered NSDF over the latest `window` samples of a history buffer.
     struct Buffer {
-        std::vector<double> x;     // history, oldest first
+        // The history, oldest first, at store[start .. start + length), with
+        // room behind it: appending moves nothing until the room runs out.
+        std::vector<double> store;
+        uint32_t length = 0, start = 0;
         std::vector<double> taper; // Hann weights over the window
         std::vector<double> weighted;  // taper * latest window, per estimate
         uint32_t window = 0;
         uint32_t maxLag = 0;
         double weightedEnergy = 0.0;   // sum taper * x^2 over the latest window
         double halvesRatio = 1.0;      // energy of the window's newer half over its older one
+        // One past the newest sample.
+        const double* end() const { return store.data() + start + length; }
+        // Where the next `count` samples go (count <= store.size() - length);
+        // advance(count) then drops as many of the oldest.
+        double* room(uint32_t count);
+        void advance(uint32_t count) { start += count; }
         void prepare();
         double nsdf(uint32_t lag) const;
         // Taper-weighted energy of the part `lag` samples back, over the window's.
@@ -92,7 +101,7 @@ private:
     // Decimation low-pass: a linear-phase FIR, evaluated only where a
     // decimated sample is taken, on the full-rate history.
     std::vector<double> mDecimationTaps;
-    std::vector<double> mStaged, mStagedDecimated;  // one chunk of input, high-passed and decimated
+    uint32_t mChunk = 0;  // input samples appended at a time
     uint64_t mTotal = 0;          // full-rate samples appended since reset
     uint64_t mNextDecimated = 0;  // full-rate position of the next decimated sample
 

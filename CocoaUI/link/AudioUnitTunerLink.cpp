@@ -1,5 +1,6 @@
 #include "AudioUnitTunerLink.h"
 
+#include <mutex>
 #include <vector>
 
 #include "TunerUnitProperties.h"
@@ -35,7 +36,9 @@ struct AudioUnitTunerLink::ListenerTarget {
 namespace {
 
 // Targets of listeners that survived a failed removal: they stay allocated
-// (and reachable) for as long as such a listener may call.
+// (and reachable) for as long as such a listener may call. Guarded: two
+// plug-in instances' panels have two main threads.
+std::mutex gOrphansMutex;
 std::vector<void*>& orphanedListenerTargets() {
     static auto* targets = new std::vector<void*>();
     return *targets;
@@ -100,7 +103,10 @@ void AudioUnitTunerLink::forgetListenerTarget() {
     // calls nobody; the next listener gets a fresh one.
     if (mListenerTarget == nullptr) return;
     mListenerTarget->client = nullptr;
-    orphanedListenerTargets().push_back(mListenerTarget);
+    {
+        std::lock_guard lock(gOrphansMutex);
+        orphanedListenerTargets().push_back(mListenerTarget);
+    }
     mListenerTarget = nullptr;
 }
 

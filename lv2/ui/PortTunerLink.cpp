@@ -15,15 +15,15 @@ static_assert(std::size(kTunerParameters) == kParameterPorts);
 }  // namespace
 
 PortTunerLink::PortTunerLink(LV2UI_Write_Function write, LV2UI_Controller controller, double sampleRateHz)
-    : mWrite(write), mController(controller), mSampleRateHz(sampleRateHz) {
+    : mWrite(write), mController(controller), mSampleRateHz(sampleRateHz), mLoop(NSRunLoop::mainRunLoop()) {
     for (const TunerParameterRow& row : kTunerParameters) mValues[row.id] = row.defaultValue;
     // Deliveries in the default mode only, as the Audio Unit's listener makes them.
-    mDelivery = NSRunLoop::mainRunLoop()->addSource([this] { deliver(); }, {NSDefaultRunLoopMode});
+    mDelivery = mLoop->addSource([this] { deliver(); }, {NSDefaultRunLoopMode});
 }
 
 PortTunerLink::~PortTunerLink() {
     // [main thread] After this the handler never runs again.
-    NSRunLoop::mainRunLoop()->removeSource(mDelivery);
+    mLoop->removeSource(mDelivery);
 }
 
 void PortTunerLink::markChanged(uint32_t port) {

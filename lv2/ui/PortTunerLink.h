@@ -17,7 +17,8 @@ namespace lumo::lv2 {
 class PortTunerLink final : public TunerLink {
 public:
     // [main thread] Parameters start at the unit's defaults until the host
-    // sends their ports' values.
+    // sends their ports' values. The link lives on the main run loop of the
+    // moment, and is destroyed on its thread.
     PortTunerLink(LV2UI_Write_Function write, LV2UI_Controller controller, double sampleRateHz);
     ~PortTunerLink() override;
     PortTunerLink(const PortTunerLink&) = delete;
@@ -54,6 +55,9 @@ private:
     std::array<bool, 4> mChanged{};
     TunerLinkClient* mListener = nullptr;
     TunerLinkClient* mCapture = nullptr;
+    // The loop that was the main one when the link was made (in a plug-in, the
+    // instance's own), which delivers the listener's values.
+    NSRunLoop* mLoop = nullptr;
     NSRunLoop::Source* mDelivery = nullptr;
 };
 

@@ -1,7 +1,6 @@
 #include "TunerUI.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <time.h>
@@ -9,24 +8,27 @@
 #include <xcb/xcb.h>
 
 #include "HostError.h"
-#include "TunerParameters.h"
 #include "TunerPorts.h"
+#include "TunerUnitProperties.h"
 #include "foundation/RunLoop.h"
+#include "link/TunerLinkViewFactory.h"
 
 namespace lumo::lv2 {
 namespace {
 
-// The component bundle the UI's private unit and the panel come from, as the
-// UI's bundle carries it.
+// The component bundle the panel bundle comes from, as the UI's bundle carries it.
 constexpr const char* kComponentName = "LumoStrobeTunerAU.component";
 constexpr uint32_t kParameterPorts = 4;
-static_assert(std::size(kTunerParameters) == kParameterPorts);
 static_assert(kPortReference == 0 && kPortTranspose == kParameterPorts - 1);
 
-// The panel's platform keeps process-wide state (the main thread, the clock,
-// the class and listener registries): one panel per process until that is per
-// instance.
-std::atomic<bool> gPanelOpen{false};
+// The panel bundle inside the component, where the unit's property 31 points.
+host::PanelLocation loadComponentsPanel(const std::string& componentPath) {
+    NSBundle* component = NSBundle::bundleWithPath(componentPath);
+    if (component == nullptr) throw host::HostError(componentPath + ": the component bundle is missing");
+    const std::string panelPath = component->pathForResource(kTunerUnitPanelResource, "bundle");
+    if (panelPath.empty()) throw host::HostError(componentPath + ": the component bundle has no panel");
+    return host::loadPanelBundleAt(panelPath, kTunerUnitPanelFactoryClass);
+}
 
 // A plug-in that runs but has sent no block for this long is asked again.
 constexpr double kAskAgainSeconds = 1.0;
@@ -47,23 +49,23 @@ TunerUI::TunerUI(const HostOffer& host) : mHost(host) {
 }
 
 std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const HostOffer& host, std::string* error) {
-    if (gPanelOpen.exchange(true)) {
-        *error = "another Lumo Strobe Tuner panel is open in this process";
-        return nullptr;
-    }
     std::unique_ptr<TunerUI> ui(new TunerUI(host));
     try {
-        host::SessionConfig config;
-        config.bundlePath = bundlePath + "/" + kComponentName;
-        config.sampleRate = host.sampleRate;
-        config.wallClock = true;
-        ui->mSession = std::make_unique<host::TunerSession>(config);
-        for (uint32_t p = 0; p < kParameterPorts; ++p)
-            ui->mHostValues[p] = ui->mSession->unit().parameter(kTunerParameters[p].id);
+        auto link = std::make_unique<PortTunerLink>(host.write, host.controller, host.sampleRate);
+        ui->mLink = link.get();
+        ui->mPanel = std::make_unique<host::PanelHost>(
+            loadComponentsPanel(bundlePath + "/" + kComponentName), [&link](NSObject* factory) -> NSView* {
+                auto* linkFactory = dynamic_cast<TunerLinkViewFactory*>(factory);
+                return linkFactory != nullptr ? linkFactory->uiViewForLink(std::move(link)) : nullptr;
+            });
+        // The panel made no view: the link went with the factory's refusal.
+        if (link) ui->mLink = nullptr;
+        // The values the binding sent out come back to the panel.
+        NSRunLoop::mainRunLoop()->runUntilIdle(NSDefaultRunLoopMode);
         ScreenWindowOptions options;
         options.parentWindow = host.parentWindow;
         if (host.parentWindow != 0) {
-            ui->mXcb = xcb_connect(nullptr, nullptr);
+            ui->mXcb = connectToDisplay(nullptr, nullptr);
             if (xcb_connection_has_error(ui->mXcb)) {
                 *error = "cannot connect to the X display";
                 return nullptr;
@@ -73,7 +75,7 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
             // and border, sits between them.
             xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(ui->mXcb)).data;
             const bool known = ui->parentKnown();
-            const NSSize size = ui->mSession->panel().window()->contentSize();
+            const NSSize size = ui->mPanel->window()->contentSize();
             ui->mHolder = xcb_generate_id(ui->mXcb);
             const uint32_t values[] = {screen->black_pixel, 1, screen->default_colormap};
             xcb_generic_error_t* failure = xcb_request_check(
@@ -94,24 +96,15 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
             ui->mReparented = known;
             options.parentWindow = ui->mHolder;
         }
-        ui->mWindow = ScreenWindow::open(ui->mSession->panel().window(), options, error);
+        ui->mWindow = ScreenWindow::open(ui->mPanel->window(), options, error);
         if (!ui->mWindow) return nullptr;
         // The host asks the display about the window as soon as it has its id.
         if (ui->mXcb != nullptr && !ui->windowKnown(ui->mWindow->windowId())) {
             *error = "the panel's window did not appear on the display";
             return nullptr;
         }
-        if (AUListenerCreate(&TunerUI::onParameter, ui.get(), CFRunLoopGetCurrent(), kCFRunLoopDefaultMode, 0.0f,
-                             &ui->mListener) != noErr) {
-            *error = "cannot listen to the panel's parameters";
-            return nullptr;
-        }
-        for (const TunerParameterRow& row : kTunerParameters) {
-            AudioUnitParameter parameter{ui->mSession->unit().unit(), row.id, kAudioUnitScope_Global, 0};
-            AUListenerAddParameter(ui->mListener, nullptr, &parameter);
-        }
         if (host.resize != nullptr) {
-            const NSSize size = ui->mSession->panel().window()->contentSize();
+            const NSSize size = ui->mPanel->window()->contentSize();
             host.resize->ui_resize(host.resize->handle, int(size.width), int(size.height));
         }
     } catch (const std::exception& e) {
@@ -135,22 +128,8 @@ void TunerUI::atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size) {
     CaptureChunk chunk;
     if (!readCaptureChunk(atom, mCaptureUrids, &chunk)) return;
     mLastChunk = monotonicSeconds();
-    if (mAssembly.add(chunk)) captureBlockArrived(mAssembly.block().data(), uint32_t(mAssembly.block().size()));
-}
-
-void TunerUI::captureBlockArrived(const float* samples, uint32_t frameCount) {
-    AudioUnit unit = mSession->unit().unit();
-    CaptureCallback callback = nullptr;
-    void* context = nullptr;
-    UInt32 size = sizeof callback;
-    if (AudioUnitGetProperty(unit, kTunerUnitProperty_CaptureCallback, kAudioUnitScope_Global, 0, &callback,
-                             &size) != noErr)
-        return;
-    size = sizeof context;
-    if (AudioUnitGetProperty(unit, kTunerUnitProperty_CaptureContext, kAudioUnitScope_Global, 0, &context, &size) !=
-        noErr)
-        return;
-    if (callback != nullptr && context != nullptr) callback(context, samples, frameCount);
+    if (mAssembly.add(chunk) && mLink != nullptr)
+        mLink->captureBlockArrived(mAssembly.block().data(), uint32_t(mAssembly.block().size()));
 }
 
 bool TunerUI::parentKnown() const {
@@ -188,15 +167,16 @@ void TunerUI::moveIntoParent() {
 }
 
 TunerUI::~TunerUI() {
-    if (mSession) askForCapture(false);
-    if (mListener != nullptr) AUListenerDispose(mListener);
+    if (mPanel) askForCapture(false);
     mWindow.reset();
-    mSession.reset();
+    // The panel goes, and its link with it.
+    mLink = nullptr;
+    mPanel.reset();
+    NSRunLoop::mainRunLoop()->runUntilIdle(NSDefaultRunLoopMode);
     if (mXcb != nullptr) {
         if (mHolder != 0) xcb_destroy_window(mXcb, mHolder);
         xcb_disconnect(mXcb);
     }
-    gPanelOpen = false;
 }
 
 void TunerUI::portEvent(uint32_t port, float value) {
@@ -205,18 +185,7 @@ void TunerUI::portEvent(uint32_t port, float value) {
         if (now - std::max(mLastChunk, mLastAsked) > kAskAgainSeconds) askForCapture(true);
         return;
     }
-    mHostValues[port] = value;
-    if (mSession->unit().parameter(kTunerParameters[port].id) != value)
-        mSession->unit().setParameter(kTunerParameters[port].id, value);
-}
-
-void TunerUI::onParameter(void* self, void*, const AudioUnitParameter* parameter, Float32 value) {
-    TunerUI& ui = *static_cast<TunerUI*>(self);
-    for (uint32_t p = 0; p < kParameterPorts; ++p) {
-        if (kTunerParameters[p].id != parameter->mParameterID || ui.mHostValues[p] == value) continue;
-        ui.mHostValues[p] = value;
-        ui.mHost.write(ui.mHost.controller, p, sizeof(float), 0, &value);
-    }
+    if (mLink != nullptr) mLink->portEvent(port, value);
 }
 
 int TunerUI::idle() {

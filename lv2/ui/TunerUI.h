@@ -1,14 +1,14 @@
 #pragma once
-// The panel inside an LV2 host's window. The UI holds a private instance of
-// the tuner unit, created from the component bundle beside it, and opens the
-// panel bound to it exactly as lumo-tuner does, so the panel, its interface
-// file and artwork are the same. The host's control ports are mirrored onto the
-// private unit's parameters: port_event sets them (the panel hears it through
-// its own listener), and a listener of the UI's own sends the panel's changes
-// back through write_function. The plug-in's capture blocks arrive as atom
-// chunks on its notify port, asked for while the UI is open; each complete
-// block goes to the panel as the private unit's capture link hands blocks on.
-// Everything runs in the host's idle calls.
+// The panel inside an LV2 host's window. The UI opens the panel from the
+// panel bundle in the component bundle beside it, as lumo-tuner does, so the
+// panel, its interface file and artwork are the same; but the panel is bound
+// to a PortTunerLink instead of a unit: port_event reaches the panel through
+// it, and the panel's changes leave through write_function. The plug-in's
+// capture blocks arrive as atom chunks on its notify port, asked for while the
+// UI is open; each complete block goes to the panel through the link.
+// Everything runs in the host's calls, on the host's UI thread, inside the
+// instance's own main context, which the entry points bind (UiEntry.cpp): the
+// main run loop, the main thread and the clock are the instance's.
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -17,9 +17,9 @@
 #include <string>
 
 #include "CaptureChunks.h"
-#include "TunerSession.h"
+#include "PanelHost.h"
+#include "PortTunerLink.h"
 #include "appkit/ScreenWindow.h"
-#include "audiounit/AUListener.h"
 
 struct xcb_connection_t;
 
@@ -35,38 +35,31 @@ public:
         LV2UI_Controller controller = nullptr;
         const LV2_URID_Map* map = nullptr;  // without it, no capture blocks
     };
-    // [main thread] nullptr, with the reason in `error`, when the panel cannot
-    // be opened or another instance of this UI is open in the process.
+    // [UI thread] nullptr, with the reason in `error`, when the panel cannot be opened.
     static std::unique_ptr<TunerUI> open(const std::string& bundlePath, const HostOffer& host, std::string* error);
     ~TunerUI();
     TunerUI(const TunerUI&) = delete;
     TunerUI& operator=(const TunerUI&) = delete;
 
     uint32_t windowId() const { return mHolder != 0 ? mHolder : mWindow->windowId(); }
-    // [main thread] a control port's value from the host
+    // [UI thread] a control port's value from the host
     void portEvent(uint32_t port, float value);
-    // [main thread] an atom from the plug-in (format atom:eventTransfer)
+    // [UI thread] an atom from the plug-in (format atom:eventTransfer)
     void atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size);
     uint32_t eventTransfer() const { return mCaptureUrids.eventTransfer; }
-    // [main thread] one run-loop pass and the window's events; nonzero: close
+    // [UI thread] one pass of the instance's run loop and the window's events; nonzero: close
     int idle();
 
 private:
     explicit TunerUI(const HostOffer& host);
-    static void onParameter(void* self, void* object, const AudioUnitParameter* parameter, Float32 value);
     // CaptureOn or CaptureOff to the plug-in's control port.
     void askForCapture(bool on);
-    // A complete capture block arrived from the plug-in: to the panel through
-    // the private unit's capture link, as the unit would hand it on.
-    void captureBlockArrived(const float* samples, uint32_t frameCount);
 
     HostOffer mHost;
-    std::unique_ptr<host::TunerSession> mSession;
+    std::unique_ptr<host::PanelHost> mPanel;
+    // Owned by the panel, which lives as long as mPanel.
+    PortTunerLink* mLink = nullptr;
     std::unique_ptr<ScreenWindow> mWindow;
-    AUParameterListenerRef mListener = nullptr;
-    // What the host last holds on each parameter port: a change heard from the
-    // panel goes out only when it differs, so the host's own writes do not echo.
-    std::array<float, 4> mHostValues{};
     bool mClosed = false;
     CaptureUrids mCaptureUrids;
     bool mMapped = false;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "TunerUI.h"
+#include "foundation/MainContext.h"
 
 namespace lumo::lv2 {
 namespace {
@@ -25,6 +26,15 @@ double offeredSampleRate(const LV2_Options_Option* options, const LV2_URID_Map* 
             return *static_cast<const float*>(o->value);
     return fallback;
 }
+
+// One instance of the UI: the panel and the main context it lives in (its run
+// loop, its clock). Each call from the host binds the context, so the calling
+// thread is the panel's main thread for that call; nothing of the host's (its
+// main thread, its toolkit's loop) and nothing of another instance is taken.
+struct Instance {
+    MainContext context;  // first: it outlives the panel
+    std::unique_ptr<TunerUI> ui;
+};
 
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundlePath, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
@@ -44,25 +54,39 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     offer.sampleRate = offeredSampleRate(options, map, offer.sampleRate);
     offer.map = map;
     std::string error;
-    std::unique_ptr<TunerUI> ui = TunerUI::open(bundlePath, offer, &error);
-    if (!ui) {
+    auto instance = std::make_unique<Instance>();
+    {
+        MainContext::Binding bound(instance->context);
+        instance->ui = TunerUI::open(bundlePath, offer, &error);
+    }
+    if (!instance->ui) {
         std::fprintf(stderr, "Lumo Strobe Tuner: %s\n", error.c_str());
         return nullptr;
     }
-    *widget = reinterpret_cast<LV2UI_Widget>(uintptr_t(ui->windowId()));
-    return ui.release();
+    *widget = reinterpret_cast<LV2UI_Widget>(uintptr_t(instance->ui->windowId()));
+    return instance.release();
 }
 
-void cleanup(LV2UI_Handle h) { delete static_cast<TunerUI*>(h); }
+void cleanup(LV2UI_Handle h) {
+    std::unique_ptr<Instance> instance(static_cast<Instance*>(h));
+    MainContext::Binding bound(instance->context);
+    instance->ui.reset();
+}
 
 void portEvent(LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
-    TunerUI* ui = static_cast<TunerUI*>(h);
+    Instance& instance = *static_cast<Instance*>(h);
+    MainContext::Binding bound(instance.context);
+    TunerUI* ui = instance.ui.get();
     if (format == 0 && size == sizeof(float)) ui->portEvent(port, *static_cast<const float*>(buffer));
     else if (format != 0 && format == ui->eventTransfer())
         ui->atomEvent(port, static_cast<const LV2_Atom*>(buffer), size);
 }
 
-int idle(LV2UI_Handle h) { return static_cast<TunerUI*>(h)->idle(); }
+int idle(LV2UI_Handle h) {
+    Instance& instance = *static_cast<Instance*>(h);
+    MainContext::Binding bound(instance.context);
+    return instance.ui->idle();
+}
 const LV2UI_Idle_Interface kIdle = {idle};
 
 const void* extensionData(const char* uri) {

@@ -13,6 +13,8 @@ if grep -qi "warn" <<<"$report"; then echo "$report"; fail "lv2_validate warned"
 # The shared object shows the host its entry point and nothing else.
 exported=$(nm -D --defined-only "$bundle/LumoStrobeTuner.so" | awk '{print $3}' | sort | tr '\n' ' ')
 [ "$exported" = "lv2_descriptor " ] || fail "the bundle exports: $exported"
+ui_exported=$(nm -D --defined-only "$folder/LumoStrobeTunerUI.lv2/LumoStrobeTunerUI.so" | awk '{print $3}' | sort | tr '\n' ' ')
+[ "$ui_exported" = "lv2ui_descriptor " ] || fail "the UI's bundle exports: $ui_exported"
 
 export LV2_PATH=$folder
 listed=$(lv2ls)

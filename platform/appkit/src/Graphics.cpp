@@ -4,9 +4,10 @@
 #include <cstdio>
 
 namespace {
-// [main thread]: the focus stack is only touched while drawing.
+// The drawing thread's: each main thread (the process's, or a bound
+// MainContext's) draws its own windows.
 std::vector<NSGraphicsContext*>& focusStack() {
-    static std::vector<NSGraphicsContext*> stack;
+    thread_local std::vector<NSGraphicsContext*> stack;
     return stack;
 }
 

@@ -7,9 +7,9 @@
 #include <memory>
 
 namespace {
-// [main thread]: images that have the focus, innermost last.
+// The drawing thread's images that have the focus, innermost last.
 std::vector<std::pair<const NSImage*, std::unique_ptr<NSGraphicsContext::Scope>>>& imageFocus() {
-    static std::vector<std::pair<const NSImage*, std::unique_ptr<NSGraphicsContext::Scope>>> stack;
+    thread_local std::vector<std::pair<const NSImage*, std::unique_ptr<NSGraphicsContext::Scope>>> stack;
     return stack;
 }
 

@@ -1,13 +1,19 @@
 #include "foundation/Clock.h"
 
-#include <atomic>
+#include "MainContextState.h"
+
 #include <time.h>
 
 namespace {
-// relaxed throughout: the clock publishes no other data; readers need only a
-// value that is whole and recent.
-std::atomic<bool> gVirtual{false};
-std::atomic<double> gVirtualNow{0.0};
+using foundation_internal::ClockState;
+
+ClockState gProcessClock;
+
+// The clock of the context bound on the calling thread, else the process's.
+ClockState& currentClock() {
+    MainContext::Impl* bound = foundation_internal::boundContext();
+    return bound != nullptr ? bound->clock : gProcessClock;
+}
 
 double monotonicSeconds() {
     timespec ts;
@@ -20,30 +26,34 @@ namespace Clock {
 
 // [any thread], the render thread included; no lock
 double now() {
-    return gVirtual.load(std::memory_order_relaxed) ? gVirtualNow.load(std::memory_order_relaxed)
-                                                     : monotonicSeconds();
+    const ClockState& c = currentClock();
+    return c.isVirtual.load(std::memory_order_relaxed) ? c.virtualNow.load(std::memory_order_relaxed)
+                                                       : monotonicSeconds();
 }
 
 // host's main thread, before work starts
 void useVirtual(double start) {
-    gVirtualNow.store(start, std::memory_order_relaxed);
-    gVirtual.store(true, std::memory_order_relaxed);
+    ClockState& c = currentClock();
+    c.virtualNow.store(start, std::memory_order_relaxed);
+    c.isVirtual.store(true, std::memory_order_relaxed);
 }
 
-void useWall() { gVirtual.store(false, std::memory_order_relaxed); }
+void useWall() { currentClock().isVirtual.store(false, std::memory_order_relaxed); }
 
-bool isVirtual() { return gVirtual.load(std::memory_order_relaxed); }
+bool isVirtual() { return currentClock().isVirtual.load(std::memory_order_relaxed); }
 
 void advance(double seconds) {
-    if (!gVirtual.load(std::memory_order_relaxed)) return;
-    double cur = gVirtualNow.load(std::memory_order_relaxed);
-    while (!gVirtualNow.compare_exchange_weak(cur, cur + seconds, std::memory_order_relaxed)) {
+    ClockState& c = currentClock();
+    if (!c.isVirtual.load(std::memory_order_relaxed)) return;
+    double cur = c.virtualNow.load(std::memory_order_relaxed);
+    while (!c.virtualNow.compare_exchange_weak(cur, cur + seconds, std::memory_order_relaxed)) {
     }
 }
 
 void set(double seconds) {
-    if (!gVirtual.load(std::memory_order_relaxed)) return;
-    gVirtualNow.store(seconds, std::memory_order_relaxed);
+    ClockState& c = currentClock();
+    if (!c.isVirtual.load(std::memory_order_relaxed)) return;
+    c.virtualNow.store(seconds, std::memory_order_relaxed);
 }
 
 }  // namespace Clock

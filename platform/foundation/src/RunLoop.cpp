@@ -1,5 +1,6 @@
 #include "foundation/RunLoop.h"
 
+#include "MainContextState.h"
 #include "foundation/Clock.h"
 
 #include <algorithm>
@@ -19,12 +20,25 @@ const NSString* const NSModalPanelRunLoopMode = NSStringLiteral("NSModalPanelRun
 const NSString* const NSEventTrackingRunLoopMode = NSStringLiteral("NSEventTrackingRunLoopMode");
 const NSString* const NSConnectionReplyMode = NSStringLiteral("NSConnectionReplyMode");
 
-namespace {
+namespace foundation_internal {
 
-pid_t currentTid() {
+pid_t currentThreadId() {
     thread_local const pid_t tid = ::gettid();
     return tid;
 }
+
+namespace {
+thread_local MainContext::Impl* tBound = nullptr;
+}
+
+MainContext::Impl* boundContext() { return tBound; }
+
+}  // namespace foundation_internal
+
+namespace {
+
+using foundation_internal::boundContext;
+pid_t currentTid() { return foundation_internal::currentThreadId(); }
 
 // The initial thread (its id is the process id) is the main thread until a host
 // names another. relaxed: set before the threads that ask are started, or by
@@ -117,6 +131,7 @@ public:
 
 struct NSRunLoop::Impl {
     bool isMain = false;
+    const MainContext::Impl* context = nullptr;  // a context's main loop: owned by whoever has it bound
     pid_t owner = 0;
     int wakeFd = -1;
 
@@ -142,6 +157,7 @@ struct NSRunLoop::Impl {
     ~Impl();
 
     bool ownedByCurrentThread() const {
+        if (context != nullptr) return boundContext() == context;
         return isMain ? currentTid() == gMainTid.load(std::memory_order_relaxed) : currentTid() == owner;
     }
 
@@ -360,11 +376,13 @@ NSRunLoop::NSRunLoop() : mImpl(new Impl()) {}
 NSRunLoop::~NSRunLoop() { delete mImpl; }
 
 NSRunLoop* NSRunLoop::currentRunLoop() {
+    if (const MainContext::Impl* bound = boundContext()) return bound->loop;
     if (currentTid() == gMainTid.load(std::memory_order_relaxed)) return mainRunLoop();
     return Impl::threadLoop();
 }
 
 NSRunLoop* NSRunLoop::mainRunLoop() {
+    if (const MainContext::Impl* bound = boundContext()) return bound->loop;
     // Never destroyed: other threads may post to it while the process exits.
     static NSRunLoop* const loop = [] {
         auto* l = new NSRunLoop();
@@ -374,9 +392,15 @@ NSRunLoop* NSRunLoop::mainRunLoop() {
     return loop;
 }
 
-void NSRunLoop::makeCurrentThreadMain() { gMainTid.store(currentTid(), std::memory_order_relaxed); }
+// Inside a binding the calling thread already is the context's main thread; the
+// process's stays the host's.
+void NSRunLoop::makeCurrentThreadMain() {
+    if (boundContext() == nullptr) gMainTid.store(currentTid(), std::memory_order_relaxed);
+}
 
-bool NSRunLoop::isMainThread() { return currentTid() == gMainTid.load(std::memory_order_relaxed); }
+bool NSRunLoop::isMainThread() {
+    return boundContext() != nullptr || currentTid() == gMainTid.load(std::memory_order_relaxed);
+}
 
 bool NSRunLoop::isCurrent() const { return mImpl->ownedByCurrentThread(); }
 
@@ -519,3 +543,40 @@ void NSRunLoop::stop() {
 double NSRunLoop::nextTimerDate(RunLoopMode mode) const { return mImpl->nextTimerDate(modeName(mode)); }
 
 const char* NSRunLoop::className() const { return "NSRunLoop"; }
+
+MainContext::MainContext() : mImpl(new Impl()) {
+    mImpl->loop = new NSRunLoop();
+    mImpl->loop->mImpl->context = mImpl;
+}
+
+MainContext::~MainContext() {
+    // Bound while its loop goes: what the loop's items release may still ask
+    // for the main loop or the clock.
+    {
+        Binding binding(*this);
+        delete mImpl->loop;
+        mImpl->loop = nullptr;
+    }
+    delete mImpl;
+}
+
+NSRunLoop* MainContext::runLoop() const { return mImpl->loop; }
+
+MainContext::Binding::Binding(MainContext& context)
+    : mContext(context), mPrevious(foundation_internal::tBound), mOutermost(true) {
+    const pid_t self = currentTid();
+    pid_t holder = 0;
+    if (!context.mImpl->boundTo.compare_exchange_strong(holder, self, std::memory_order_acq_rel)) {
+        if (holder != self)
+            throw NSException("NSInternalInconsistencyException", "a main context is bound on another thread");
+        mOutermost = false;
+    }
+    foundation_internal::tBound = context.mImpl;
+    mPool.emplace();
+}
+
+MainContext::Binding::~Binding() {
+    mPool.reset();  // drained while bound: releasing may reach for the main loop
+    foundation_internal::tBound = mPrevious;
+    if (mOutermost) mContext.mImpl->boundTo.store(0, std::memory_order_release);
+}

@@ -72,6 +72,13 @@ private:
     std::unique_ptr<Impl> mImpl;
 };
 
+// xcb_connect, one call at a time in the process: libXau's lookup of the
+// authority file inside it keeps a static buffer, so two of our windows
+// connecting from two threads at once would race in it. `display` nullptr:
+// $DISPLAY. [any thread]
+struct xcb_connection_t;
+xcb_connection_t* connectToDisplay(const char* display, int* screenNumber);
+
 // The first PNG picture in an .icns file (as the component's icon is made);
 // nullptr when the file has none or cannot be read.
 Ref<NSImage> imageFromICNSFile(const std::string& path);

@@ -4,14 +4,23 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+
+#include "appkit/ScreenWindow.h"
+
+xcb_connection_t* connectToDisplay(const char* display, int* screenNumber) {
+    static std::mutex connecting;
+    std::lock_guard lock(connecting);
+    return xcb_connect(display, screenNumber);
+}
 
 namespace appkit_internal::x11 {
 
 Connection::Connection(const std::string& display) {
     const char* name = display.empty() ? nullptr : display.c_str();
     int screenNumber = 0;
-    mXcb = xcb_connect(name, &screenNumber);
+    mXcb = connectToDisplay(name, &screenNumber);
     if (xcb_connection_has_error(mXcb)) {
         xcb_disconnect(mXcb);
         mXcb = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
-// One source of seconds for the whole process. Live, it is the wall clock
+// One source of seconds for the whole process (and one for each MainContext,
+// on the thread that has it bound). Live, it is the wall clock
 // (monotonic). When a host analyses a file it switches to a virtual clock and
 // advances it with audio time, so timeouts behave as live but run faster than
 // real time and deterministically. Only differences matter.

@@ -24,7 +24,8 @@ public:
     static NSRunLoop* currentRunLoop();
     // The main thread's loop. The main thread is the process's initial thread,
     // unless a host names another with makeCurrentThreadMain(); any thread may ask
-    // for this loop (to post to it) without becoming the main thread.
+    // for this loop (to post to it) without becoming the main thread. On a
+    // thread with a MainContext bound, all three answer for the context.
     static NSRunLoop* mainRunLoop();
     static void makeCurrentThreadMain();  // before other threads use the main loop
     static bool isMainThread();
@@ -95,6 +96,7 @@ public:
 
     struct Impl;
 private:
+    friend class MainContext;
     NSRunLoop();
     ~NSRunLoop() override;
     Impl* mImpl;

@@ -1,0 +1,318 @@
+// Two instances of the panel's LV2 UI in one process, as a host with two
+// tuners on two tracks has them: a small X11 host of the test's own loads the
+// UI's shared object, gives each instance a window of its own (ui:parent) on
+// an Xvfb of the test's own, drives them through the idle interface and sends
+// each different port events. Each panel draws its own transposition (pixel
+// for pixel as lumo-tuner's offscreen panel does), sends only its own panel
+// actions through its own write function, and one keeps working after the
+// other is cleaned up. The same on two host threads, one per instance.
+#include "Subprocess.h"
+#include "TestFiles.h"
+#include "TunerPorts.h"
+#include "Xvfb.h"
+
+#include <gtest/gtest.h>
+#include <lv2/ui/ui.h>
+
+#include <X11/keysym.h>
+#include <atomic>
+#include <cairo.h>
+#include <chrono>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+using namespace lumo::lv2;
+
+constexpr const char* kUiUri = "urn:lumo:strobe-tuner#ui";
+constexpr int kPanelWidth = 720, kPanelHeight = 420;
+// The transposition pop-up's title, in the panel's pixels from the top left.
+constexpr int kPopUpX = 506, kPopUpY = 366, kPopUpWidth = 198, kPopUpHeight = 30;
+// Inside the reference field, from the top left.
+constexpr int kReferenceFieldX = 55, kReferenceFieldY = 380;
+
+// The offscreen panel's pixels (0xRRGGBB, rows from the top) at transposition t.
+std::vector<uint32_t> offscreenPicture(const hosttest::TempFolder& folder, int transpose) {
+    const std::string silence = folder.file("silence.wav");
+    if (!hosttest::exists(silence))
+        hosttest::writeTone(silence, 48000, 0.3, [](double) { return 440.0; }, [](double) { return 0.0; });
+    const std::string shots = folder.file("t" + std::to_string(transpose + 20));
+    const hosttest::RunResult run =
+        hosttest::runTuner({"analyze", "--transpose", std::to_string(transpose), "--png", shots, silence});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> names = hosttest::listFolder(shots);
+    if (names.empty()) return {};
+    cairo_surface_t* png = cairo_image_surface_create_from_png((shots + "/" + names.back()).c_str());
+    std::vector<uint32_t> pixels;
+    if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(png) == kPanelWidth &&
+        cairo_image_surface_get_height(png) == kPanelHeight) {
+        cairo_surface_flush(png);
+        const unsigned char* data = cairo_image_surface_get_data(png);
+        const int stride = cairo_image_surface_get_stride(png);
+        for (int y = 0; y < kPanelHeight; ++y)
+            for (int x = 0; x < kPanelWidth; ++x)
+                pixels.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff);
+    }
+    cairo_surface_destroy(png);
+    return pixels;
+}
+
+// The UI's shared object, opened as a host opens it.
+class UiLibrary {
+public:
+    UiLibrary() {
+        mHandle = dlopen(LUMO_LV2_UI_BINARY, RTLD_NOW | RTLD_LOCAL);
+        if (mHandle == nullptr) return;
+        auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(mHandle, "lv2ui_descriptor"));
+        for (uint32_t i = 0; entry != nullptr && entry(i) != nullptr; ++i)
+            if (std::string(entry(i)->URI) == kUiUri) mDescriptor = entry(i);
+        if (mDescriptor != nullptr)
+            mIdle = static_cast<const LV2UI_Idle_Interface*>(mDescriptor->extension_data(LV2_UI__idleInterface));
+    }
+    ~UiLibrary() {
+        if (mHandle != nullptr) dlclose(mHandle);
+    }
+    const LV2UI_Descriptor* descriptor() const { return mDescriptor; }
+    const LV2UI_Idle_Interface* idle() const { return mIdle; }
+
+private:
+    void* mHandle = nullptr;
+    const LV2UI_Descriptor* mDescriptor = nullptr;
+    const LV2UI_Idle_Interface* mIdle = nullptr;
+};
+
+struct Write {
+    uint32_t port;
+    float value;
+};
+
+// One plug-in instance's side of the host: its window, the UI instance in it,
+// and what the UI wrote to the plug-in's ports.
+class HostedPanel {
+public:
+    HostedPanel(const UiLibrary& library, xcb_connection_t* x, xcb_window_t parent) : mLibrary(library), mX(x) {
+        mParent = parent;
+        const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(uintptr_t(parent))};
+        mResize.handle = this;
+        mResize.ui_resize = [](LV2UI_Feature_Handle self, int width, int height) {
+            static_cast<HostedPanel*>(self)->mSize = {width, height};
+            return 0;
+        };
+        const LV2_Feature resizeFeature{LV2_UI__resize, &mResize};
+        const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
+        const LV2_Feature* features[] = {&parentFeature, &resizeFeature, &idleFeature, nullptr};
+        LV2UI_Widget widget = nullptr;
+        mHandle = library.descriptor()->instantiate(library.descriptor(), kMonoUri, LUMO_LV2_UI_BUNDLE, &HostedPanel::write,
+                                                    this, &widget, features);
+        mWidget = xcb_window_t(reinterpret_cast<uintptr_t>(widget));
+    }
+    ~HostedPanel() { cleanup(); }
+    void cleanup() {
+        if (mHandle != nullptr) mLibrary.descriptor()->cleanup(mHandle);
+        mHandle = nullptr;
+    }
+
+    bool open() const { return mHandle != nullptr && mWidget != 0; }
+    std::pair<int, int> size() const { return mSize; }
+    xcb_window_t widget() const { return mWidget; }
+    const std::vector<Write>& writes() const { return mWrites; }
+
+    void portEvent(uint32_t port, float value) {
+        mLibrary.descriptor()->port_event(mHandle, port, sizeof value, 0, &value);
+    }
+    int idle() { return mLibrary.idle()->idle(mHandle); }
+
+    // The panel's pixels as the X server shows them in the host's window.
+    std::vector<uint32_t> region(int x, int y, int width, int height) const {
+        std::vector<uint32_t> pixels;
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            mX, xcb_get_image(mX, XCB_IMAGE_FORMAT_Z_PIXMAP, mWidget, int16_t(x), int16_t(y), uint16_t(width),
+                              uint16_t(height), ~0u),
+            nullptr);
+        if (image == nullptr) return pixels;
+        if (xcb_get_image_data_length(image) == width * height * 4) {
+            const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+            for (int i = 0; i < width * height; ++i) pixels.push_back(data[i] & 0xffffff);
+        }
+        free(image);
+        return pixels;
+    }
+    // The windows in a host's window.
+    static int childrenOf(xcb_connection_t* x, xcb_window_t window) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, xcb_query_tree(x, window), nullptr);
+        const int n = tree != nullptr ? xcb_query_tree_children_length(tree) : -1;
+        free(tree);
+        return n;
+    }
+    int childrenOfParent() const { return childrenOf(mX, mParent); }
+
+private:
+    static void write(LV2UI_Controller self, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer) {
+        if (protocol == 0 && size == sizeof(float))
+            static_cast<HostedPanel*>(self)->mWrites.push_back({port, *static_cast<const float*>(buffer)});
+    }
+
+    const UiLibrary& mLibrary;
+    xcb_connection_t* mX;
+    xcb_window_t mParent = 0;
+    LV2UI_Resize mResize{};
+    LV2UI_Handle mHandle = nullptr;
+    xcb_window_t mWidget = 0;
+    std::pair<int, int> mSize{0, 0};
+    std::vector<Write> mWrites;
+};
+
+std::vector<uint32_t> crop(const std::vector<uint32_t>& panel, int x, int y, int width, int height) {
+    std::vector<uint32_t> out;
+    if (panel.size() != size_t(kPanelWidth) * kPanelHeight) return out;
+    for (int row = y; row < y + height; ++row)
+        for (int column = x; column < x + width; ++column) out.push_back(panel[size_t(row) * kPanelWidth + column]);
+    return out;
+}
+
+class TwoPanels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb.started());
+        // The UI, like any X client of the host's, finds the display here.
+        setenv("DISPLAY", xvfb.display().c_str(), 1);
+        ASSERT_NE(library.descriptor(), nullptr) << dlerror();
+        ASSERT_NE(library.idle(), nullptr);
+        x = xcb_connect(xvfb.display().c_str(), nullptr);
+        ASSERT_EQ(xcb_connection_has_error(x), 0);
+        screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+        for (int i = 0; i < 2; ++i) {
+            parents[i] = xcb_generate_id(x);
+            xcb_create_window(x, XCB_COPY_FROM_PARENT, parents[i], screen->root, int16_t(20 + 780 * i), 20, 760, 460, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+            xcb_map_window(x, parents[i]);
+        }
+        xcb_flush(x);
+        popUpAt[0] = crop(offscreenPicture(folder, 3), kPopUpX, kPopUpY, kPopUpWidth, kPopUpHeight);
+        popUpAt[1] = crop(offscreenPicture(folder, -2), kPopUpX, kPopUpY, kPopUpWidth, kPopUpHeight);
+        ASSERT_FALSE(popUpAt[0].empty());
+        ASSERT_NE(popUpAt[0], popUpAt[1]) << "the two transpositions' pictures must tell them apart";
+    }
+    void TearDown() override {
+        if (x != nullptr) xcb_disconnect(x);
+    }
+
+    // Idle calls to every open panel, as a host's UI loop makes them, until
+    // `done` or (by default) five seconds.
+    template <class Done>
+    bool idleUntil(const std::vector<HostedPanel*>& panels, Done done, int passes = 500) {
+        for (int pass = 0; pass < passes; ++pass) {
+            for (HostedPanel* p : panels) EXPECT_EQ(p->idle(), 0);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    bool showsPopUp(const HostedPanel& panel, const std::vector<uint32_t>& expected) {
+        return panel.region(kPopUpX, kPopUpY, kPopUpWidth, kPopUpHeight) == expected;
+    }
+    void fake(uint8_t type, uint8_t detail, int16_t rootX = 0, int16_t rootY = 0) {
+        xcb_test_fake_input(x, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? screen->root : XCB_NONE,
+                            rootX, rootY, 0);
+        xcb_flush(x);
+    }
+    void type(const std::vector<xcb_keysym_t>& keys) {
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(x);
+        for (xcb_keysym_t sym : keys) {
+            xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym);
+            ASSERT_NE(codes, nullptr);
+            fake(XCB_KEY_PRESS, codes[0]);
+            fake(XCB_KEY_RELEASE, codes[0]);
+            free(codes);
+        }
+        xcb_key_symbols_free(symbols);
+    }
+    void clickAt(xcb_window_t window, int px, int py) {
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            x, xcb_translate_coordinates(x, window, screen->root, int16_t(px), int16_t(py)), nullptr);
+        ASSERT_NE(at, nullptr);
+        fake(XCB_MOTION_NOTIFY, 0, at->dst_x, at->dst_y);
+        free(at);
+        fake(XCB_BUTTON_PRESS, 1);
+        fake(XCB_BUTTON_RELEASE, 1);
+    }
+
+    hosttest::TempFolder folder;
+    livetest::Xvfb xvfb;
+    UiLibrary library;
+    xcb_connection_t* x = nullptr;
+    xcb_screen_t* screen = nullptr;
+    xcb_window_t parents[2] = {0, 0};
+    std::vector<uint32_t> popUpAt[2];  // transposition 3, -2
+};
+
+TEST_F(TwoPanels, EachShowsItsOwnParametersAndOneOutlivesTheOther) {
+    auto first = std::make_unique<HostedPanel>(library, x, parents[0]);
+    HostedPanel second(library, x, parents[1]);
+    ASSERT_TRUE(first->open());
+    ASSERT_TRUE(second.open());
+    EXPECT_NE(first->widget(), second.widget());
+    EXPECT_EQ(first->size(), std::make_pair(kPanelWidth, kPanelHeight));
+    EXPECT_EQ(second.size(), std::make_pair(kPanelWidth, kPanelHeight));
+
+    first->portEvent(kPortTranspose, 3);
+    second.portEvent(kPortTranspose, -2);
+    EXPECT_TRUE(idleUntil({first.get(), &second},
+                          [&] { return showsPopUp(*first, popUpAt[0]) && showsPopUp(second, popUpAt[1]); }))
+        << "each panel shows the transposition its host sent it";
+    // The host's own values do not come back as writes.
+    EXPECT_TRUE(first->writes().empty());
+    EXPECT_TRUE(second.writes().empty());
+
+    // A reference typed into the first panel reaches the first host port only.
+    clickAt(first->widget(), kReferenceFieldX, kReferenceFieldY);
+    idleUntil({first.get(), &second}, [] { return false; }, 30);  // the field takes focus
+    type({XK_4, XK_4, XK_5, XK_Return});
+    EXPECT_TRUE(idleUntil({first.get(), &second}, [&] {
+        for (const Write& w : first->writes())
+            if (w.port == kPortReference && w.value == 445.0f) return true;
+        return false;
+    }));
+    EXPECT_TRUE(second.writes().empty());
+
+    // The first instance goes, its windows with it; the second keeps drawing
+    // what it is sent.
+    first.reset();
+    EXPECT_EQ(second.childrenOfParent(), 1);
+    EXPECT_EQ(HostedPanel::childrenOf(x, parents[0]), 0);
+    second.portEvent(kPortTranspose, 3);
+    EXPECT_TRUE(idleUntil({&second}, [&] { return showsPopUp(second, popUpAt[0]); }));
+    EXPECT_TRUE(second.writes().empty());
+}
+
+// Each instance driven by a host thread of its own, at the same time, from
+// instantiation to cleanup (and, under ThreadSanitizer, without a race).
+TEST_F(TwoPanels, OnTwoHostThreadsAtOnceEachShowsItsOwn) {
+    std::atomic<int> ready{0};
+    bool shown[2] = {false, false};
+    auto host = [&](int i) {
+        HostedPanel panel(library, x, parents[i]);
+        ready.fetch_add(1);
+        if (!panel.open()) return;
+        while (ready.load() < 2) std::this_thread::yield();
+        panel.portEvent(kPortTranspose, i == 0 ? 3 : -2);
+        shown[i] = idleUntil({&panel}, [&] { return showsPopUp(panel, popUpAt[i]); });
+        // More passes while the other thread runs its own.
+        for (int pass = 0; pass < 50; ++pass) panel.idle();
+        EXPECT_TRUE(panel.writes().empty());
+    };
+    std::thread a(host, 0), b(host, 1);
+    a.join();
+    b.join();
+    EXPECT_TRUE(shown[0]);
+    EXPECT_TRUE(shown[1]);
+}
+
+}  // namespace
