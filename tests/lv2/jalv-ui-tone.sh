@@ -51,9 +51,9 @@ else
   client=lumo-tone-$$
   naming=(-n "$client" -x)
 fi
-export XDG_RUNTIME_DIR=$work
-run_plugin_host stdbuf -oL "$jalv_ui" "${naming[@]}" 'urn:lumo:strobe-tuner#mono' </dev/null >"$work/jalv.out" \
-  2>"$work/jalv.log" &
+# Qt wants a runtime folder of its own.
+XDG_RUNTIME_DIR=$work run_plugin_host stdbuf -oL "$jalv_ui" "${naming[@]}" 'urn:lumo:strobe-tuner#mono' \
+  </dev/null >"$work/jalv.out" 2>"$work/jalv.log" &
 pids+=($!)
 poll 15 bash -c "jack_lsp | grep -q '^$client:in'" || fail "jalv did not register $client"
 size=$(identify -format '%wx%h' "$tone_picture")
@@ -65,7 +65,7 @@ jack-play "$work/tone.wav" >"$work/play.log" 2>&1 &
 play_pid=$!
 pids+=($play_pid)
 poll 10 bash -c "jack_lsp | grep -q '^jack-play-$play_pid:out_1'" || fail "jack-play did not start"
-jack_connect "jack-play-$play_pid:out_1" "$client:in" || fail "cannot connect the tone"
+poll 5 jack_connect "jack-play-$play_pid:out_1" "$client:in" || fail "cannot connect the tone"
 
 # The readout follows each block and a tone's blocks do not all read alike
 # (+19 or +20 at 445 Hz): the panel is watched until it shows A4 +19.
