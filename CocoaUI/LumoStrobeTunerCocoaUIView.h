@@ -21,7 +21,6 @@ class Tavi_StrobeView;
 class Tavi_TuningMeterView;
 namespace lumo::core {
 class PrecisePitchDetector;
-struct NoteDisplay;
 }
 class PanelBlockQueue;
 

@@ -7,5 +7,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 picture=${2:-$root/docs/lv2-panel-in-jalv.png}
 cmake --build "$build" -j 6 --target lumo_lv2 lumo-tuner >/dev/null
-SCREENSHOT=$picture bash "$root/tests/lv2/jalv-gtk-tone.sh" "$build/lv2-path" "$build/host/lumo-tuner"
+SCREENSHOT=$picture bash "$root/tests/lv2/jalv-ui-tone.sh" "$build/lv2-path" "$build/host/lumo-tuner"
 echo "saved $picture"

@@ -19,6 +19,7 @@ inline V2 load2(const double* p) {
     return v;
 }
 inline void store2(double* p, V2 v) { std::memcpy(p, &v, sizeof v); }
+inline V2 swapped(V2 v) { return V2{v[1], v[0]}; }
 
 template <class T>
 inline void butterfly(T& ar, T& ai, T& br, T& bi, T wr, T wi) {
@@ -74,16 +75,29 @@ Autocorrelation::Autocorrelation(uint32_t maximumLength, uint32_t maximumLag) {
     }
 }
 
-void Autocorrelation::fft(double* re, double* im, const double* stageSin, uint32_t needed) const {
-    const double* stageCos = mStageCos.data();
+namespace {
+
+// The half-size transform of the values `load(p, re, im)` gives for each
+// bit-reversed position p, into re and im; only the first `needed` outputs are
+// complete.
+template <class Load>
+void transform(uint32_t half, const double* stageCos, const double* stageSin, double* re, double* im, uint32_t needed,
+               Load load) {
+    const uint32_t mHalf = half;
     uint32_t span = 1;
-    if (mHalf >= 4) {
-        // The first two stages together, four values at a time in registers.
+    if (mHalf < 4) {
+        for (uint32_t p = 0; p < mHalf; ++p) load(p, re[p], im[p]);
+    } else {
+        // The first two stages together, four values at a time in registers,
+        // as they are loaded.
         const double w0r = stageCos[0], w0i = stageSin[0];
         const double w1r = stageCos[1], w1i = stageSin[1], w2r = stageCos[2], w2i = stageSin[2];
         for (uint32_t p = 0; p < mHalf; p += 4) {
-            double r0 = re[p], r1 = re[p + 1], r2 = re[p + 2], r3 = re[p + 3];
-            double i0 = im[p], i1 = im[p + 1], i2 = im[p + 2], i3 = im[p + 3];
+            double r0, r1, r2, r3, i0, i1, i2, i3;
+            load(p, r0, i0);
+            load(p + 1, r1, i1);
+            load(p + 2, r2, i2);
+            load(p + 3, r3, i3);
             butterfly(r0, i0, r1, i1, w0r, w0i);
             butterfly(r2, i2, r3, i3, w0r, w0i);
             butterfly(r0, i0, r2, i2, w1r, w1i);
@@ -153,68 +167,70 @@ void Autocorrelation::fft(double* re, double* im, const double* stageSin, uint32
     }
 }
 
+}  // namespace
+
 void Autocorrelation::compute(const double* x, uint32_t length, double* r, uint32_t lagCount) {
     length = std::min(length, mSize);
-    // Even samples in the real part, odd ones in the imaginary part, straight
-    // into bit-reversed order.
+    // Even samples in the real part, odd ones in the imaginary part, read in
+    // bit-reversed order.
     double* re = mRe.data();
     double* im = mIm.data();
     const uint32_t* reverse = mBitReverse.data();
-    const uint32_t pairs = length / 2;
-    uint32_t n = 0;
-    for (; n < pairs; ++n) {
-        re[reverse[n]] = x[2 * n];
-        im[reverse[n]] = x[2 * n + 1];
-    }
-    if (length & 1) {
-        re[reverse[n]] = x[2 * n];
-        im[reverse[n]] = 0.0;
-        ++n;
-    }
-    for (; n < mHalf; ++n) re[reverse[n]] = im[reverse[n]] = 0.0;
-    fft(re, im, mStageSin.data(), mHalf);
-    // Split into the spectrum X[k] of the real sequence, take |X[k]|^2 (real and
-    // even), and pack it back for a half-size inverse transform.
-    double* backRe = mBackRe.data();
-    double* backIm = mBackIm.data();
+    transform(mHalf, mStageCos.data(), mStageSin.data(), re, im, mHalf, [&](uint32_t p, double& outR, double& outI) {
+        const uint32_t e = 2 * reverse[p];
+        outR = e < length ? x[e] : 0.0;
+        outI = e + 1 < length ? x[e + 1] : 0.0;
+    });
+    // Split into the spectrum X[k] of the real sequence and take |X[k]|^2 (real
+    // and even).
+    double* power = mPower.data();
     const double z0r = re[0], z0i = im[0];
     // k = 0 and k = mHalf: X[0] = Zr + Zi, X[M] = Zr - Zi.
     const double p0 = (z0r + z0i) * (z0r + z0i);
     const double pM = (z0r - z0i) * (z0r - z0i);
-    mPower[0] = p0;
-    mPower[mHalf] = pM;
-    for (uint32_t k = 1; k <= mHalf / 2; ++k) {
-        const uint32_t j = mHalf - k;
-        const double ar = re[k], ai = im[k], br = re[j], bi = im[j];
-        // E = (Z[k] + conj Z[j]) / 2, O = (Z[k] - conj Z[j]) / 2i.
-        auto power = [&](double zkr, double zki, double zjr, double zji, uint32_t kk) {
-            const double er = 0.5 * (zkr + zjr), ei = 0.5 * (zki - zji);
-            const double orr = 0.5 * (zki + zji), oi = -0.5 * (zkr - zjr);
-            const double wr = mCos[kk], wi = mSin[kk];
-            const double xr = er + (orr * wr - oi * wi);
-            const double xi = ei + (orr * wi + oi * wr);
-            return xr * xr + xi * xi;
-        };
-        const double pk = power(ar, ai, br, bi, k);
-        const double pj = power(br, bi, ar, ai, j);
-        mPower[k] = pk;
-        mPower[j] = pj;
-        // Back: E' = (P[k] + P[M-k]) / 2, O' = (P[k] - P[M-k]) e^(2 pi i k / N) / 2,
-        // Z' = E' + i O'.
-        auto pack = [&](double pa, double pb, uint32_t kk, double& outR, double& outI) {
-            const double e = 0.5 * (pa + pb);
-            const double d = 0.5 * (pa - pb);
-            const double orr = d * mCos[kk], oi = -d * mSin[kk];  // d * conj(w)
-            outR = e - oi;
-            outI = orr;
-        };
-        pack(pk, pj, k, backRe[reverse[k]], backIm[reverse[k]]);
-        if (j != k) pack(pj, pk, j, backRe[reverse[j]], backIm[reverse[j]]);
+    power[0] = p0;
+    power[mHalf] = pM;
+    // E = (Z[k] + conj Z[j]) / 2, O = (Z[k] - conj Z[j]) / 2i, j = mHalf - k;
+    // for a pair of k and for the pair of their j.
+    auto split = [](auto zkr, auto zki, auto zjr, auto zji, auto wr, auto wi) {
+        const auto er = 0.5 * (zkr + zjr), ei = 0.5 * (zki - zji);
+        const auto orr = 0.5 * (zki + zji), oi = -0.5 * (zkr - zjr);
+        const auto xr = er + (orr * wr - oi * wi);
+        const auto xi = ei + (orr * wi + oi * wr);
+        return xr * xr + xi * xi;
+    };
+    uint32_t k = 1;
+    for (; k + 1 < mHalf / 2; k += 2) {
+        const uint32_t j = mHalf - k - 1;  // the lower of the pair's j
+        const V2 ar = load2(re + k), ai = load2(im + k), br = swapped(load2(re + j)), bi = swapped(load2(im + j));
+        store2(power + k, split(ar, ai, br, bi, load2(mCos.data() + k), load2(mSin.data() + k)));
+        store2(power + j, swapped(split(br, bi, ar, ai, swapped(load2(mCos.data() + j)), swapped(load2(mSin.data() + j)))));
     }
-    // k = 0: E' = (P0 + PM) / 2, O' = (P0 - PM) / 2.
-    backRe[0] = 0.5 * (p0 + pM);
-    backIm[0] = 0.5 * (p0 - pM);
-    fft(backRe, backIm, mStageSinInverse.data(), std::min(mHalf, (lagCount + 1) / 2));
+    for (; k <= mHalf / 2; ++k) {
+        const uint32_t j = mHalf - k;
+        power[k] = split(re[k], im[k], re[j], im[j], mCos[k], mSin[k]);
+        power[j] = split(re[j], im[j], re[k], im[k], mCos[j], mSin[j]);
+    }
+    // Back, packed for the half-size inverse transform: E' = (P[k] + P[M-k]) / 2,
+    // O' = (P[k] - P[M-k]) e^(2 pi i k / N) / 2, Z' = E' + i O'; at k = 0
+    // E' = (P0 + PM) / 2, O' = (P0 - PM) / 2.
+    double* backRe = mBackRe.data();
+    double* backIm = mBackIm.data();
+    transform(mHalf, mStageCos.data(), mStageSinInverse.data(), backRe, backIm, std::min(mHalf, (lagCount + 1) / 2),
+              [&](uint32_t p, double& outR, double& outI) {
+                  const uint32_t kk = reverse[p];
+                  if (kk == 0) {
+                      outR = 0.5 * (p0 + pM);
+                      outI = 0.5 * (p0 - pM);
+                      return;
+                  }
+                  const double pa = power[kk], pb = power[mHalf - kk];
+                  const double e = 0.5 * (pa + pb);
+                  const double d = 0.5 * (pa - pb);
+                  const double orr = d * mCos[kk], oi = -d * mSin[kk];  // d * conj(w)
+                  outR = e - oi;
+                  outI = orr;
+              });
     const double scale = 1.0 / double(mHalf);
     for (uint32_t t = 0; t < lagCount; ++t) {
         const uint32_t h = t / 2;

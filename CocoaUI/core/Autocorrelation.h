@@ -27,10 +27,6 @@ public:
     Value at(double lag) const;
 
 private:
-    // In place on a bit-reversed sequence of mHalf values; only the first
-    // `needed` outputs are complete.
-    void fft(double* re, double* im, const double* stageSin, uint32_t needed) const;
-
     uint32_t mSize = 0;  // real transform size, a power of two
     uint32_t mHalf = 0;  // complex transform size
     std::vector<double> mRe, mIm;          // forward transform

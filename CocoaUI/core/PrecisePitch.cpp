@@ -162,6 +162,8 @@ PrecisePitchDetector::PrecisePitchDetector(double sampleRateHz)
     mCoarseM.assign(mCoarseMaxLag + 2, 0.0);
     mCoarseN.assign(mCoarseMaxLag + 2, 0.0);
     mKeyMaxima.resize(mCoarseMaxLag / 2 + 2);
+    mFullZeros = mFull.length;
+    mDecimatedZeros = mDecimated.length;
 }
 
 void PrecisePitchDetector::reset() {
@@ -172,28 +174,36 @@ void PrecisePitchDetector::reset() {
         std::fill(b->store.begin(), b->store.end(), 0.0);
         b->start = 0;
     }
+    mFullZeros = mFull.length;
+    mDecimatedZeros = mDecimated.length;
 }
 
 namespace {
 
 // Non-finite samples as silence, the rest limited to +-kLargestSample; two at a
-// time, without branches.
-void clean(const float* in, double* out, uint32_t n) {
+// time, without branches. True when all are zero.
+bool clean(const float* in, double* out, uint32_t n) {
     using Mask = long long __attribute__((vector_size(16)));
-    const V2 lo = {-kLargestSample, -kLargestSample}, hi = {kLargestSample, kLargestSample};
+    const V2 lo = {-kLargestSample, -kLargestSample}, hi = {kLargestSample, kLargestSample}, zero = {0.0, 0.0};
     auto pick = [](Mask m, V2 a, V2 b) { return (V2)(((Mask)a & m) | ((Mask)b & ~m)); };
+    Mask nonzero = {0, 0};
     uint32_t i = 0;
     for (; i + 2 <= n; i += 2) {
         V2 v = {double(in[i]), double(in[i + 1])};
-        const Mask finite = (v - v) == V2{0.0, 0.0};
+        const Mask finite = (v - v) == zero;
         v = pick(v < lo, lo, v);
         v = pick(hi < v, hi, v);
-        store2(out + i, (V2)((Mask)v & finite));
+        v = (V2)((Mask)v & finite);
+        nonzero |= v != zero;
+        store2(out + i, v);
     }
+    bool silent = nonzero[0] == 0 && nonzero[1] == 0;
     for (; i < n; ++i) {
         const float s = in[i];
         out[i] = std::isfinite(s) ? std::clamp(double(s), -kLargestSample, kLargestSample) : 0.0;
+        silent = silent && out[i] == 0.0;
     }
+    return silent;
 }
 
 }  // namespace
@@ -214,8 +224,15 @@ void PrecisePitchDetector::append(const float* samples, uint32_t count) {
         const uint32_t n = std::min(mChunk, count - done);
         double* full = mFull.room(n);
         double* decimated = mDecimated.room(n / mDecimation + 1);
-        clean(samples + done, full, n);
+        const bool zerosIn = clean(samples + done, full, n);
         const int64_t chunkStart = int64_t(mTotal);
+        // From a zero state, zeros in give zeros out (a zero's sign never
+        // changes a later figure): the filter need not run.
+        const bool silent = zerosIn && mHighPass.z1 == 0.0 && mHighPass.z2 == 0.0;
+        mFullZeros = silent ? mFullZeros + n : 0;
+        // Windows from here on hold only zeros (before the stream, the
+        // history's zeros).
+        const int64_t zerosFrom = chunkStart + n - int64_t(std::min<uint64_t>(mFullZeros, uint64_t(INT64_MAX / 2)));
         // The filter in locals: stored through the object, its state would be
         // reloaded for every sample.
         Biquad highPass = mHighPass;
@@ -228,12 +245,16 @@ void PrecisePitchDetector::append(const float* samples, uint32_t count) {
             // Index in the chunk of the newest sample the next window holds.
             const int64_t newest = int64_t(mNextDecimated) + half - chunkStart;
             if (newest + kBehind < int64_t(i) || (i == n && newest < int64_t(i))) {
-                decimated[d++] = symmetricDot(tapData, full + (newest - 2 * int64_t(half)), taps);
+                const int64_t oldest = newest - 2 * int64_t(half);
+                const double v = silent && chunkStart + oldest >= zerosFrom ? 0.0 : symmetricDot(tapData, full + oldest, taps);
+                decimated[d++] = v;
+                mDecimatedZeros = v == 0.0 ? mDecimatedZeros + 1 : 0;
                 mNextDecimated += mDecimation;
                 continue;
             }
             if (i == n) break;
             const uint32_t stop = uint32_t(std::min<int64_t>(n, newest + kBehind + 1));
+            if (silent) i = stop;
             for (; i < stop; ++i) full[i] = highPass.run(full[i]);
         }
         mHighPass = highPass;
@@ -338,6 +359,8 @@ bool PrecisePitchDetector::coarseCandidates() {
     const double* y = mDecimated.end() - mCoarseLength;
     const uint32_t lags = mCoarseMaxLag + 2;
     mKeyMaximaCount = 0;
+    // All zeros: no energy.
+    if (mDecimatedZeros >= mCoarseLength) return false;
     double energy = 0.0;
     for (uint32_t j = 0; j < mCoarseLength; ++j) energy += y[j] * y[j];
     if (!(energy > kSilenceRms * kSilenceRms * mCoarseLength)) return false;

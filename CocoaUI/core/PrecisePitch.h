@@ -104,6 +104,9 @@ private:
     uint32_t mChunk = 0;  // input samples appended at a time
     uint64_t mTotal = 0;          // full-rate samples appended since reset
     uint64_t mNextDecimated = 0;  // full-rate position of the next decimated sample
+    // How many of the newest samples of each stream are known to be zero:
+    // digital silence costs no filtering and no search.
+    uint64_t mFullZeros = 0, mDecimatedZeros = 0;
 
     Buffer mFull;       // high-passed stream
     Buffer mDecimated;  // high-passed, low-passed, decimated stream

@@ -1,9 +1,10 @@
 #pragma once
 // The panel's way into the unit it shows: the four parameters and their
 // listener, the capture link that hands it capture blocks, and the sample
-// rate. The Audio Unit's implementation is AudioUnitTunerLink; the LV2 UI has
-// its own over ports, atoms and write_function. Parameters are named by the
-// unit's ids (kTunerParam_*). [main thread] unless a method says otherwise.
+// rate. The Audio Unit's implementation is AudioUnitTunerLink; the LV2 UI's is
+// PortTunerLink (lv2/ui), over ports, atoms and write_function. Parameters are
+// named by the unit's ids (kTunerParam_*). [main thread] unless a method says
+// otherwise.
 #include <cstdint>
 
 // The calls into the unit a link makes on its client's behalf, for reports.

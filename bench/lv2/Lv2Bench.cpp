@@ -2,6 +2,8 @@
 // mono plug-in, x42 Tuna and guitarix GxTuner, beside the copy-and-sum floor
 // over the same buffers. The host offers a worker thread (ours reads each
 // block there); a plug-in that is not installed is reported, not measured.
+// "lumo+ui" is ours with a UI taking the capture blocks on the notify port.
+#include "CaptureChunks.h"
 #include "CopyAndSum.h"
 #include "LilvRunner.h"
 #include "TunerPorts.h"
@@ -24,10 +26,12 @@ struct Peer {
     const char* name;
     const char* uri;
     const char* bundle;  // "" for LV2_PATH
+    bool uiListening = false;
 };
 
 const Peer kPeers[] = {
     {"lumo", lumo::lv2::kMonoUri, LUMO_LV2_BUNDLE},
+    {"lumo+ui", lumo::lv2::kMonoUri, LUMO_LV2_BUNDLE, true},
     {"tuna", "http://gareus.org/oss/lv2/tuna#one", ""},
     {"gxtuner", "http://guitarix.sourceforge.net/plugins/gxtuner#tuner", ""},
 };
@@ -101,6 +105,10 @@ void BM_LV2Run(benchmark::State& state) {
     if (inputs.size() != 1 || host->audioOutputs().size() != 1) {
         state.SkipWithError("not a mono plug-in");
         return;
+    }
+    if (peer.uiListening) {
+        const LV2_Atom_Object on = lumo::lv2::captureRequest(lumo::lv2::CaptureUrids(host->uridMap()), true);
+        host->sendEvent(host->port("control"), &on.atom);
     }
     host->activate();
     timeCalls(

@@ -1,10 +1,12 @@
 #include "TunerPlugin.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 
 #include "TunerTemperaments.h"
 #include "core/NumericCast.h"
@@ -122,19 +124,31 @@ void TunerPlugin::run(uint32_t frames) {
     closeNotify();
 }
 
-// [render thread] no locks, no allocation
+// [render thread] no locks, no allocation. Read through copies: some hosts'
+// sequences are only 4-byte aligned (jalv 1.6's), their events' 8-byte times too.
 void TunerPlugin::readRequests() {
     if (mControlIn == nullptr || !mMapped) return;
-    LV2_ATOM_SEQUENCE_FOREACH (mControlIn, event) {
-        if (!mCaptureUrids.isObject(event->body.type)) continue;
-        const auto* request = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
-        if (request->body.otype == mCaptureUrids.on) {
-            mUiListening = true;
-        } else if (request->body.otype == mCaptureUrids.off) {
-            mUiListening = false;
-            mSendCount = 0;
-            mSendOffset = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(mControlIn);
+    uint32_t size = 0;
+    std::memcpy(&size, bytes + offsetof(LV2_Atom, size), sizeof size);
+    const size_t end = sizeof(LV2_Atom) + size_t(size);
+    for (size_t at = sizeof(LV2_Atom_Sequence); at + sizeof(LV2_Atom_Event) <= end;) {
+        LV2_Atom atom;
+        std::memcpy(&atom, bytes + at + offsetof(LV2_Atom_Event, body), sizeof atom);
+        const size_t next = at + lv2_atom_pad_size(uint32_t(sizeof(LV2_Atom_Event)) + atom.size);
+        if (next > end) break;
+        if (mCaptureUrids.isObject(atom.type) && atom.size >= sizeof(LV2_Atom_Object_Body)) {
+            LV2_Atom_Object_Body object;
+            std::memcpy(&object, bytes + at + sizeof(LV2_Atom_Event), sizeof object);
+            if (object.otype == mCaptureUrids.on) {
+                mUiListening = true;
+            } else if (object.otype == mCaptureUrids.off) {
+                mUiListening = false;
+                mSendCount = 0;
+                mSendOffset = 0;
+            }
         }
+        at = next;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <chrono>
 #include <cmath>
@@ -40,6 +41,11 @@ struct LilvRunner::Impl {
     std::vector<std::vector<float>> buffers;
     std::vector<std::vector<uint64_t>> atoms;  // 8-byte aligned
     std::vector<uint32_t> atomCapacity;        // bytes offered on each output
+    uint32_t atomShift = 0;                    // 4: sequences only 4-byte aligned
+    LV2_Atom_Sequence* sequenceOf(size_t i) {
+        return reinterpret_cast<LV2_Atom_Sequence*>(reinterpret_cast<uint8_t*>(atoms[i].data()) + atomShift);
+    }
+    uint32_t atomBytes(size_t i) const { return uint32_t(atoms[i].size() * sizeof(uint64_t)) - 8; }
     LV2_URID sequenceType = 0;
     std::map<std::string, LV2_URID> uris;
     LV2_URID_Map map{this, &Impl::mapUri};
@@ -155,7 +161,7 @@ struct LilvRunner::Impl {
     void resetAtoms(bool inputs, bool outputs) {
         for (size_t i = 0; i < atoms.size(); ++i) {
             if (kinds[i] != Kind::Atom || (isInput[i] ? !inputs : !outputs)) continue;
-            auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(atoms[i].data());
+            auto* seq = sequenceOf(i);
             seq->atom.type = sequenceType;
             seq->atom.size = isInput[i] ? sizeof(LV2_Atom_Sequence_Body) : atomCapacity[i];
             seq->body.unit = 0;
@@ -244,7 +250,7 @@ LilvRunner::LilvRunner(const std::string& pluginUri, double sampleRateHz, uint32
                     bytes = uint32_t(lilv_node_as_int(size) + 7) & ~7u;
                 lilv_nodes_free(sizes);
             }
-            m.atoms[i].assign(bytes / sizeof(uint64_t), 0);
+            m.atoms[i].assign(bytes / sizeof(uint64_t) + 1, 0);  // room to be shifted
             m.atomCapacity[i] = bytes;
             data = m.atoms[i].data();
         }
@@ -321,31 +327,58 @@ void LilvRunner::sendEvent(uint32_t port, const LV2_Atom* atom) {
     Impl& m = *mImpl;
     if (port >= m.kinds.size() || m.kinds[port] != Kind::Atom || !m.isInput[port])
         throw std::runtime_error("port " + std::to_string(port) + " is no atom input");
-    auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(m.atoms[port].data());
+    auto* seq = m.sequenceOf(port);
     const uint32_t bytes = sizeof(LV2_Atom_Event) + atom->size;
     const uint32_t used = sizeof(LV2_Atom) + seq->atom.size;
-    if (used + bytes > m.atoms[port].size() * sizeof(uint64_t)) throw std::runtime_error("the event does not fit");
-    auto* event = reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<uint8_t*>(seq) + used);
-    event->time.frames = 0;
-    std::memcpy(&event->body, atom, sizeof(LV2_Atom) + atom->size);
+    if (used + bytes > m.atomBytes(port)) throw std::runtime_error("the event does not fit");
+    // Byte copies: the sequence may be only 4-byte aligned.
+    uint8_t* event = reinterpret_cast<uint8_t*>(seq) + used;
+    const int64_t frames = 0;
+    std::memcpy(event + offsetof(LV2_Atom_Event, time), &frames, sizeof frames);
+    std::memcpy(event + offsetof(LV2_Atom_Event, body), atom, sizeof(LV2_Atom) + atom->size);
     seq->atom.size += lv2_atom_pad_size(bytes);
+}
+
+size_t LilvRunner::forEachEvent(uint32_t port, const std::function<void(const LV2_Atom&)>& each) const {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(sequence(port));
+    const size_t end = sizeof(LV2_Atom) + reinterpret_cast<const LV2_Atom*>(bytes)->size;
+    size_t count = 0;
+    std::vector<uint64_t> copy;
+    for (size_t at = sizeof(LV2_Atom_Sequence); at + sizeof(LV2_Atom_Event) <= end; ++count) {
+        LV2_Atom header;
+        std::memcpy(&header, bytes + at + offsetof(LV2_Atom_Event, body), sizeof header);
+        if (at + sizeof(LV2_Atom_Event) + header.size > end) throw std::runtime_error("an event overruns its sequence");
+        copy.assign((sizeof header + header.size + 7) / 8, 0);
+        std::memcpy(copy.data(), bytes + at + offsetof(LV2_Atom_Event, body), sizeof header + header.size);
+        each(*reinterpret_cast<const LV2_Atom*>(copy.data()));
+        at += lv2_atom_pad_size(uint32_t(sizeof(LV2_Atom_Event)) + header.size);
+    }
+    return count;
 }
 
 const LV2_Atom_Sequence* LilvRunner::sequence(uint32_t port) const {
     if (port >= mImpl->kinds.size() || mImpl->kinds[port] != Kind::Atom)
         throw std::runtime_error("port " + std::to_string(port) + " is no atom port");
-    return reinterpret_cast<const LV2_Atom_Sequence*>(mImpl->atoms[port].data());
+    return mImpl->sequenceOf(port);
 }
 
 void LilvRunner::limitOutput(uint32_t port, uint32_t bytes) {
     Impl& m = *mImpl;
     if (port >= m.kinds.size() || m.kinds[port] != Kind::Atom || m.isInput[port])
         throw std::runtime_error("port " + std::to_string(port) + " is no atom output");
-    const uint32_t whole = uint32_t(m.atoms[port].size() * sizeof(uint64_t));
+    const uint32_t whole = m.atomBytes(port);
     m.atomCapacity[port] = bytes == 0 ? whole : std::min(bytes, whole);
 }
 
 uint32_t LilvRunner::outputCapacity(uint32_t port) const { return mImpl->atomCapacity.at(port); }
+
+void LilvRunner::alignAtomsToFourBytes(bool fourOnly) {
+    Impl& m = *mImpl;
+    m.atomShift = fourOnly ? 4 : 0;
+    for (size_t i = 0; i < m.atoms.size(); ++i)
+        if (m.kinds[i] == Kind::Atom) lilv_instance_connect_port(m.instance, uint32_t(i), m.sequenceOf(i));
+    m.resetAtoms(true, true);
+}
 
 // Spins rather than sleeps, so the caller's core and caches stay as they were.
 namespace {

@@ -8,7 +8,9 @@
 #include <lv2/atom/atom.h>
 #include <lv2/urid/urid.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,11 +53,16 @@ public:
     void sendEvent(uint32_t port, const LV2_Atom* atom);
     // What the plug-in wrote on an atom output port in the last run.
     const LV2_Atom_Sequence* sequence(uint32_t port) const;
+    // Each of its events' atoms, from an aligned copy; answers their number.
+    size_t forEachEvent(uint32_t port, const std::function<void(const LV2_Atom&)>& each) const;
     // The room the plug-in is offered on an atom output port from the next
     // run on, as a host with smaller buffers would offer (at most what the
     // port has; 0 restores it).
     void limitOutput(uint32_t port, uint32_t bytes);
     uint32_t outputCapacity(uint32_t port) const;
+    // Connects the atom ports to sequences 4 bytes off 8-byte alignment, as
+    // jalv 1.6 hands them out (or back to aligned ones). Events already sent wait no more.
+    void alignAtomsToFourBytes(bool fourOnly);
 
     void activate();
     void deactivate();

@@ -36,6 +36,7 @@ struct Case {
     double rate;
     uint32_t notifyBytes;  // offered on the notify port; 0: what it asks for
     bool keepsUp;          // the room suffices for the audio's pace
+    bool fourByteAligned = false;  // the host's sequences, as jalv 1.6's
 };
 
 struct Received {
@@ -62,12 +63,10 @@ protected:
             const LV2_Atom_Sequence* seq = host.sequence(notify);
             ASSERT_EQ(seq->atom.type, urids.sequence);
             ASSERT_LE(sizeof(LV2_Atom) + seq->atom.size, host.outputCapacity(notify));
-            bool any = false;
-            LV2_ATOM_SEQUENCE_FOREACH (seq, event) {
+            const size_t events = host.forEachEvent(notify, [&](const LV2_Atom& atom) {
                 CaptureChunk chunk;
-                ASSERT_TRUE(lumo::lv2::readCaptureChunk(&event->body, urids, &chunk));
+                ASSERT_TRUE(lumo::lv2::readCaptureChunk(&atom, urids, &chunk));
                 ASSERT_LE(chunk.frames, lumo::lv2::kCaptureChunkFrames);
-                any = true;
                 ++received.chunks;
                 received.lastDropped = chunk.dropped;
                 if (chunk.offset == 0) received.droppedBefore[chunk.block] = chunk.dropped;
@@ -75,8 +74,8 @@ protected:
                     const auto block = mAssembly.block();
                     received.blocks[mAssembly.blockNumber()].assign(block.begin(), block.end());
                 }
-            }
-            if (any) ++received.runsWithEvents;
+            });
+            if (events > 0) ++received.runsWithEvents;
         }
     }
     void request(LilvRunner& host, bool on) {
@@ -102,6 +101,7 @@ TEST_P(CaptureChunks, BlocksOnlyWhileAskedEqualTheUnits) {
     const uint32_t notify = host.port("notify");
     EXPECT_GE(host.outputCapacity(notify), lumo::lv2::kNotifyMinimumBytes);
     if (c.notifyBytes != 0) host.limitOutput(notify, c.notifyBytes);
+    if (c.fourByteAligned) host.alignAtomsToFourBytes(true);
 
     // Nobody asked: blocks complete, nothing goes out.
     host.activate();
@@ -182,10 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
     Rates, CaptureChunks,
     ::testing::Values(Case{1, 22050.0, 0, true}, Case{2, 44100.0, 0, true}, Case{1, 48000.0, 0, true},
                       Case{2, 96000.0, 0, true}, Case{1, 192000.0, 0, true}, Case{1, 192000.0, 16384, true},
-                      Case{2, 44100.0, 2048, false}),
+                      Case{2, 44100.0, 2048, false}, Case{2, 48000.0, 0, true, true}),
     [](const auto& info) {
         std::string name = (info.param.channels == 1 ? "mono_" : "stereo_") + std::to_string(int(info.param.rate));
         if (info.param.notifyBytes != 0) name += "_room_" + std::to_string(info.param.notifyBytes);
+        if (info.param.fourByteAligned) name += "_four_byte_aligned";
         return name;
     });
 

@@ -56,11 +56,13 @@ struct LinkedPanel {
     }
     void pass() { NSRunLoop::mainRunLoop()->runOnce(NSDefaultRunLoopMode); }
     double number(const char* key) const {
-        const NSNumber* n = as<NSNumber>(inspectView(host->panelView())->objectForKey(key));
+        const Ref<NSDictionary> state = inspectView(host->panelView());
+        const NSNumber* n = as<NSNumber>(state->objectForKey(key));
         return n != nullptr ? n->doubleValue() : -1.0e300;
     }
     std::string text(const char* identifier) const {
-        const NSString* s = as<NSString>(inspectView(host->viewNamed(identifier))->objectForKey("text"));
+        const Ref<NSDictionary> state = inspectView(host->viewNamed(identifier));
+        const NSString* s = as<NSString>(state->objectForKey("text"));
         return s != nullptr ? s->UTF8String() : "<none>";
     }
 };

@@ -26,4 +26,4 @@ while read -r object; do
 done < <(find "$ui" -name '*.so')
 lv2_validate "$work"/moved/*/*.ttl 2>&1 | grep -q "Found 0 errors" || fail "lv2_validate on the installed bundles"
 
-bash "$(dirname "$0")/jalv-gtk-tone.sh" "$work/moved" "$lumo_tuner"
+bash "$(dirname "$0")/jalv-ui-tone.sh" "$work/moved" "$lumo_tuner"

@@ -1,6 +1,7 @@
 # Sourced by the LV2 tests that run a host on a JACK server of their own:
 # a temporary folder, processes stopped in reverse order on exit, fail, poll,
-# and the server's start. Set `server` (a unique name) before sourcing.
+# the server's start and the way to start a host under the sanitizers. Set
+# `server` (a unique name) before sourcing.
 work=$(mktemp -d)
 export JACK_DEFAULT_SERVER=$server
 pids=()
@@ -20,6 +21,15 @@ fail() {
   echo "FAIL: $*" >&2
   for f in "$work"/*.log "$work"/*.out; do [ -f "$f" ] && { echo "== $f"; tail -n 20 "$f"; }; done >&2
   exit 1
+}
+# Another program loading our plug-in or its UI: under the sanitizers with
+# their runtimes preloaded, and without leak reports about that program.
+run_plugin_host() {
+  if [ -n "${LUMO_LV2_PRELOAD:-}" ]; then
+    LD_PRELOAD=$LUMO_LV2_PRELOAD ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 "$@"
+  else
+    "$@"
+  fi
 }
 # Polls a command for up to $1 seconds.
 poll() { local limit=$1; shift; for _ in $(seq $((limit * 20))); do "$@" && return 0; sleep 0.05; done; return 1; }

@@ -6,15 +6,6 @@ set -euo pipefail
 export LV2_PATH=${1:?usage: jalv-jack.sh LV2_PATH_FOLDER}
 server=lumo-lv2-jalv-$$
 source "$(dirname "$0")/jack-test-support.sh"
-# Another program loading our plug-in: under the sanitizers with their runtimes
-# preloaded, and without leak reports about that program.
-run_plugin_host() {
-  if [ -n "${LUMO_LV2_PRELOAD:-}" ]; then
-    LD_PRELOAD=$LUMO_LV2_PRELOAD ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 "$@"
-  else
-    "$@"
-  fi
-}
 
 start_jack
 sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/tone.wav" synth 30 sine 445 vol 0.5

@@ -5,11 +5,12 @@
 # +19 exactly as the offscreen panel draws that tone (`lumo-tuner analyze
 # --png` at the server's rate). The panel of silence shows A4 too but ±0, so a
 # panel without the audio fails. With SCREENSHOT=FILE, jalv's window with the
-# panel inside is saved there.
-# Usage: jalv-gtk-tone.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM
+# panel inside is saved there. JALV_UI=jalv.qt5 runs jalv's Qt host in place of
+# its GTK one (under AddressSanitizer's runtime GTK does not start).
+# Usage: jalv-ui-tone.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM
 set -euo pipefail
-export LV2_PATH=${1:?usage: jalv-gtk-tone.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM}
-lumo_tuner=${2:?usage: jalv-gtk-tone.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM}
+export LV2_PATH=${1:?usage: jalv-ui-tone.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM}
+lumo_tuner=${2:?usage: jalv-ui-tone.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM}
 server=lumo-lv2-tone-$$
 source "$(dirname "$0")/jack-test-support.sh"
 
@@ -41,9 +42,18 @@ export DISPLAY=:$(cat "$work/display")
 start_jack
 sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/tone.wav" synth 60 sine 445 vol 0.5
 
-client=lumo-tone-$$
-stdbuf -oL jalv.gtk3 --jack-name "$client" -x 'urn:lumo:strobe-tuner#mono' </dev/null >"$work/jalv.out" \
-  2>"$work/jalv.log" &
+# jalv.qt5 takes no options: its client has the plug-in's name, alone on this server.
+jalv_ui=${JALV_UI:-jalv.gtk3}
+if [ "$jalv_ui" = jalv.qt5 ]; then
+  client="Lumo Strobe Tuner"
+  naming=()
+else
+  client=lumo-tone-$$
+  naming=(-n "$client" -x)
+fi
+# Qt wants a runtime folder of its own.
+XDG_RUNTIME_DIR=$work run_plugin_host stdbuf -oL "$jalv_ui" "${naming[@]}" 'urn:lumo:strobe-tuner#mono' \
+  </dev/null >"$work/jalv.out" 2>"$work/jalv.log" &
 pids+=($!)
 poll 15 bash -c "jack_lsp | grep -q '^$client:in'" || fail "jalv did not register $client"
 size=$(identify -format '%wx%h' "$tone_picture")
@@ -55,7 +65,7 @@ jack-play "$work/tone.wav" >"$work/play.log" 2>&1 &
 play_pid=$!
 pids+=($play_pid)
 poll 10 bash -c "jack_lsp | grep -q '^jack-play-$play_pid:out_1'" || fail "jack-play did not start"
-jack_connect "jack-play-$play_pid:out_1" "$client:in" || fail "cannot connect the tone"
+poll 5 jack_connect "jack-play-$play_pid:out_1" "$client:in" || fail "cannot connect the tone"
 
 # The readout follows each block and a tone's blocks do not all read alike
 # (+19 or +20 at 445 Hz): the panel is watched until it shows A4 +19.
@@ -75,4 +85,4 @@ if [ -n "${SCREENSHOT:-}" ]; then
   done
   import -window "$top" "$SCREENSHOT" || fail "cannot take a picture of jalv's window $top"
 fi
-echo "the panel in jalv.gtk3 showed the 445 Hz tone as A4 +19"
+echo "the panel in $jalv_ui showed the 445 Hz tone as A4 +19"
