@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -195,6 +197,97 @@ TEST(PrecisePitch, Bounds) {
         EXPECT_TRUE(std::isfinite(hz));
         if (b >= 11) {
             EXPECT_NEAR(cents(hz, 220.0), 0.0, 0.1) << "block " << b;
+        }
+    }
+}
+
+
+// The estimates' bits as the detector first gave them: work done faster must
+// give the same figures to the last bit. One digest (FNV-1a over the bits of
+// every estimate) per sound and rate.
+uint64_t digest(const std::vector<float>& estimates) {
+    uint64_t h = 1469598103934665603ull;
+    for (float e : estimates) {
+        uint32_t bits;
+        std::memcpy(&bits, &e, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+    }
+    return h;
+}
+
+std::vector<float> joined(std::initializer_list<std::vector<float>> parts) {
+    std::vector<float> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST(PrecisePitch, EstimatesKeepTheirBits) {
+    enum Feed { kBlocks, kUnevenWithReset, kResetBeforeSilence };
+    struct BitCase {
+        const char* name;
+        Feed feed;
+        std::vector<float> (*audio)(double rate);
+        uint64_t expected[std::size(kRates)];
+    };
+    const BitCase cases[] = {
+        // Refined on the decimated stream: vibrato, noise.
+        {"held 110 Hz", kBlocks,
+         [](double rate) {
+             Sound s = with(110.0, [](Sound& t) { t.vibratoCents = 12.0; t.snrDb = 30.0; });
+             return render(s, rate, 1.0);
+         },
+         {0xfc5c02c5ac468013ull, 0x32760b8ed222f1ull, 0x1fed48209e8594e7ull, 0xc0bf4ed974cb706cull,
+          0x843b41966e4108dull, 0xe42ee55ae879ab2dull, 0x924d5ed22cbd30afull, 0x5244390e8ef5f45aull,
+          0x92971796353eb39aull, 0x7c088956f5d8744cull, 0x10f530586e6152fbull}},
+        // Refined on the full-rate stream where decimated periods are short.
+        {"high 1760 Hz", kBlocks, [](double rate) { return render(with(1760.0, [](Sound&) {}), rate, 0.8); },
+         {0xa216a5312cab14fcull, 0xf1ffbd07a471a21aull, 0x2f76362f39ddad12ull, 0x12aad498bc1b40c7ull,
+          0xb2ed452cdac75de3ull, 0xbb6572067be12077ull, 0xffd8682551c710dfull, 0xb19940bc2176e8afull,
+          0x6d598614120de3a3ull, 0x470d020204dc1cd7ull, 0xb96120a0c5a51403ull}},
+        // Digital silence at the start and after a reset (neither filtered nor
+        // searched), a decay, non-finite samples, a second note.
+        {"silences", kResetBeforeSilence,
+         [](double rate) {
+             const std::vector<float> zeros(size_t(0.3 * rate), 0.0f);
+             auto decay = render(with(196.0, [](Sound& t) { t.decaySeconds = 0.3; }), rate, 0.5);
+             decay[decay.size() / 2] = std::numeric_limits<float>::quiet_NaN();
+             decay[decay.size() / 2 + 7] = -std::numeric_limits<float>::infinity();
+             return joined({zeros, decay, zeros, render(with(329.6, [](Sound&) {}), rate, 0.5)});
+         },
+         {0x3c569da825fbaf16ull, 0x7368d156b5fc3178ull, 0x28f13df8cea14ce7ull, 0xbb1e1ffa9db1695bull,
+          0xa6d1ab84e3d63d7aull, 0x920df25eb9e2bb90ull, 0x4aee7570f192f894ull, 0x377382cae3b5b327ull,
+          0xa8619955213bea4full, 0xc03ead117af71f87ull, 0x2b3e962061acb9a6ull}},
+        // Blocks of any length, one shorter than the filters, several at once.
+        {"uneven stretched 55 Hz", kUnevenWithReset,
+         [](double rate) {
+             return render(with(55.0, [](Sound& t) { t.inharmonicity = 3e-4; t.snrDb = 20.0; }), rate, 1.2);
+         },
+         {0x476d24cb922213baull, 0xbac1952eac85661ull, 0x7af407ff51328f89ull, 0xc3446e2d12b3f470ull,
+          0xc775ef1a4df8c276ull, 0x3635116c974343dfull, 0x986409ed39b9ac61ull, 0xf5548ba6907da0e6ull,
+          0xc959ef19c8701da2ull, 0xd7448659da3e8d93ull, 0xfe579cba5f40d5aull}},
+    };
+    for (const BitCase& c : cases) {
+        for (size_t r = 0; r < std::size(kRates); ++r) {
+            const double rate = kRates[r];
+            const std::vector<float> audio = c.audio(rate);
+            const uint32_t block = TunerCaptureBlockLength(rate);
+            const uint32_t lengths[] = {block, 1, block / 3, 2 * block + 17, 5 * block, 64};
+            PrecisePitchDetector detector(rate);
+            std::vector<float> got;
+            size_t at = 0;
+            for (int n = 0; at < audio.size(); ++n) {
+                uint32_t length = c.feed == kUnevenWithReset ? lengths[n % std::size(lengths)] : block;
+                length = uint32_t(std::min<size_t>(length, audio.size() - at));
+                if (c.feed == kUnevenWithReset && n == 9) detector.reset();
+                if (c.feed == kResetBeforeSilence && at <= audio.size() / 2 && at + length > audio.size() / 2) {
+                    detector.reset();
+                    got.push_back(detector.process(nullptr, 0));
+                }
+                got.push_back(detector.process(audio.data() + at, length));
+                at += length;
+            }
+            EXPECT_EQ(digest(got), c.expected[r])
+                << c.name << " at " << rate << " Hz: 0x" << std::hex << digest(got) << std::dec;
         }
     }
 }
