@@ -4,8 +4,9 @@
 // run that reads it on, every completed block goes out on the notify port as
 // CaptureChunk objects of at most kCaptureChunkFrames samples, until a
 // CaptureOff. A chunk names its block (counted from activation, so a gap shows
-// blocks that were not sent), the block's length, its own offset in the block
-// and the blocks dropped before it because the host's notify buffers were full.
+// blocks that were not sent), the block's length, its own offset in the block,
+// the blocks dropped before it because the host's notify buffers were full, and
+// the plug-in's sample rate (a UI that was offered none, or another, learns it).
 // Shared by the plug-in, the UI and the tests.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
@@ -26,6 +27,7 @@ inline constexpr const char* kCaptureLengthUri = "urn:lumo:strobe-tuner#length";
 inline constexpr const char* kCaptureOffsetUri = "urn:lumo:strobe-tuner#offset";    // atom:Int
 inline constexpr const char* kCaptureDroppedUri = "urn:lumo:strobe-tuner#dropped";  // atom:Long
 inline constexpr const char* kCaptureSamplesUri = "urn:lumo:strobe-tuner#samples";  // atom:Vector of atom:Float
+inline constexpr const char* kCaptureRateUri = "urn:lumo:strobe-tuner#rate";        // atom:Double, Hz
 
 // 8 KB of samples: a 44.1 kHz block is two chunks, a 192 kHz one seven.
 inline constexpr uint32_t kCaptureChunkFrames = 2048;
@@ -36,8 +38,8 @@ inline constexpr uint32_t kNotifyMinimumBytes = 131072;
 inline constexpr uint32_t kCaptureLargestBlock = 1u << 24;
 
 struct CaptureUrids {
-    LV2_URID on = 0, off = 0, chunk = 0, block = 0, length = 0, offset = 0, dropped = 0, samples = 0;
-    LV2_URID atomFloat = 0, atomInt = 0, atomLong = 0, atomVector = 0, atomObject = 0, atomBlank = 0;
+    LV2_URID on = 0, off = 0, chunk = 0, block = 0, length = 0, offset = 0, dropped = 0, samples = 0, rate = 0;
+    LV2_URID atomFloat = 0, atomInt = 0, atomLong = 0, atomDouble = 0, atomVector = 0, atomObject = 0, atomBlank = 0;
     LV2_URID sequence = 0, eventTransfer = 0;
 
     CaptureUrids() = default;
@@ -52,9 +54,11 @@ struct CaptureUrids {
         offset = id(kCaptureOffsetUri);
         dropped = id(kCaptureDroppedUri);
         samples = id(kCaptureSamplesUri);
+        rate = id(kCaptureRateUri);
         atomFloat = id(LV2_ATOM__Float);
         atomInt = id(LV2_ATOM__Int);
         atomLong = id(LV2_ATOM__Long);
+        atomDouble = id(LV2_ATOM__Double);
         atomVector = id(LV2_ATOM__Vector);
         atomObject = id(LV2_ATOM__Object);
         atomBlank = id(LV2_ATOM__Blank);
@@ -65,10 +69,10 @@ struct CaptureUrids {
 };
 
 // The bytes one chunk event of `frames` samples takes in a sequence, padding
-// included: event header, object body, four scalar properties (each padded
+// included: event header, object body, five scalar properties (each padded
 // to 24 bytes) and the vector property.
 constexpr uint32_t captureChunkEventBytes(uint32_t frames) {
-    return uint32_t(sizeof(LV2_Atom_Event)) + uint32_t(sizeof(LV2_Atom_Object_Body)) + 4 * 24 +
+    return uint32_t(sizeof(LV2_Atom_Event)) + uint32_t(sizeof(LV2_Atom_Object_Body)) + 5 * 24 +
            uint32_t(sizeof(LV2_Atom_Property_Body)) + uint32_t(sizeof(LV2_Atom_Vector_Body)) +
            ((frames * 4u + 7u) & ~7u);
 }
@@ -87,6 +91,7 @@ struct CaptureChunk {
     uint32_t length = 0;   // frames of the whole block
     uint32_t offset = 0;   // of this chunk's first sample in the block
     uint64_t dropped = 0;  // blocks dropped before this one since activation
+    double rateHz = 0.0;   // the plug-in's sample rate
     const float* samples = nullptr;  // valid as long as the atom
     uint32_t frames = 0;
 };
@@ -97,12 +102,13 @@ inline bool readCaptureChunk(const LV2_Atom* atom, const CaptureUrids& urids, Ca
     if (!urids.isObject(atom->type) || atom->size < sizeof(LV2_Atom_Object_Body)) return false;
     const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
     if (object->body.otype != urids.chunk) return false;
-    const LV2_Atom *block = nullptr, *length = nullptr, *offset = nullptr, *dropped = nullptr, *samples = nullptr;
+    const LV2_Atom *block = nullptr, *length = nullptr, *offset = nullptr, *dropped = nullptr, *samples = nullptr,
+                   *rate = nullptr;
     lv2_atom_object_get(object, urids.block, &block, urids.length, &length, urids.offset, &offset, urids.dropped,
-                        &dropped, urids.samples, &samples, 0);
-    if (!block || !length || !offset || !dropped || !samples) return false;
+                        &dropped, urids.samples, &samples, urids.rate, &rate, 0);
+    if (!block || !length || !offset || !dropped || !samples || !rate) return false;
     if (block->type != urids.atomLong || dropped->type != urids.atomLong || length->type != urids.atomInt ||
-        offset->type != urids.atomInt || samples->type != urids.atomVector)
+        offset->type != urids.atomInt || samples->type != urids.atomVector || rate->type != urids.atomDouble)
         return false;
     const auto* vector = reinterpret_cast<const LV2_Atom_Vector*>(samples);
     if (vector->atom.size < sizeof(LV2_Atom_Vector_Body) || vector->body.child_type != urids.atomFloat ||
@@ -111,12 +117,13 @@ inline bool readCaptureChunk(const LV2_Atom* atom, const CaptureUrids& urids, Ca
     CaptureChunk c;
     c.block = uint64_t(reinterpret_cast<const LV2_Atom_Long*>(block)->body);
     c.dropped = uint64_t(reinterpret_cast<const LV2_Atom_Long*>(dropped)->body);
+    c.rateHz = reinterpret_cast<const LV2_Atom_Double*>(rate)->body;
     const int32_t blockLength = reinterpret_cast<const LV2_Atom_Int*>(length)->body;
     const int32_t chunkOffset = reinterpret_cast<const LV2_Atom_Int*>(offset)->body;
     c.frames = (vector->atom.size - uint32_t(sizeof(LV2_Atom_Vector_Body))) / sizeof(float);
     c.samples = reinterpret_cast<const float*>(vector + 1);
     if (blockLength <= 0 || uint32_t(blockLength) > kCaptureLargestBlock || chunkOffset < 0 ||
-        uint64_t(chunkOffset) + c.frames > uint64_t(blockLength) || c.frames == 0)
+        uint64_t(chunkOffset) + c.frames > uint64_t(blockLength) || c.frames == 0 || !(c.rateHz > 0.0))
         return false;
     c.length = uint32_t(blockLength);
     c.offset = uint32_t(chunkOffset);

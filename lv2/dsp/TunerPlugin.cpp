@@ -235,6 +235,8 @@ uint32_t TunerPlugin::sendChunks(const float* block, uint64_t number, uint64_t d
         lv2_atom_forge_int(&mForge, int32_t(offset));
         lv2_atom_forge_key(&mForge, mCaptureUrids.dropped);
         lv2_atom_forge_long(&mForge, int64_t(dropped));
+        lv2_atom_forge_key(&mForge, mCaptureUrids.rate);
+        lv2_atom_forge_double(&mForge, mSampleRateHz);
         lv2_atom_forge_key(&mForge, mCaptureUrids.samples);
         lv2_atom_forge_vector(&mForge, sizeof(float), mCaptureUrids.atomFloat, frames, block + offset);
         lv2_atom_forge_pop(&mForge, &object);

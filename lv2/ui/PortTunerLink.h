@@ -33,6 +33,9 @@ public:
     // [main thread] A complete capture block from the plug-in: handed to the
     // client while the capture link is installed, dropped otherwise.
     void captureBlockArrived(const float* samples, uint32_t frameCount);
+    // [main thread] The plug-in's sample rate as its blocks tell it, which the
+    // host may not have offered: the panel reads the next block at it.
+    void setSampleRate(double rateHz) { mSampleRateHz = rateHz; }
     // [main thread] What the link holds for a parameter port (0 for another port).
     float portValue(uint32_t port) const;
 

@@ -128,8 +128,10 @@ void TunerUI::atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size) {
     CaptureChunk chunk;
     if (!readCaptureChunk(atom, mCaptureUrids, &chunk)) return;
     mLastChunk = monotonicSeconds();
-    if (mAssembly.add(chunk) && mLink != nullptr)
+    if (mAssembly.add(chunk) && mLink != nullptr) {
+        mLink->setSampleRate(chunk.rateHz);
         mLink->captureBlockArrived(mAssembly.block().data(), uint32_t(mAssembly.block().size()));
+    }
 }
 
 bool TunerUI::parentKnown() const {

@@ -67,6 +67,7 @@ protected:
                 CaptureChunk chunk;
                 ASSERT_TRUE(lumo::lv2::readCaptureChunk(&atom, urids, &chunk));
                 ASSERT_LE(chunk.frames, lumo::lv2::kCaptureChunkFrames);
+                ASSERT_EQ(chunk.rateHz, GetParam().rate);
                 ++received.chunks;
                 received.lastDropped = chunk.dropped;
                 if (chunk.offset == 0) received.droppedBefore[chunk.block] = chunk.dropped;
