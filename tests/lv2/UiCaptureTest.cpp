@@ -5,7 +5,8 @@
 // (the UI assumes 48 kHz); the plug-in runs a 445 Hz tone at 44.1 kHz. The UI
 // asks for the blocks when it opens, follows the plug-in's rate, and its panel
 // shows the tone as the offscreen panel does at 44.1 kHz (A4, its cents);
-// read at the assumed rate the tone would be a B. Cleaning up, it lets go.
+// read at the assumed rate the tone would be a B. When the plug-in's outputs
+// move but no chunk comes, it asks again; cleaning up, it lets go.
 #include "CaptureChunks.h"
 #include "LilvRunner.h"
 #include "Subprocess.h"
@@ -217,6 +218,19 @@ TEST_F(UiCapture, PanelShowsThePluginsBlocksAtThePluginsRate) {
     }
     EXPECT_GT(chunks, 0u);
     EXPECT_TRUE(showsTone) << "the panel never showed the tone as the offscreen panel does at 44.1 kHz";
+
+    // The plug-in runs on (its level port moves) but no chunk reaches the UI,
+    // as when it has forgotten the request: the UI asks again.
+    const size_t beforeSilence = writes.size();
+    const uint32_t level = plugin.port("level");
+    for (int pass = 0; pass < 300 && requests(urids, beforeSilence).empty(); ++pass) {
+        plugin.run(1024);
+        const float value = plugin.control(level) + float(pass % 2);
+        descriptor->port_event(handle, level, sizeof value, 0, &value);
+        EXPECT_EQ(idle->idle(handle), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(requests(urids, beforeSilence), std::vector<int>{1});
 
     const size_t before = writes.size();
     descriptor->cleanup(handle);
