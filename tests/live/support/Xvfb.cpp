@@ -9,8 +9,10 @@ Xvfb::Xvfb() {
     const std::string xvfb = programPath("Xvfb");
     int fds[2];
     if (xvfb.empty() || ::pipe(fds) != 0) return;
+    // -noreset: a server that resets when its last client leaves can refuse
+    // the next client for a moment (a tool quits, the program connects).
     mServer = std::make_unique<Child>(
-        std::vector<std::string>{xvfb, "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
+        std::vector<std::string>{xvfb, "-displayfd", "3", "-noreset", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
         std::vector<std::string>{}, fds[1]);
     ::close(fds[1]);
     std::string number;
