@@ -22,13 +22,17 @@ fail() {
   for f in "$work"/*.log "$work"/*.out; do [ -f "$f" ] && { echo "== $f"; tail -n 20 "$f"; }; done >&2
   exit 1
 }
-# Another program loading our plug-in or its UI: under the sanitizers with
-# their runtimes preloaded, and without leak reports about that program.
+# Another program loading our plug-in or its UI, started in the background
+# (`run_plugin_host PROGRAM ... &`): under the sanitizers with their runtimes
+# preloaded, and without leak reports about that program. It replaces the
+# background shell, so $! is the program's own pid and the cleanup's TERM
+# reaches it (a client left behind keeps jackd from its clean exit, and a
+# server killed instead keeps its entry in JACK's table of eight servers).
 run_plugin_host() {
   if [ -n "${LUMO_LV2_PRELOAD:-}" ]; then
-    LD_PRELOAD=$LUMO_LV2_PRELOAD ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 "$@"
+    LD_PRELOAD=$LUMO_LV2_PRELOAD ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 exec "$@"
   else
-    "$@"
+    exec "$@"
   fi
 }
 # Polls a command for up to $1 seconds.
