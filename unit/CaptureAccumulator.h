@@ -29,17 +29,33 @@ public:
     CaptureCallback Callback() const { return mCaptureCallback.load(std::memory_order_seq_cst); }
     void* Context() const { return mCaptureContext.load(std::memory_order_seq_cst); }
 
+    // [render thread] from the callback, or while no render runs: the blocks
+    // from the next on are written straight into `storage` (BlockLength()
+    // frames, valid until replaced), so a consumer that keeps blocks need not
+    // copy them; null goes back to the accumulator's own buffer, as Create and
+    // Restart do.
+    void WriteNextBlockInto(Float32* storage) { mBlock = storage ? storage : mCaptureBuffer.data(); }
+
     // [main thread], not during a render: the frames of each block handed on.
     UInt32 BlockLength() const { return mCaptureLength; }
 
     // Frames not captured because a render call was larger than the reserved mix.
     uint64_t DroppedFrames() const { return mDroppedFrames.load(std::memory_order_relaxed); }
 
+    // What the last channel's samples are added to on their way into the
+    // block: nothing (the mix already holds the sum), zero (the first channel:
+    // the same sum as into a zeroed buffer), or the mix.
+    enum class MixOnto { Nothing, Zero, Mix };
+
 private:
+    // The mean of the mix frames into the block, delivering each full block;
+    // copies src to copyTo (when set) in the same pass.
+    void MixIntoBlock(const Float32* src, Float32* copyTo, MixOnto onto);
     void Deliver();
     void WaitForCallbackInFlight() const;
 
     std::vector<Float32> mCaptureBuffer;
+    Float32* mBlock = nullptr;  // where the block being filled is written
     UInt32 mCaptureLength = 0;
     UInt32 mCaptureIndex = 0;
     // Reserved at initialization for the maximum frames per slice; "none" in

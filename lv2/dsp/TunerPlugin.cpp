@@ -49,11 +49,15 @@ TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const
     }
     mCapture.Create(sampleRateHz);
     mBlockLength = TunerCaptureBlockLength(sampleRateHz);
-    if (mWorker != nullptr) mHandOver.assign(size_t(mBlockLength) * kHandOverSlots, 0.0f);
+    // Slots a whole number of cache lines apart: the worker reads one while
+    // the render thread writes the next.
+    mSlotStride = (size_t(mBlockLength) + 15) / 16 * 16;
+    if (mWorker != nullptr) mHandOver.assign(mSlotStride * kHandOverSlots, 0.0f);
     if (mMapped) mSendQueue.assign(size_t(mBlockLength) * kSendSlots, 0.0f);
     mCapture.ReserveMix(kSliceFrames);
     mCapture.SetCallback(&TunerPlugin::onBlock);
     mCapture.SetContext(this);
+    writeBlocksIntoSlots();
 }
 
 TunerPlugin::~TunerPlugin() {
@@ -80,6 +84,7 @@ void TunerPlugin::connect(uint32_t port, void* data) {
 // hosts activate with their worker idle.
 void TunerPlugin::activate() {
     mCapture.Restart(mSampleRateHz);
+    writeBlocksIntoSlots();
     mReadout.reset();
     mShown = {};
     mFramesSinceHandOver = 0;
@@ -88,6 +93,11 @@ void TunerPlugin::activate() {
     mBlocksDropped = 0;
     mSendCount = 0;
     mSendOffset = 0;
+}
+
+// The next block goes straight into the slot it will be handed over in.
+void TunerPlugin::writeBlocksIntoSlots() {
+    if (mWorker != nullptr && mSlotsHandedOver < kHandOverSlots) mCapture.WriteNextBlockInto(slot(mNextSlot));
 }
 
 int32_t TunerPlugin::portTuning() const {
@@ -272,7 +282,10 @@ void TunerPlugin::onBlock(void* context, const float* samples, uint32_t frameCou
         return;
     }
     const uint32_t slot = self->mNextSlot;
-    std::copy_n(samples, frameCount, self->mHandOver.data() + size_t(slot) * self->mBlockLength);
+    float* const into = self->slot(slot);
+    // Mostly the block was written into the slot itself; after every slot was
+    // out it was written into the accumulator's own buffer.
+    if (samples != into) std::copy_n(samples, frameCount, into);
     const BlockMessage message{slot, frameCount, self->mFramesSinceHandOver, self->mGap, self->settings()};
     if (self->mWorker->schedule_work(self->mWorker->handle, sizeof message, &message) != LV2_WORKER_SUCCESS) {
         self->mGap = true;
@@ -282,6 +295,7 @@ void TunerPlugin::onBlock(void* context, const float* samples, uint32_t frameCou
     ++self->mSlotsHandedOver;
     self->mGap = false;
     self->mFramesSinceHandOver = 0;
+    self->mCapture.WriteNextBlockInto(self->mSlotsHandedOver < kHandOverSlots ? self->slot(self->mNextSlot) : nullptr);
 }
 
 // [worker thread]
@@ -292,7 +306,7 @@ LV2_Worker_Status TunerPlugin::work(LV2_Worker_Respond_Function respond, LV2_Wor
     std::memcpy(&message, data, sizeof message);
     if (message.slot >= kHandOverSlots || message.frameCount != mBlockLength) return LV2_WORKER_ERR_UNKNOWN;
     if (message.afterGap) mReadout.restartPrecise();
-    mReadout.addBlock(mHandOver.data() + size_t(message.slot) * mBlockLength, message.frameCount,
+    mReadout.addBlock(slot(message.slot), message.frameCount,
                       message.elapsedFrames, message.settings, mRows);
     const ReadoutValues values = mReadout.values();
     return respond(handle, sizeof values, &values);

@@ -78,6 +78,8 @@ private:
     core::TunerSettings settings();
     int32_t portTuning() const;
     void showReadout();
+    float* slot(uint32_t index) { return mHandOver.data() + mSlotStride * index; }
+    void writeBlocksIntoSlots();
     // [render thread] the UI's requests on the control port; the notify
     // port's sequence; a completed block on its way to the UI
     void readRequests();
@@ -99,9 +101,10 @@ private:
     ReadoutValues mShown;   // the render thread's
 
     // The blocks the worker reads, used in turn. A slot is written only while
-    // it is not handed over; the host's worker queue orders the copy before
-    // the worker's read, and the response the read before the next copy.
-    std::vector<float> mHandOver;  // kHandOverSlots blocks
+    // it is not handed over; the host's worker queue orders the writing before
+    // the worker's read, and the response the read before the next writing.
+    std::vector<float> mHandOver;  // kHandOverSlots blocks, mSlotStride apart
+    size_t mSlotStride = 0;
     uint32_t mBlockLength = 0;
     uint32_t mNextSlot = 0;
     uint32_t mSlotsHandedOver = 0;

@@ -189,6 +189,29 @@ TEST(PluginPorts, ReadoutOnAWorkerThread) {
     EXPECT_EQ(r.level, 89.0f);
 }
 
+// One run completing more blocks than the worker can hold at once: the ones
+// beyond go unread, and the block after them, begun before the worker was
+// free again, is read whole. Only that block carries 330 Hz.
+TEST(PluginPorts, BlockAfterAFullWorkerIsReadWhole) {
+    constexpr double kRate = 8000.0;
+    const uint32_t block = TunerCaptureBlockLength(kRate);
+    for (auto worker : {lumo::lv2::Worker::Inline, lumo::lv2::Worker::None}) {
+        LilvRunner host(lumo::lv2::kMonoUri, kRate, kMaxFrames, LUMO_LV2_BUNDLE, worker);
+        host.activate();
+        const uint32_t in = host.audioInputs()[0];
+        uint64_t frame = 0;
+        auto run = [&](uint32_t n) {
+            for (uint32_t i = 0; i < n; ++i, ++frame)
+                host.audio(in)[i] = Tone{frame / block == 9 ? 330.0 : 445.0, 0.5}(frame, kRate, 0);
+            host.run(n);
+        };
+        run(9 * block + 100);
+        EXPECT_NEAR(host.control("frequency"), 445.0f, 1.0f);
+        run(block - 100);
+        EXPECT_NEAR(host.control("frequency"), 330.0f, 1.0f) << (worker == lumo::lv2::Worker::None ? "no worker" : "");
+    }
+}
+
 // A rate with no whole frame in a capture block is refused, as the unit does.
 TEST(PluginPorts, RefusesRatesTheUnitRefuses) {
     EXPECT_THROW(LilvRunner(lumo::lv2::kMonoUri, 10.0, 64, LUMO_LV2_BUNDLE), std::runtime_error);

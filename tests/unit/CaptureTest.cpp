@@ -5,6 +5,9 @@
 #include "TunerComponent.h"
 #include "TunerUnitProperties.h"
 #include <gtest/gtest.h>
+#include <iterator>
+#include <limits>
+#include <string>
 
 namespace lumo::test {
 namespace {
@@ -155,6 +158,54 @@ INSTANTIATE_TEST_SUITE_P(Channels, StereoMeanTest,
                          ::testing::Combine(::testing::Values(StereoCase{1.0f, -1.0f, 0.0f},
                                                               StereoCase{0.5f, 0.25f, 0.375f}),
                                             ::testing::Bool()));
+
+// Values where a mean taken another way (zero-filled, reordered, scaled by a
+// rounded reciprocal) would differ in some bit: signed zeros, subnormals, sums
+// that overflow, NaN, and a factor of three.
+Float32 awkward(UInt32 channel, UInt64 frame) {
+    static const Float32 special[] = {-0.0f, std::numeric_limits<Float32>::denorm_min(), 1.0e-38f,
+                                      std::numeric_limits<Float32>::infinity(), -3.4e38f, 3.4e38f,
+                                      std::numeric_limits<Float32>::quiet_NaN()};
+    const UInt64 k = frame * 2654435761u + channel * 40503u;
+    if (k % 13 == 0) return special[(k / 13) % std::size(special)];
+    return Float32((frame * (channel + 3)) % 1009) * 0.0031f - 1.5f;
+}
+
+struct MeanCase {
+    const char* name;
+    UInt32 channels;
+    bool interleaved;
+    HostedUnit::Output output;
+};
+void PrintTo(const MeanCase& c, std::ostream* os) { *os << c.name; }
+
+class ChannelMeanTest : public CaptureTest, public ::testing::WithParamInterface<MeanCase> {};
+
+// The block is the channels summed in order onto zero, divided by their count.
+TEST_P(ChannelMeanTest, EveryBlockSampleIsTheMeanInChannelOrder) {
+    const MeanCase c = GetParam();
+    start(44100, c.channels, awkward, c.interleaved);
+    const UInt32 slices[] = {1, 511, 4096, 3, 3207, 64, 2000, 4096, 7};
+    for (UInt32 n : slices) ASSERT_EQ(host.render(n, c.output), noErr);
+    ASSERT_GE(recorder.blockCount(), 4u);
+    for (size_t f = 0; f < recorder.samples.size(); ++f) {
+        Float32 sum = awkward(0, f) + 0.0f;
+        for (UInt32 ch = 1; ch < c.channels; ++ch) sum = awkward(ch, f) + sum;
+        ASSERT_TRUE(sameBits(recorder.samples[f], sum / Float32(c.channels))) << "frame " << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ChannelMeanTest,
+    ::testing::Values(MeanCase{"Mono", 1, false, HostedUnit::Output::HostBuffers},
+                      MeanCase{"MonoInPlace", 1, false, HostedUnit::Output::InputInPlace},
+                      MeanCase{"Stereo", 2, false, HostedUnit::Output::HostBuffers},
+                      MeanCase{"StereoUnitBuffers", 2, false, HostedUnit::Output::UnitBuffers},
+                      MeanCase{"Three", 3, false, HostedUnit::Output::HostBuffers},
+                      MeanCase{"ThreeInterleaved", 3, true, HostedUnit::Output::HostBuffers},
+                      MeanCase{"FourInPlace", 4, false, HostedUnit::Output::InputInPlace},
+                      MeanCase{"SixInterleaved", 6, true, HostedUnit::Output::UnitBuffers}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureTest, InterleavedBlocksEqualSeparateBuffers) {
     Signal signal = [](UInt32 c, UInt64 f) { return c == 0 ? left(f) : right(f); };
