@@ -40,6 +40,9 @@ struct LilvRunner::Impl {
     std::vector<float> controls;
     std::vector<std::vector<float>> buffers;
     std::vector<std::vector<uint64_t>> atoms;  // 8-byte aligned
+    // The atom ports alone: each run resets them, and a run's own cost should
+    // not grow with the plug-in's count of other ports.
+    std::vector<size_t> atomPorts;
     std::vector<uint32_t> atomCapacity;        // bytes offered on each output
     uint32_t atomShift = 0;                    // 4: sequences only 4-byte aligned
     LV2_Atom_Sequence* sequenceOf(size_t i) {
@@ -159,8 +162,8 @@ struct LilvRunner::Impl {
     // Inputs empty, outputs offering their room (as the whole buffer, the
     // smaller of the two readings hosts and plug-ins take of it).
     void resetAtoms(bool inputs, bool outputs) {
-        for (size_t i = 0; i < atoms.size(); ++i) {
-            if (kinds[i] != Kind::Atom || (isInput[i] ? !inputs : !outputs)) continue;
+        for (size_t i : atomPorts) {
+            if (isInput[i] ? !inputs : !outputs) continue;
             auto* seq = sequenceOf(i);
             seq->atom.type = sequenceType;
             seq->atom.size = isInput[i] ? sizeof(LV2_Atom_Sequence_Body) : atomCapacity[i];
@@ -243,6 +246,7 @@ LilvRunner::LilvRunner(const std::string& pluginUri, double sampleRateHz, uint32
             data = m.buffers[i].data();
         } else if (lilv_port_is_a(m.plugin, p, atom)) {
             m.kinds[i] = Kind::Atom;
+            m.atomPorts.push_back(i);
             uint32_t bytes = kAtomCapacity;
             if (LilvNodes* sizes = lilv_port_get_value(m.plugin, p, minimumSize)) {
                 const LilvNode* size = lilv_nodes_get_first(sizes);
