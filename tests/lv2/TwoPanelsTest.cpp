@@ -15,7 +15,9 @@
 #include <lv2/ui/ui.h>
 
 #include <X11/keysym.h>
+#include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <cairo.h>
 #include <chrono>
 #include <cstdlib>
@@ -169,6 +171,18 @@ private:
     std::vector<Write> mWrites;
 };
 
+// Our shared objects mapped into this process other than the UI's own: the
+// platform's libraries, the unit's and the panel's bundles.
+std::vector<std::string> othersOfOursMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::vector<std::string> found;
+    for (std::string line; std::getline(maps, line);)
+        for (const char* name : {"liblumo_", "LumoStrobeTunerAU.so", "LumoStrobeTunerCocoaUI.so"})
+            if (line.find(name) != std::string::npos && std::find(found.begin(), found.end(), name) == found.end())
+                found.push_back(name);
+    return found;
+}
+
 std::vector<uint32_t> crop(const std::vector<uint32_t>& panel, int x, int y, int width, int height) {
     std::vector<uint32_t> out;
     if (panel.size() != size_t(kPanelWidth) * kPanelHeight) return out;
@@ -261,6 +275,8 @@ TEST_F(TwoPanels, EachShowsItsOwnParametersAndOneOutlivesTheOther) {
     EXPECT_NE(first->widget(), second.widget());
     EXPECT_EQ(first->size(), std::make_pair(kPanelWidth, kPanelHeight));
     EXPECT_EQ(second.size(), std::make_pair(kPanelWidth, kPanelHeight));
+    // The UI brought its own copy of the platform and the panel, nothing else of ours.
+    EXPECT_EQ(othersOfOursMapped(), std::vector<std::string>{});
 
     first->portEvent(kPortTranspose, 3);
     second.portEvent(kPortTranspose, -2);
