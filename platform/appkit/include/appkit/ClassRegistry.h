@@ -6,14 +6,16 @@
 // sending actions are the main thread's.
 //
 // A class registers itself from a static constructor in its own source file;
-// for a bundle that happens when NSBundle::load() opens its shared object:
+// for a bundle that happens when NSBundle::load() opens its shared object. A
+// static member does it, so that private outlets and methods can be named:
 //
-//   static const bool registered = [] {
+//   bool LumoStrobeTunerCocoaUIView::registerClass() {
 //       ClassRegistry::registerClass<LumoStrobeTunerCocoaUIView>("LumoStrobeTunerCocoaUIView", "NSView")
 //           .outlet("uiNoteText", &LumoStrobeTunerCocoaUIView::uiNoteText)
-//           .action("iaTuningChanged:", &LumoStrobeTunerCocoaUIView::iaTuningChanged);
+//           .action("iaTuningChanged:", &LumoStrobeTunerCocoaUIView::chooseTuning);
 //       return true;
-//   }();
+//   }
+//   const bool LumoStrobeTunerCocoaUIView::sRegistered = registerClass();
 //
 // Views are created as new T, then initWithFrame(frame) (nullptr from it means
 // "no object", and the registry releases the allocation); other objects as new T.
