@@ -30,21 +30,13 @@ install(FILES ${LUMO_LV2_DIR}/manifest.ttl ${LUMO_LV2_DIR}/LumoStrobeTuner.ttl
         DESTINATION LumoStrobeTuner.lv2 COMPONENT lv2 EXCLUDE_FROM_ALL)
 install(TARGETS LumoStrobeTunerLV2 LIBRARY DESTINATION LumoStrobeTuner.lv2 COMPONENT lv2 EXCLUDE_FROM_ALL)
 
-# The UI's bundle beside it, DIR/LumoStrobeTunerUI.lv2, laid out as the
-# program's library folder is: the platform's libraries and the component
-# bundle next to the UI's shared object, so the run paths above hold there too
-# and the bundle may be moved.
+# The UI's bundle beside it, DIR/LumoStrobeTunerUI.lv2: the UI's shared object
+# (which carries the platform and the panel itself) and, for the panel's
+# interface file, artwork and temperaments, the component bundle without its
+# code, so the bundle may be moved.
 set(LUMO_LV2_UI_BUNDLE LumoStrobeTunerUI.lv2)
 install(FILES ${PROJECT_SOURCE_DIR}/lv2/ui/manifest.ttl DESTINATION ${LUMO_LV2_UI_BUNDLE} COMPONENT lv2
         EXCLUDE_FROM_ALL)
 install(TARGETS LumoStrobeTunerLV2UI LIBRARY DESTINATION ${LUMO_LV2_UI_BUNDLE} COMPONENT lv2 EXCLUDE_FROM_ALL)
-set_target_properties(LumoStrobeTunerLV2UI PROPERTIES INSTALL_RPATH "$ORIGIN")
-install(TARGETS lumo_foundation lumo_audiounit lumo_appkit LIBRARY DESTINATION ${LUMO_LV2_UI_BUNDLE} COMPONENT lv2
-        EXCLUDE_FROM_ALL)
 install(DIRECTORY ${LUMO_COMPONENT_DIR} DESTINATION ${LUMO_LV2_UI_BUNDLE} COMPONENT lv2 EXCLUDE_FROM_ALL
         USE_SOURCE_PERMISSIONS PATTERN "*.so" EXCLUDE)
-install(TARGETS LumoStrobeTunerAU LIBRARY DESTINATION ${LUMO_LV2_UI_BUNDLE}/LumoStrobeTunerAU.component/Contents/Linux
-        COMPONENT lv2 EXCLUDE_FROM_ALL)
-install(TARGETS LumoStrobeTunerCocoaUI
-        LIBRARY DESTINATION ${LUMO_LV2_UI_BUNDLE}/LumoStrobeTunerAU.component/Contents/Resources/LumoStrobeTunerCocoaUI.bundle/Contents/Linux
-        COMPONENT lv2 EXCLUDE_FROM_ALL)

@@ -265,26 +265,29 @@ void PrecisePitchDetector::append(const float* samples, uint32_t count) {
     }
 }
 
-void PrecisePitchDetector::Buffer::prepare() {
+double PrecisePitchDetector::Buffer::prepare() {
     const double* a = end() - window;
     uint32_t j = 0;
     for (; j + 2 <= window; j += 2) store2(weighted.data() + j, load2(taper.data() + j) * load2(a + j));
     for (; j < window; ++j) weighted[j] = taper[j] * a[j];
-    // One running sum each, as two chains side by side; the first half is
-    // the samples j with 2 j < window.
-    double energy = 0.0, halves[2] = {0.0, 0.0};
+    // Running sums side by side, each one chain of additions: the weighted
+    // energy; the energy of the first half (the samples j with 2 j < window),
+    // which the plain energy continues; the energy of the second half.
     const uint32_t middle = (window + 1) / 2;
-    for (int h = 0; h < 2; ++h) {
-        double e = energy, part = 0.0;
-        for (j = h ? middle : 0; j < (h ? window : middle); ++j) {
-            e += weighted[j] * a[j];
-            part += a[j] * a[j];
-        }
-        energy = e;
-        halves[h] = part;
+    double weightedSum = 0.0, first = 0.0, second = 0.0;
+    for (j = 0; j < middle; ++j) {
+        weightedSum += weighted[j] * a[j];
+        first += a[j] * a[j];
     }
-    weightedEnergy = energy;
-    halvesRatio = halves[0] > 0.0 ? halves[1] / halves[0] : (halves[1] > 0.0 ? 1e300 : 1.0);
+    double energy = first;
+    for (; j < window; ++j) {
+        weightedSum += weighted[j] * a[j];
+        energy += a[j] * a[j];
+        second += a[j] * a[j];
+    }
+    weightedEnergy = weightedSum;
+    halvesRatio = first > 0.0 ? second / first : (second > 0.0 ? 1e300 : 1.0);
+    return energy;
 }
 
 double PrecisePitchDetector::Buffer::nsdf(uint32_t lag) const {
@@ -359,10 +362,17 @@ bool PrecisePitchDetector::coarseCandidates() {
     const double* y = mDecimated.end() - mCoarseLength;
     const uint32_t lags = mCoarseMaxLag + 2;
     mKeyMaximaCount = 0;
+    mDecimatedPrepared = false;
     // All zeros: no energy.
     if (mDecimatedZeros >= mCoarseLength) return false;
     double energy = 0.0;
-    for (uint32_t j = 0; j < mCoarseLength; ++j) energy += y[j] * y[j];
+    if (mCoarseLength == mDecimated.window) {
+        // The same samples: its sums in one pass with the energy.
+        energy = mDecimated.prepare();
+        mDecimatedPrepared = true;
+    } else {
+        for (uint32_t j = 0; j < mCoarseLength; ++j) energy += y[j] * y[j];
+    }
     if (!(energy > kSilenceRms * kSilenceRms * mCoarseLength)) return false;
     mCoarse.compute(y, mCoarseLength, mCoarseR.data(), lags);
     // m(t) = sum of squares of both overlapping parts, updated from m(t - 1).
@@ -489,7 +499,7 @@ float PrecisePitchDetector::process(const float* samples, uint32_t count) {
     const double highest = std::min(kPreciseHighestHz, 0.45 * mRate);
     // Undecimated, the longer history serves every period.
     if (coarse >= kCoarseResolvedLag || (coarse > 0.0 && mDecimation == 1)) {
-        mDecimated.prepare();
+        if (!mDecimatedPrepared) mDecimated.prepare();
         const double period = refine(mDecimated, coarse);
         if (period > 0.0) hz = mDecimatedRate / period;
     } else if (coarse > 0.0) {

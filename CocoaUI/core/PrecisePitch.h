@@ -65,7 +65,8 @@ private:
         // advance(count) then drops as many of the oldest.
         double* room(uint32_t count);
         void advance(uint32_t count) { start += count; }
-        void prepare();
+        // Returns the plain energy (sum x^2, oldest first) of the window.
+        double prepare();
         double nsdf(uint32_t lag) const;
         // Taper-weighted energy of the part `lag` samples back, over the window's.
         double energyRatio(uint32_t lag) const;
@@ -118,6 +119,7 @@ private:
     std::vector<double> mCoarseR, mCoarseM, mCoarseN;
     std::vector<Candidate> mKeyMaxima;
     uint32_t mKeyMaximaCount = 0;
+    bool mDecimatedPrepared = false;  // by the coarse search, whose window it is
 
 };
 

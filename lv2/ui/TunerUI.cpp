@@ -27,7 +27,12 @@ host::PanelLocation loadComponentsPanel(const std::string& componentPath) {
     if (component == nullptr) throw host::HostError(componentPath + ": the component bundle is missing");
     const std::string panelPath = component->pathForResource(kTunerUnitPanelResource, "bundle");
     if (panelPath.empty()) throw host::HostError(componentPath + ": the component bundle has no panel");
-    return host::loadPanelBundleAt(panelPath, kTunerUnitPanelFactoryClass);
+    // The panel's code is linked into this shared object, not loaded from the
+    // bundle: the bundle gives its resources.
+    NSBundle* panel = NSBundle::bundleWithPath(panelPath);
+    if (panel == nullptr || !NSBundle::setBundleForCodeAt(reinterpret_cast<const void*>(&loadComponentsPanel), panel))
+        throw host::HostError(panelPath + ": the panel bundle is missing or has no Info.plist");
+    return host::PanelLocation{panelPath, kTunerUnitPanelFactoryClass};
 }
 
 // A plug-in that runs but has sent no block for this long is asked again.

@@ -1,7 +1,8 @@
 #pragma once
-// The panel inside an LV2 host's window. The UI opens the panel from the
-// panel bundle in the component bundle beside it, as lumo-tuner does, so the
-// panel, its interface file and artwork are the same; but the panel is bound
+// The panel inside an LV2 host's window. The panel's code is linked into the
+// UI's shared object; its interface file and artwork come from the panel
+// bundle in the component bundle beside it, as lumo-tuner's do, so the panel
+// is the same; but it is bound
 // to a PortTunerLink instead of a unit: port_event reaches the panel through
 // it, and the panel's changes leave through write_function. The plug-in's
 // capture blocks arrive as atom chunks on its notify port, asked for while the

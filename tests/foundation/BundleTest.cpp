@@ -207,6 +207,27 @@ TEST_F(BundleFolder, LoadFailsCleanly) {
     EXPECT_FALSE(sly->load(&error));
 }
 
+// A plug-in that links a bundle's code into its own shared object: the code
+// finds the bundle it was named, every address of that object alike.
+TEST_F(BundleFolder, CodeLinkedIntoAnotherObjectFindsTheBundleItIsGiven) {
+    NSBundle* b = NSBundle::bundleWithPath(mPath);
+    ASSERT_NE(b, nullptr);
+    void* handle = ::dlopen(LUMO_PROBE_SO, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    using AddressFn = const void* (*)();
+    using OwnBundleFn = NSBundle* (*)();
+    auto address = reinterpret_cast<AddressFn>(::dlsym(handle, "lumoProbeAddress"));
+    auto ownBundle = reinterpret_cast<OwnBundleFn>(::dlsym(handle, "lumoProbeOwnBundle"));
+    ASSERT_TRUE(address && ownBundle);
+    EXPECT_EQ(ownBundle(), nullptr);  // not laid out in a bundle
+    EXPECT_TRUE(NSBundle::setBundleForCodeAt(address(), b));
+    EXPECT_EQ(ownBundle(), b);
+    EXPECT_EQ(NSBundle::bundleForAddress(reinterpret_cast<const void*>(&makeTempDir)), nullptr);  // others keep theirs
+    int local = 0;
+    EXPECT_FALSE(NSBundle::setBundleForCodeAt(&local, b));
+    EXPECT_FALSE(NSBundle::setBundleForCodeAt(address(), nullptr));
+}
+
 TEST(Bundle, CodeOutsideABundleHasNone) {
     EXPECT_EQ(NSBundle::bundleForAddress(reinterpret_cast<const void*>(&makeTempDir)), nullptr);
     EXPECT_EQ(NSBundle::bundleForAddress(nullptr), nullptr);

@@ -15,6 +15,9 @@ exported=$(nm -D --defined-only "$bundle/LumoStrobeTuner.so" | awk '{print $3}' 
 [ "$exported" = "lv2_descriptor " ] || fail "the bundle exports: $exported"
 ui_exported=$(nm -D --defined-only "$folder/LumoStrobeTunerUI.lv2/LumoStrobeTunerUI.so" | awk '{print $3}' | sort | tr '\n' ' ')
 [ "$ui_exported" = "lv2ui_descriptor " ] || fail "the UI's bundle exports: $ui_exported"
+# and carries its own copy of the platform: none of our shared libraries in a host's process.
+! readelf -d "$folder/LumoStrobeTunerUI.lv2/LumoStrobeTunerUI.so" | grep -q 'NEEDED.*liblumo_' ||
+  fail "the UI's shared object needs our shared libraries"
 
 export LV2_PATH=$folder
 listed=$(lv2ls)

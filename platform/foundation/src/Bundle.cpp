@@ -78,6 +78,7 @@ struct BundleRegistry {
     std::mutex lock;
     std::unordered_map<std::string, NSBundle*> byPath;
     std::vector<NSBundle*> inOrder;  // identifier lookups answer the first created
+    std::unordered_map<std::string, NSBundle*> byCodeObject;  // shared objects carrying a bundle's code
     NSBundle* main = nullptr;
 
     static BundleRegistry& shared() {
@@ -125,10 +126,30 @@ NSBundle* NSBundle::bundleWithIdentifier(std::string_view identifier) {
     return nullptr;
 }
 
-NSBundle* NSBundle::bundleForAddress(const void* address) {
+namespace {
+std::string codeObjectOf(const void* address) {
     Dl_info info{};
-    if (address == nullptr || ::dladdr(address, &info) == 0 || info.dli_fname == nullptr) return nullptr;
-    const std::string object = realPath(info.dli_fname);
+    if (address == nullptr || ::dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
+    return realPath(info.dli_fname);
+}
+}  // namespace
+
+bool NSBundle::setBundleForCodeAt(const void* address, NSBundle* bundle) {
+    const std::string object = codeObjectOf(address);
+    if (object.empty() || bundle == nullptr) return false;
+    BundleRegistry& r = BundleRegistry::shared();
+    std::lock_guard<std::mutex> g(r.lock);
+    r.byCodeObject[object] = bundle;
+    return true;
+}
+
+NSBundle* NSBundle::bundleForAddress(const void* address) {
+    const std::string object = codeObjectOf(address);
+    if (!object.empty()) {
+        BundleRegistry& r = BundleRegistry::shared();
+        std::lock_guard<std::mutex> g(r.lock);
+        if (auto it = r.byCodeObject.find(object); it != r.byCodeObject.end()) return it->second;
+    }
     const std::string folder = object.empty() ? std::string() : bundleFolderOf(object);
     return folder.empty() ? nullptr : bundleWithPath(folder);
 }

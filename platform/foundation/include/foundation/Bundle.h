@@ -34,6 +34,11 @@ public:
     // its own bundle (bundleForClass: passes the address of one of the class's
     // functions or of its type_info). nullptr when the code is not in a bundle.
     static NSBundle* bundleForAddress(const void* address);
+    // A bundle's code linked into another shared object (a plug-in that carries
+    // it statically) names the bundle it belongs to: from then on
+    // bundleForAddress answers `bundle` for every address in the shared object
+    // that holds `address`. false when the address is in no shared object.
+    static bool setBundleForCodeAt(const void* address, NSBundle* bundle);
     // The host's bundle. By default a bundle for the running executable with
     // identifier "org.lumo.host"; a host or a test may install another.
     static NSBundle* mainBundle();
