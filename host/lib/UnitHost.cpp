@@ -134,6 +134,11 @@ void UnitHost::configure(double sampleRate, uint32_t channels, uint32_t maximumF
     check(AudioUnitSetProperty(mUnit, kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0,
                                &maxFrames, sizeof maxFrames),
           "the slice size");
+    // Out of place, the unit copies the audio through in its own pass and
+    // never writes where it reads: the callback need not copy the input in.
+    UInt32 inPlace = 0;
+    mLendsInput = AudioUnitSetProperty(mUnit, kAudioUnitProperty_InPlaceProcessing, kAudioUnitScope_Global, 0,
+                                       &inPlace, sizeof inPlace) == noErr;
     AURenderCallbackStruct callback{&UnitHost::provideInput, this};
     check(AudioUnitSetProperty(mUnit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &callback,
                                sizeof callback),
@@ -195,7 +200,7 @@ OSStatus UnitHost::provideInput(void* refCon, AudioUnitRenderActionFlags*, const
     for (UInt32 b = 0; b < data->mNumberBuffers && b < self->mChannels; ++b) {
         AudioBuffer& buffer = data->mBuffers[b];
         const float* source = self->mCurrentInput[b];
-        if (!buffer.mData) {
+        if (!buffer.mData || self->mLendsInput) {
             buffer.mData = const_cast<float*>(source);
         } else if (buffer.mData != source) {
             std::memcpy(buffer.mData, source, frames * sizeof(float));

@@ -75,6 +75,9 @@ private:
     uint64_t mFramesRendered = 0;
     uint32_t mCaptureBlockFrames = 0;
     const float* const* mCurrentInput = nullptr;  // valid during render() only
+    // The unit renders out of place, so it only reads its input: the input
+    // callback hands it the caller's planes instead of copying them in.
+    bool mLendsInput = false;
     std::vector<uint8_t> mBufferListStorage;
 };
 

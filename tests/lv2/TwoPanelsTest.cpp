@@ -17,7 +17,9 @@
 #include <lv2/ui/ui.h>
 
 #include <X11/keysym.h>
+#include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -142,6 +144,18 @@ private:
     std::vector<Write> mWrites;
 };
 
+// Our shared objects mapped into this process other than the UI's own: the
+// platform's libraries, the unit's and the panel's bundles.
+std::vector<std::string> othersOfOursMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::vector<std::string> found;
+    for (std::string line; std::getline(maps, line);)
+        for (const char* name : {"liblumo_", "LumoStrobeTunerAU.so", "LumoStrobeTunerCocoaUI.so"})
+            if (line.find(name) != std::string::npos && std::find(found.begin(), found.end(), name) == found.end())
+                found.push_back(name);
+    return found;
+}
+
 class TwoPanels : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -200,6 +214,8 @@ TEST_F(TwoPanels, EachShowsItsOwnParametersAndOneOutlivesTheOther) {
     EXPECT_NE(first->widget(), second.widget());
     EXPECT_EQ(first->size(), std::make_pair(kPanelWidth, kPanelHeight));
     EXPECT_EQ(second.size(), std::make_pair(kPanelWidth, kPanelHeight));
+    // The UI brought its own copy of the platform and the panel, nothing else of ours.
+    EXPECT_EQ(othersOfOursMapped(), std::vector<std::string>{});
 
     first->portEvent(kPortTranspose, 3);
     second.portEvent(kPortTranspose, -2);
