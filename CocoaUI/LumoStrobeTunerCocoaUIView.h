@@ -1,8 +1,8 @@
 #pragma once
 // The panel view: the tuner's controls and displays, bound to one unit.
 // Every method runs on the main thread except captureBlockArrived, which the
-// link calls on the unit's render thread. The panel reaches its unit only
-// through its TunerLink.
+// link may call on the unit's render thread (the Audio Unit's does). The panel
+// reaches its unit only through its TunerLink.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -31,8 +31,8 @@ public:
     // Loading the interface file: images, creation defaults, the block queue.
     NSView* initWithFrame(const NSRect& frame) override;
 
-    // Binding to a unit through its link (setAU:): listener, values, display
-    // reset, capture link. nullptr: unbound. The panel owns the link.
+    // Binding to a unit through its link: listener, values, display reset,
+    // capture link. nullptr: unbound. The panel owns the link.
     void setLink(std::unique_ptr<TunerLink> link);
 
     // Rebuilds the tonic menu from the tuning model.

@@ -13,7 +13,6 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
-#include <array>
 #include <memory>
 #include <string>
 

@@ -6,6 +6,8 @@
 // for pixel as lumo-tuner's offscreen panel does), sends only its own panel
 // actions through its own write function, and one keeps working after the
 // other is cleaned up. The same on two host threads, one per instance.
+#include "FakeInput.h"
+#include "PanelPicture.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 #include "TunerPorts.h"
@@ -15,8 +17,9 @@
 #include <lv2/ui/ui.h>
 
 #include <X11/keysym.h>
+#include <algorithm>
 #include <atomic>
-#include <cairo.h>
+#include <fstream>
 #include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -24,22 +27,20 @@
 #include <mutex>
 #include <thread>
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 namespace {
 
 using namespace lumo::lv2;
+using namespace lumo::lv2test;
 
 constexpr const char* kUiUri = "urn:lumo:strobe-tuner#ui";
-constexpr int kPanelWidth = 720, kPanelHeight = 420;
 // The transposition pop-up's title, in the panel's pixels from the top left.
-constexpr int kPopUpX = 506, kPopUpY = 366, kPopUpWidth = 198, kPopUpHeight = 30;
+constexpr Region kPopUp{506, 366, 198, 30};
 // Inside the reference field, from the top left.
 constexpr int kReferenceFieldX = 55, kReferenceFieldY = 380;
 
 // The offscreen panel's pixels (0xRRGGBB, rows from the top) at transposition t.
-std::vector<uint32_t> offscreenPicture(const hosttest::TempFolder& folder, int transpose) {
+Pixels offscreenPicture(const hosttest::TempFolder& folder, int transpose) {
     const std::string silence = folder.file("silence.wav");
     if (!hosttest::exists(silence))
         hosttest::writeTone(silence, 48000, 0.3, [](double) { return 440.0; }, [](double) { return 0.0; });
@@ -48,20 +49,7 @@ std::vector<uint32_t> offscreenPicture(const hosttest::TempFolder& folder, int t
         hosttest::runTuner({"analyze", "--transpose", std::to_string(transpose), "--png", shots, silence});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> names = hosttest::listFolder(shots);
-    if (names.empty()) return {};
-    cairo_surface_t* png = cairo_image_surface_create_from_png((shots + "/" + names.back()).c_str());
-    std::vector<uint32_t> pixels;
-    if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(png) == kPanelWidth &&
-        cairo_image_surface_get_height(png) == kPanelHeight) {
-        cairo_surface_flush(png);
-        const unsigned char* data = cairo_image_surface_get_data(png);
-        const int stride = cairo_image_surface_get_stride(png);
-        for (int y = 0; y < kPanelHeight; ++y)
-            for (int x = 0; x < kPanelWidth; ++x)
-                pixels.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff);
-    }
-    cairo_surface_destroy(png);
-    return pixels;
+    return names.empty() ? Pixels{} : readPanelPng(shots + "/" + names.back());
 }
 
 // The UI's shared object, opened as a host opens it.
@@ -130,20 +118,7 @@ public:
     int idle() { return mLibrary.idle()->idle(mHandle); }
 
     // The panel's pixels as the X server shows them in the host's window.
-    std::vector<uint32_t> region(int x, int y, int width, int height) const {
-        std::vector<uint32_t> pixels;
-        xcb_get_image_reply_t* image = xcb_get_image_reply(
-            mX, xcb_get_image(mX, XCB_IMAGE_FORMAT_Z_PIXMAP, mWidget, int16_t(x), int16_t(y), uint16_t(width),
-                              uint16_t(height), ~0u),
-            nullptr);
-        if (image == nullptr) return pixels;
-        if (xcb_get_image_data_length(image) == width * height * 4) {
-            const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
-            for (int i = 0; i < width * height; ++i) pixels.push_back(data[i] & 0xffffff);
-        }
-        free(image);
-        return pixels;
-    }
+    Pixels region(Region r) const { return windowPixels(mX, mWidget, r); }
     // The windows in a host's window.
     static int childrenOf(xcb_connection_t* x, xcb_window_t window) {
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, xcb_query_tree(x, window), nullptr);
@@ -169,12 +144,16 @@ private:
     std::vector<Write> mWrites;
 };
 
-std::vector<uint32_t> crop(const std::vector<uint32_t>& panel, int x, int y, int width, int height) {
-    std::vector<uint32_t> out;
-    if (panel.size() != size_t(kPanelWidth) * kPanelHeight) return out;
-    for (int row = y; row < y + height; ++row)
-        for (int column = x; column < x + width; ++column) out.push_back(panel[size_t(row) * kPanelWidth + column]);
-    return out;
+// Our shared objects mapped into this process other than the UI's own: the
+// platform's libraries, the unit's and the panel's bundles.
+std::vector<std::string> othersOfOursMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::vector<std::string> found;
+    for (std::string line; std::getline(maps, line);)
+        for (const char* name : {"liblumo_", "LumoStrobeTunerAU.so", "LumoStrobeTunerCocoaUI.so"})
+            if (line.find(name) != std::string::npos && std::find(found.begin(), found.end(), name) == found.end())
+                found.push_back(name);
+    return found;
 }
 
 class TwoPanels : public ::testing::Test {
@@ -195,8 +174,8 @@ protected:
             xcb_map_window(x, parents[i]);
         }
         xcb_flush(x);
-        popUpAt[0] = crop(offscreenPicture(folder, 3), kPopUpX, kPopUpY, kPopUpWidth, kPopUpHeight);
-        popUpAt[1] = crop(offscreenPicture(folder, -2), kPopUpX, kPopUpY, kPopUpWidth, kPopUpHeight);
+        popUpAt[0] = crop(offscreenPicture(folder, 3), kPopUp);
+        popUpAt[1] = crop(offscreenPicture(folder, -2), kPopUp);
         ASSERT_FALSE(popUpAt[0].empty());
         ASSERT_NE(popUpAt[0], popUpAt[1]) << "the two transpositions' pictures must tell them apart";
     }
@@ -215,42 +194,16 @@ protected:
         }
         return false;
     }
-    bool showsPopUp(const HostedPanel& panel, const std::vector<uint32_t>& expected) {
-        return panel.region(kPopUpX, kPopUpY, kPopUpWidth, kPopUpHeight) == expected;
+    bool showsPopUp(const HostedPanel& panel, const Pixels& expected) {
+        return panel.region(kPopUp) == expected;
     }
-    void fake(uint8_t type, uint8_t detail, int16_t rootX = 0, int16_t rootY = 0) {
-        xcb_test_fake_input(x, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? screen->root : XCB_NONE,
-                            rootX, rootY, 0);
-        xcb_flush(x);
-    }
-    void type(const std::vector<xcb_keysym_t>& keys) {
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(x);
-        for (xcb_keysym_t sym : keys) {
-            xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym);
-            ASSERT_NE(codes, nullptr);
-            fake(XCB_KEY_PRESS, codes[0]);
-            fake(XCB_KEY_RELEASE, codes[0]);
-            free(codes);
-        }
-        xcb_key_symbols_free(symbols);
-    }
-    void clickAt(xcb_window_t window, int px, int py) {
-        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-            x, xcb_translate_coordinates(x, window, screen->root, int16_t(px), int16_t(py)), nullptr);
-        ASSERT_NE(at, nullptr);
-        fake(XCB_MOTION_NOTIFY, 0, at->dst_x, at->dst_y);
-        free(at);
-        fake(XCB_BUTTON_PRESS, 1);
-        fake(XCB_BUTTON_RELEASE, 1);
-    }
-
     hosttest::TempFolder folder;
     livetest::Xvfb xvfb;
     UiLibrary library;
     xcb_connection_t* x = nullptr;
     xcb_screen_t* screen = nullptr;
     xcb_window_t parents[2] = {0, 0};
-    std::vector<uint32_t> popUpAt[2];  // transposition 3, -2
+    Pixels popUpAt[2];  // transposition 3, -2
 };
 
 TEST_F(TwoPanels, EachShowsItsOwnParametersAndOneOutlivesTheOther) {
@@ -261,6 +214,8 @@ TEST_F(TwoPanels, EachShowsItsOwnParametersAndOneOutlivesTheOther) {
     EXPECT_NE(first->widget(), second.widget());
     EXPECT_EQ(first->size(), std::make_pair(kPanelWidth, kPanelHeight));
     EXPECT_EQ(second.size(), std::make_pair(kPanelWidth, kPanelHeight));
+    // The UI brought its own copy of the platform and the panel, nothing else of ours.
+    EXPECT_EQ(othersOfOursMapped(), std::vector<std::string>{});
 
     first->portEvent(kPortTranspose, 3);
     second.portEvent(kPortTranspose, -2);
@@ -272,9 +227,10 @@ TEST_F(TwoPanels, EachShowsItsOwnParametersAndOneOutlivesTheOther) {
     EXPECT_TRUE(second.writes().empty());
 
     // A reference typed into the first panel reaches the first host port only.
-    clickAt(first->widget(), kReferenceFieldX, kReferenceFieldY);
+    livetest::FakeInput user(x);
+    ASSERT_TRUE(user.click(first->widget(), kReferenceFieldX, kReferenceFieldY));
     idleUntil({first.get(), &second}, [] { return false; }, 30);  // the field takes focus
-    type({XK_4, XK_4, XK_5, XK_Return});
+    ASSERT_TRUE(user.type({XK_4, XK_4, XK_5, XK_Return}));
     EXPECT_TRUE(idleUntil({first.get(), &second}, [&] {
         for (const Write& w : first->writes())
             if (w.port == kPortReference && w.value == 445.0f) return true;

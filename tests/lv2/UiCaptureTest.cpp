@@ -9,6 +9,7 @@
 // move but no chunk comes, it asks again; cleaning up, it lets go.
 #include "CaptureChunks.h"
 #include "LilvRunner.h"
+#include "PanelPicture.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 #include "TunerPorts.h"
@@ -18,7 +19,6 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
-#include <cairo.h>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -31,41 +31,11 @@
 namespace {
 
 using namespace lumo::lv2;
+using namespace lumo::lv2test;
 
-constexpr int kPanelWidth = 720, kPanelHeight = 420;
-struct Region {
-    int x, y, width, height;
-};
 constexpr Region kNoteArea{18, 120, 150, 110};
 constexpr Region kCents{52, 282, 110, 34};
 constexpr double kRate = 44100.0;
-
-using Pixels = std::vector<uint32_t>;
-
-Pixels crop(const Pixels& panel, Region r) {
-    Pixels out;
-    if (panel.size() != size_t(kPanelWidth) * kPanelHeight) return out;
-    for (int row = r.y; row < r.y + r.height; ++row)
-        for (int column = r.x; column < r.x + r.width; ++column)
-            out.push_back(panel[size_t(row) * kPanelWidth + column]);
-    return out;
-}
-
-Pixels readPng(const std::string& path) {
-    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
-    Pixels pixels;
-    if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(png) == kPanelWidth &&
-        cairo_image_surface_get_height(png) == kPanelHeight) {
-        cairo_surface_flush(png);
-        const unsigned char* data = cairo_image_surface_get_data(png);
-        const int stride = cairo_image_surface_get_stride(png);
-        for (int y = 0; y < kPanelHeight; ++y)
-            for (int x = 0; x < kPanelWidth; ++x)
-                pixels.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff);
-    }
-    cairo_surface_destroy(png);
-    return pixels;
-}
 
 // Every picture the offscreen panel draws of the tone at about one per block.
 std::vector<Pixels> offscreenPictures(const hosttest::TempFolder& folder, const std::string& name, double hz) {
@@ -75,7 +45,7 @@ std::vector<Pixels> offscreenPictures(const hosttest::TempFolder& folder, const 
     const hosttest::RunResult run = hosttest::runTuner({"analyze", "--every", "0.08", "--png", shots, wav});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::vector<Pixels> pictures;
-    for (const std::string& file : hosttest::listFolder(shots)) pictures.push_back(readPng(shots + "/" + file));
+    for (const std::string& file : hosttest::listFolder(shots)) pictures.push_back(readPanelPng(shots + "/" + file));
     return pictures;
 }
 
@@ -128,20 +98,7 @@ protected:
         std::memcpy(w.atom.data(), buffer, size);
         static_cast<UiCapture*>(self)->writes.push_back(std::move(w));
     }
-    Pixels shown(Region r) const {
-        Pixels pixels;
-        xcb_get_image_reply_t* image = xcb_get_image_reply(
-            x, xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, panel, int16_t(r.x), int16_t(r.y), uint16_t(r.width),
-                             uint16_t(r.height), ~0u),
-            nullptr);
-        if (image == nullptr) return pixels;
-        if (xcb_get_image_data_length(image) == r.width * r.height * 4) {
-            const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
-            for (int i = 0; i < r.width * r.height; ++i) pixels.push_back(data[i] & 0xffffff);
-        }
-        free(image);
-        return pixels;
-    }
+    Pixels shown(Region r) const { return windowPixels(x, panel, r); }
     // The requests the UI wrote since `from`: +1 CaptureOn, -1 CaptureOff.
     std::vector<int> requests(const CaptureUrids& urids, size_t from = 0) const {
         std::vector<int> out;

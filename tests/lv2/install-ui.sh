@@ -6,12 +6,10 @@
 set -euo pipefail
 build=${1:?usage: install-ui.sh BUILD_FOLDER LUMO_TUNER_PROGRAM}
 lumo_tuner=${2:?usage: install-ui.sh BUILD_FOLDER LUMO_TUNER_PROGRAM}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/host-test-support.sh"
 
 cmake --install "$build" --component lv2 --prefix "$work/installed" >"$work/install.log" 2>&1 ||
-  { cat "$work/install.log"; fail "cmake --install"; }
+  fail "cmake --install"
 mv "$work/installed" "$work/moved"
 ui=$work/moved/LumoStrobeTunerUI.lv2
 [ -f "$ui/manifest.ttl" ] && [ -f "$ui/LumoStrobeTunerUI.so" ] && [ -d "$ui/LumoStrobeTunerAU.component" ] ||

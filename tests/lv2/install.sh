@@ -5,21 +5,9 @@
 #   Usage: install.sh BUILD_FOLDER
 set -euo pipefail
 build=${1:?usage: install.sh BUILD_FOLDER}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# Another program loading our plug-in: under the sanitizers with their runtimes
-# preloaded, and without leak reports about that program.
-run_plugin_host() {
-  if [ -n "${LUMO_LV2_PRELOAD:-}" ]; then
-    LD_PRELOAD=$LUMO_LV2_PRELOAD ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 "$@"
-  else
-    "$@"
-  fi
-}
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/host-test-support.sh"
 
-cmake --install "$build" --component lv2 --prefix "$work/lv2" >"$work/install.log" 2>&1 ||
-  { cat "$work/install.log"; fail "cmake --install"; }
+cmake --install "$build" --component lv2 --prefix "$work/lv2" >"$work/install.log" 2>&1 || fail "cmake --install"
 bundle=$work/lv2/LumoStrobeTuner.lv2
 [ -f "$bundle/manifest.ttl" ] && [ -f "$bundle/LumoStrobeTuner.ttl" ] && [ -f "$bundle/LumoStrobeTuner.so" ] ||
   fail "incomplete bundle: $(ls "$bundle" 2>&1)"
@@ -30,8 +18,8 @@ listed=$(lv2ls)
 [ "$(grep -c '^urn:lumo:strobe-tuner#' <<<"$listed")" = 2 ] || fail "lv2ls lists: $listed"
 
 sox -n -r 44100 -c 1 -b 32 -e floating-point "$work/in.wav" synth 1 sine 445 vol 0.5
-run_plugin_host lv2apply -i "$work/in.wav" -o "$work/out.wav" 'urn:lumo:strobe-tuner#mono' >"$work/apply.log" 2>&1 ||
-  { cat "$work/apply.log"; fail "lv2apply"; }
+(run_plugin_host lv2apply -i "$work/in.wav" -o "$work/out.wav" 'urn:lumo:strobe-tuner#mono') >"$work/apply.log" 2>&1 ||
+  fail "lv2apply"
 # Pass-through: the difference of the two files is silence.
 peak=$(sox -m -v 1 "$work/in.wav" -v -1 "$work/out.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
 [ "$peak" = "0.000000" ] || fail "lv2apply output differs from its input (peak difference $peak)"

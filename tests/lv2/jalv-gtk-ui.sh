@@ -20,10 +20,7 @@ sox -n -r 48000 -c 1 "$work/silence.wav" trim 0 0.3
   fail "lumo-tuner analyze"
 offscreen=$(ls "$work"/offscreen/*.png | tail -n 1)
 
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-poll 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+start_xvfb
 
 start_jack
 sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/tone.wav" synth 60 sine 445 vol 0.5

@@ -34,10 +34,7 @@ cents=110x34+52+282
 same "$tone_picture" "$silence_picture" "$note" || fail "the offscreen tone is not shown as A4"
 ! same "$tone_picture" "$silence_picture" "$cents" || fail "the offscreen cents of the tone and of silence agree"
 
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-poll 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+start_xvfb
 
 start_jack
 sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/tone.wav" synth 60 sine 445 vol 0.5

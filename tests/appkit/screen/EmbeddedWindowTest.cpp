@@ -2,6 +2,7 @@
 // one) and pumped only by processEvents(), no run loop: it is the host
 // window's child, shows what the window drew, and takes a menu choice made
 // with the pointer and the keys through XTEST on an X server of the test's own.
+#include "FakeInput.h"
 #include "Xvfb.h"
 #include "appkit/AppKit.h"
 #include "appkit/ScreenWindow.h"
@@ -12,8 +13,6 @@
 #include <chrono>
 #include <thread>
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 namespace {
 
@@ -54,21 +53,6 @@ protected:
         }
         return false;
     }
-    void fake(uint8_t type, uint8_t detail, int16_t rootX = 0, int16_t rootY = 0) {
-        xcb_test_fake_input(host, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? screen->root : XCB_NONE,
-                            rootX, rootY, 0);
-        xcb_flush(host);
-    }
-    void key(xcb_keysym_t sym) {
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(host);
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym);
-        ASSERT_NE(codes, nullptr);
-        fake(XCB_KEY_PRESS, codes[0]);
-        fake(XCB_KEY_RELEASE, codes[0]);
-        free(codes);
-        xcb_key_symbols_free(symbols);
-    }
-
     livetest::Xvfb x;
     xcb_connection_t* host = nullptr;
     xcb_screen_t* screen = nullptr;
@@ -104,17 +88,11 @@ TEST_F(EmbeddedWindow, IsTheHostWindowsChildShowsTheDrawingAndTakesAMenuChoice) 
 
     // Press and release on the pop-up (its centre, y counted from the top),
     // then Down and Return in the menu.
-    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-        host, xcb_translate_coordinates(host, screenWindow->windowId(), screen->root, 70, int16_t(120 - 22)), nullptr);
-    ASSERT_NE(at, nullptr);
-    fake(XCB_MOTION_NOTIFY, 0, at->dst_x, at->dst_y);
-    free(at);
-    fake(XCB_BUTTON_PRESS, 1);
-    fake(XCB_BUTTON_RELEASE, 1);
+    livetest::FakeInput user(host);
+    ASSERT_TRUE(user.click(screenWindow->windowId(), 70, 120 - 22));
     pumpUntil([] { return false; });  // the menu opens; nothing is chosen yet
     EXPECT_EQ(popup->indexOfSelectedItem(), 0);
-    key(XK_Down);
-    key(XK_Return);
+    ASSERT_TRUE(user.type({XK_Down, XK_Return}));
     EXPECT_TRUE(pumpUntil([&] { return popup->indexOfSelectedItem() == 1; }));
 }
 

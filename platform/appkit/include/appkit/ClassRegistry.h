@@ -1,19 +1,22 @@
 #pragma once
 // The class registry: classes by name, so that the interface file and the host
 // can create objects from a name, connect outlets and send actions by name.
-// One registry for the process (it lives in lumo_appkit). Registration and
-// lookup may happen on any thread (a lock guards the tables); creating views and
-// sending actions are the main thread's.
+// One registry for each copy of lumo_appkit: the process's, and the LV2 UI's
+// own inside its shared object. Registration and lookup may happen on any
+// thread (a lock guards the tables); creating views and sending actions are
+// the main thread's.
 //
 // A class registers itself from a static constructor in its own source file;
-// for a bundle that happens when NSBundle::load() opens its shared object:
+// for a bundle that happens when NSBundle::load() opens its shared object. A
+// static member does it, so that private outlets and methods can be named:
 //
-//   static const bool registered = [] {
+//   bool LumoStrobeTunerCocoaUIView::registerClass() {
 //       ClassRegistry::registerClass<LumoStrobeTunerCocoaUIView>("LumoStrobeTunerCocoaUIView", "NSView")
 //           .outlet("uiNoteText", &LumoStrobeTunerCocoaUIView::uiNoteText)
-//           .action("iaTuningChanged:", &LumoStrobeTunerCocoaUIView::iaTuningChanged);
+//           .action("iaTuningChanged:", &LumoStrobeTunerCocoaUIView::chooseTuning);
 //       return true;
-//   }();
+//   }
+//   const bool LumoStrobeTunerCocoaUIView::sRegistered = registerClass();
 //
 // Views are created as new T, then initWithFrame(frame) (nullptr from it means
 // "no object", and the registry releases the allocation); other objects as new T.
