@@ -1,4 +1,5 @@
 #include "core/PrecisePitch.h"
+#include "core/TwoLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,17 +70,6 @@ std::vector<double> decimationTaps(uint32_t decimation) {
     for (double& t : taps) t /= sum;
     return taps;
 }
-
-// Two lanes of doubles: each lane takes exactly the operations the one value
-// would, so the figures are the same to the last bit, computed two at a time.
-using V2 = double __attribute__((vector_size(16)));
-inline V2 load2(const double* p) {
-    V2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store2(double* p, V2 v) { std::memcpy(p, &v, sizeof v); }
-inline V2 swapped(V2 v) { return V2{v[1], v[0]}; }
 
 // The filter's taps are symmetric (odd count): each multiplies two samples.
 // Four partial sums, s0 s1 in one pair of lanes and s2 s3 in the other.

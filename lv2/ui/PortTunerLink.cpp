@@ -7,8 +7,9 @@ namespace lumo::lv2 {
 namespace {
 
 // The parameter ports are numbered as the unit's parameters.
-static_assert(kPortReference == kTunerParam_ReferencePitch && kPortTuning == kTunerParam_Tuning &&
-              kPortTonic == kTunerParam_Tonic && kPortTranspose == kTunerParam_Transpose);
+constexpr bool samePort(uint32_t port, uint32_t parameter) { return port == parameter; }
+static_assert(samePort(kPortReference, kTunerParam_ReferencePitch) && samePort(kPortTuning, kTunerParam_Tuning) &&
+              samePort(kPortTonic, kTunerParam_Tonic) && samePort(kPortTranspose, kTunerParam_Transpose));
 constexpr uint32_t kParameterPorts = 4;
 static_assert(std::size(kTunerParameters) == kParameterPorts);
 
