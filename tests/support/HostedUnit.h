@@ -85,4 +85,13 @@ private:
     std::vector<const void*> mInputPointers;
 };
 
+// One way a host lays out and hands over its buffers, as a row of a test table.
+struct BufferLayout {
+    const char* name;
+    UInt32 channels;
+    bool interleaved;
+    HostedUnit::Output output;
+};
+inline void PrintTo(const BufferLayout& l, std::ostream* os) { *os << l.name; }
+
 }  // namespace lumo::test

@@ -171,13 +171,7 @@ Float32 awkward(UInt32 channel, UInt64 frame) {
     return Float32((frame * (channel + 3)) % 1009) * 0.0031f - 1.5f;
 }
 
-struct MeanCase {
-    const char* name;
-    UInt32 channels;
-    bool interleaved;
-    HostedUnit::Output output;
-};
-void PrintTo(const MeanCase& c, std::ostream* os) { *os << c.name; }
+using MeanCase = BufferLayout;
 
 class ChannelMeanTest : public CaptureTest, public ::testing::WithParamInterface<MeanCase> {};
 

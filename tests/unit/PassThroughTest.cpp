@@ -22,13 +22,7 @@ Float32 awkward(UInt32 channel, UInt64 frame) {
     return Float32(std::sin(double(frame) * 0.01 * (channel + 1))) * 0.9f + Float32(channel) * 1.0e-7f;
 }
 
-struct Layout {
-    const char* name;
-    UInt32 channels;
-    bool interleaved;
-    HostedUnit::Output output;
-};
-void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
+using Layout = BufferLayout;
 
 const Layout kLayouts[] = {
     {"Mono", 1, false, HostedUnit::Output::HostBuffers},
