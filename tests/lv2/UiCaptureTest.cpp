@@ -10,6 +10,7 @@
 #include "CaptureChunks.h"
 #include "LilvRunner.h"
 #include "PanelPicture.h"
+#include "HeapInUse.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 #include "TunerPorts.h"
@@ -99,6 +100,28 @@ protected:
         static_cast<UiCapture*>(self)->writes.push_back(std::move(w));
     }
     Pixels shown(Region r) const { return windowPixels(x, panel, r); }
+    // One pass of a host: the UI's writes since the last pass into the
+    // plug-in's control port, two periods of a tone at `hz` through the
+    // plug-in, its notify events to the UI, one idle call. Answers the chunks.
+    size_t pass(LilvRunner& plugin, const CaptureUrids& urids, double hz) {
+        const uint32_t control = plugin.port("control"), notify = plugin.port("notify");
+        const uint32_t input = plugin.audioInputs().at(0);
+        for (; forwarded < writes.size(); ++forwarded)
+            if (writes[forwarded].port == control && writes[forwarded].protocol == urids.eventTransfer)
+                plugin.sendEvent(control, reinterpret_cast<const LV2_Atom*>(writes[forwarded].atom.data()));
+        size_t chunks = 0;
+        for (int k = 0; k < 2; ++k) {
+            float* in = plugin.audio(input);
+            for (uint32_t i = 0; i < 1024; ++i, ++frame)
+                in[i] = float(0.5 * std::sin(2 * M_PI * hz * double(frame) / kRate));
+            plugin.run(1024);
+            chunks += plugin.forEachEvent(notify, [&](const LV2_Atom& atom) {
+                descriptor->port_event(handle, notify, uint32_t(sizeof atom + atom.size), urids.eventTransfer, &atom);
+            });
+        }
+        EXPECT_EQ(idle->idle(handle), 0);
+        return chunks;
+    }
     // The requests the UI wrote since `from`: +1 CaptureOn, -1 CaptureOff.
     std::vector<int> requests(const CaptureUrids& urids, size_t from = 0) const {
         std::vector<int> out;
@@ -120,6 +143,8 @@ protected:
     xcb_connection_t* x = nullptr;
     xcb_window_t parent = 0, panel = 0;
     std::vector<UiWrite> writes;
+    size_t forwarded = 0;
+    uint64_t frame = 0;
 };
 
 TEST_F(UiCapture, PanelShowsThePluginsBlocksAtThePluginsRate) {
@@ -145,28 +170,11 @@ TEST_F(UiCapture, PanelShowsThePluginsBlocksAtThePluginsRate) {
     EXPECT_EQ(requests(urids), std::vector<int>{1});
     plugin.activate();
 
-    const uint32_t control = plugin.port("control"), notify = plugin.port("notify");
-    const auto input = plugin.audioInputs().at(0);
-    size_t forwarded = 0, chunks = 0;
-    uint64_t frame = 0;
+    size_t chunks = 0;
     bool showsTone = false;
-    for (int pass = 0; pass < 400 && !showsTone; ++pass) {
-        // The UI's writes to the plug-in's control port.
-        for (; forwarded < writes.size(); ++forwarded)
-            if (writes[forwarded].port == control && writes[forwarded].protocol == urids.eventTransfer)
-                plugin.sendEvent(control, reinterpret_cast<const LV2_Atom*>(writes[forwarded].atom.data()));
-        // Two periods of the tone per pass, a little faster than real time;
-        // the notify events to the UI.
-        for (int k = 0; k < 2; ++k) {
-            float* in = plugin.audio(input);
-            for (uint32_t i = 0; i < 1024; ++i, ++frame)
-                in[i] = float(0.5 * std::sin(2 * M_PI * 445.0 * double(frame) / kRate));
-            plugin.run(1024);
-            chunks += plugin.forEachEvent(notify, [&](const LV2_Atom& atom) {
-                descriptor->port_event(handle, notify, uint32_t(sizeof atom + atom.size), urids.eventTransfer, &atom);
-            });
-        }
-        EXPECT_EQ(idle->idle(handle), 0);
+    for (int n = 0; n < 400 && !showsTone; ++n) {
+        // A little faster than real time.
+        chunks += pass(plugin, urids, 445.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         Pixels reading = shown(kNoteArea);
         const Pixels cents = shown(kCents);
@@ -180,9 +188,9 @@ TEST_F(UiCapture, PanelShowsThePluginsBlocksAtThePluginsRate) {
     // as when it has forgotten the request: the UI asks again.
     const size_t beforeSilence = writes.size();
     const uint32_t level = plugin.port("level");
-    for (int pass = 0; pass < 300 && requests(urids, beforeSilence).empty(); ++pass) {
+    for (int n = 0; n < 300 && requests(urids, beforeSilence).empty(); ++n) {
         plugin.run(1024);
-        const float value = plugin.control(level) + float(pass % 2);
+        const float value = plugin.control(level) + float(n % 2);
         descriptor->port_event(handle, level, sizeof value, 0, &value);
         EXPECT_EQ(idle->idle(handle), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -193,6 +201,36 @@ TEST_F(UiCapture, PanelShowsThePluginsBlocksAtThePluginsRate) {
     descriptor->cleanup(handle);
     handle = nullptr;
     EXPECT_EQ(requests(urids, before), std::vector<int>{-1});
+}
+
+// A host that closes and reopens the panel, as hosts do with plug-in windows,
+// a hundred times in one process while the tone plays: every opening shows a
+// window the server draws and takes blocks, every closing lets go, and the
+// heap comes back flat once the first openings have filled the caches.
+TEST_F(UiCapture, ReopensAHundredTimesWhileTheTonePlays) {
+    LilvRunner plugin(kMonoUri, kRate, 1024, LUMO_LV2_BUNDLE);
+    const CaptureUrids urids(plugin.uridMap());
+    plugin.activate();
+    constexpr int kCycles = 100, kSettled = 50;
+    // Well under what a panel, its window or a connection takes.
+    constexpr size_t kLeftPerCycle = 1024;
+    size_t settled = 0;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        SCOPED_TRACE("opening " + std::to_string(cycle + 1));
+        const size_t before = writes.size();
+        instantiate(plugin.uridMap());
+        ASSERT_NE(handle, nullptr);
+        ASSERT_NE(panel, 0u);
+        size_t chunks = 0;
+        for (int n = 0; n < 3; ++n) chunks += pass(plugin, urids, 445.0);
+        EXPECT_GT(chunks, 0u);
+        EXPECT_FALSE(shown(kCents).empty());
+        descriptor->cleanup(handle);
+        handle = nullptr;
+        EXPECT_EQ(requests(urids, before), (std::vector<int>{1, -1}));
+        if (cycle == kSettled - 1) settled = heapInUse();
+    }
+    EXPECT_LT(heapInUse(), settled + (kCycles - kSettled) * kLeftPerCycle);
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ Connection::Connection(const std::string& display) {
 }
 
 Connection::~Connection() {
+    if (mCairo) {
+        cairo_device_finish(mCairo);
+        cairo_device_destroy(mCairo);
+    }
     if (mKeys) xcb_key_symbols_free(mKeys);
     if (mXcb) xcb_disconnect(mXcb);
 }
@@ -147,8 +151,11 @@ bool Connection::putScaled(cairo_surface_t* source, xcb_window_t target, xcb_gco
     return true;
 }
 
-cairo_surface_t* Connection::surfaceFor(xcb_window_t w, int width, int height) const {
-    return cairo_xcb_surface_create(mXcb, w, mVisual, width, height);
+cairo_surface_t* Connection::surfaceFor(xcb_window_t w, int width, int height) {
+    cairo_surface_t* surface = cairo_xcb_surface_create(mXcb, w, mVisual, width, height);
+    if (!mCairo && cairo_surface_get_device(surface))
+        mCairo = cairo_device_reference(cairo_surface_get_device(surface));
+    return surface;
 }
 
 }  // namespace appkit_internal::x11

@@ -52,8 +52,9 @@ public:
     // `scratch` is kept by the caller so that steady drawing allocates nothing.
     bool putScaled(cairo_surface_t* source, xcb_window_t target, xcb_gcontext_t gc, int scale, int x, int y, int width,
                    int height, std::vector<uint32_t>& scratch);
-    // A cairo surface drawing onto the window.
-    cairo_surface_t* surfaceFor(xcb_window_t w, int width, int height) const;
+    // A cairo surface drawing onto the window. Every surface is destroyed
+    // before the connection.
+    cairo_surface_t* surfaceFor(xcb_window_t w, int width, int height);
 
     void flush() { xcb_flush(mXcb); }
 
@@ -65,6 +66,10 @@ private:
     bool mPutImage = false;   // the screen takes ARGB32 rows as they are
     uint32_t mMaxRequestBytes = 0;
     std::vector<std::pair<std::string, xcb_atom_t>> mAtoms;
+    // Cairo's record of this connection (its setup, its screens), kept in a
+    // process-wide list under the connection's address: finished before the
+    // connection closes, or a later connection at the same address finds it.
+    cairo_device_t* mCairo = nullptr;
 };
 
 }  // namespace appkit_internal::x11

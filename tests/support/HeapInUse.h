@@ -1,0 +1,26 @@
+#pragma once
+// The bytes the process's heap holds in use now, under AddressSanitizer as
+// without it (glibc's count means nothing beside ASan's allocator): what a
+// test compares over many cycles of the same work to see it come back flat.
+#include <cstddef>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMO_HEAP_FROM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMO_HEAP_FROM_ASAN 1
+#endif
+#endif
+
+#ifdef LUMO_HEAP_FROM_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+inline std::size_t heapInUse() {
+#ifdef LUMO_HEAP_FROM_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
