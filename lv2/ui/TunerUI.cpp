@@ -131,7 +131,10 @@ void TunerUI::askForCapture(bool on) {
 void TunerUI::atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size) {
     if (!mMapped || port != kPortNotify || size < sizeof(LV2_Atom) || size - sizeof(LV2_Atom) < atom->size) return;
     CaptureChunk chunk;
-    if (!readCaptureChunk(atom, mCaptureUrids, &chunk)) return;
+    const ChunkRead read = readCaptureChunk(atom, mCaptureUrids, &chunk);
+    if (read == ChunkRead::Refused && mRefusedChunks++ == 0)
+        mHost.log.warning("dropped a capture chunk from the plug-in that does not hold together");
+    if (read != ChunkRead::Read) return;
     mLastChunk = monotonicSeconds();
     if (mAssembly.add(chunk) && mLink != nullptr) {
         mLink->setSampleRate(chunk.rateHz);
@@ -174,6 +177,8 @@ void TunerUI::moveIntoParent() {
 }
 
 TunerUI::~TunerUI() {
+    if (mRefusedChunks > 0)
+        mHost.log.warning("dropped " + std::to_string(mRefusedChunks) + " capture chunks that did not hold together");
     if (mPanel) askForCapture(false);
     mWindow.reset();
     // The panel goes, and its link with it.

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "CaptureChunks.h"
+#include "HostLog.h"
 #include "PanelHost.h"
 #include "PortTunerLink.h"
 #include "appkit/ScreenWindow.h"
@@ -34,6 +35,7 @@ public:
         LV2UI_Write_Function write = nullptr;
         LV2UI_Controller controller = nullptr;
         const LV2_URID_Map* map = nullptr;  // without it, no capture blocks
+        HostLog log;
     };
     // [UI thread] nullptr, with the reason in `error`, when the panel cannot be opened.
     static std::unique_ptr<TunerUI> open(const std::string& bundlePath, const HostOffer& host, std::string* error);
@@ -64,6 +66,9 @@ private:
     CaptureUrids mCaptureUrids;
     bool mMapped = false;
     CaptureAssembly mAssembly;
+    // Chunks from the notify port that did not hold together or named a block
+    // no unit sends: dropped, the first one and the count told in the log.
+    uint64_t mRefusedChunks = 0;
     // Seconds on the monotonic clock: the last chunk, the last request. A
     // plug-in that runs (its output ports move) but sends nothing for a while
     // has not heard the request, or has forgotten it: it is asked again.

@@ -6,7 +6,6 @@
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "TunerUI.h"
@@ -43,6 +42,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     offer.controller = controller;
     const LV2_Options_Option* options = nullptr;
     const LV2_URID_Map* map = nullptr;
+    const LV2_Log_Log* log = nullptr;
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
         if (std::strcmp((*f)->URI, LV2_UI__parent) == 0)
             offer.parentWindow = uint32_t(reinterpret_cast<uintptr_t>((*f)->data));
@@ -50,7 +50,9 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
         if (std::strcmp((*f)->URI, LV2_OPTIONS__options) == 0)
             options = static_cast<const LV2_Options_Option*>((*f)->data);
         if (std::strcmp((*f)->URI, LV2_URID__map) == 0) map = static_cast<const LV2_URID_Map*>((*f)->data);
+        if (std::strcmp((*f)->URI, LV2_LOG__log) == 0) log = static_cast<const LV2_Log_Log*>((*f)->data);
     }
+    offer.log = HostLog(log, map);
     offer.sampleRate = offeredSampleRate(options, map, offer.sampleRate);
     offer.map = map;
     std::string error;
@@ -60,7 +62,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
         instance->ui = TunerUI::open(bundlePath, offer, &error);
     }
     if (!instance->ui) {
-        std::fprintf(stderr, "Lumo Strobe Tuner: %s\n", error.c_str());
+        offer.log.error(error);
         return nullptr;
     }
     *widget = reinterpret_cast<LV2UI_Widget>(uintptr_t(instance->ui->windowId()));

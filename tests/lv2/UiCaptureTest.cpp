@@ -8,6 +8,7 @@
 // read at the assumed rate the tone would be a B. When the plug-in's outputs
 // move but no chunk comes, it asks again; cleaning up, it lets go.
 #include "CaptureChunks.h"
+#include "ForgedChunk.h"
 #include "LilvRunner.h"
 #include "PanelPicture.h"
 #include "HeapInUse.h"
@@ -17,11 +18,14 @@
 #include "Xvfb.h"
 
 #include <gtest/gtest.h>
+#include <lv2/log/log.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <set>
@@ -88,7 +92,8 @@ protected:
         const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(uintptr_t(parent))};
         const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
         const LV2_Feature mapFeature{LV2_URID__map, const_cast<LV2_URID_Map*>(&map)};
-        const LV2_Feature* features[] = {&parentFeature, &idleFeature, &mapFeature, nullptr};
+        const LV2_Feature logFeature{LV2_LOG__log, &log};
+        const LV2_Feature* features[] = {&parentFeature, &idleFeature, &mapFeature, &logFeature, nullptr};
         LV2UI_Widget widget = nullptr;
         handle = descriptor->instantiate(descriptor, kMonoUri, LUMO_LV2_UI_BUNDLE, &UiCapture::write, this, &widget,
                                          features);
@@ -143,6 +148,25 @@ protected:
     xcb_connection_t* x = nullptr;
     xcb_window_t parent = 0, panel = 0;
     std::vector<UiWrite> writes;
+    // What the UI told the host's log, a line each.
+    std::vector<std::string> logged;
+    static int logPrintf(LV2_Log_Handle self, LV2_URID, const char* format, ...) {
+        va_list args;
+        va_start(args, format);
+        const int n = static_cast<UiCapture*>(self)->record(format, args);
+        va_end(args);
+        return n;
+    }
+    static int logVprintf(LV2_Log_Handle self, LV2_URID, const char* format, va_list args) {
+        return static_cast<UiCapture*>(self)->record(format, args);
+    }
+    int record(const char* format, va_list args) {
+        char line[512];
+        const int n = std::vsnprintf(line, sizeof line, format, args);
+        logged.emplace_back(line);
+        return n;
+    }
+    LV2_Log_Log log{this, &UiCapture::logPrintf, &UiCapture::logVprintf};
     size_t forwarded = 0;
     uint64_t frame = 0;
 };
@@ -231,6 +255,35 @@ TEST_F(UiCapture, ReopensAHundredTimesWhileTheTonePlays) {
         if (cycle == kSettled - 1) settled = heapInUse();
     }
     EXPECT_LT(heapInUse(), settled + (kCycles - kSettled) * kLeftPerCycle);
+}
+
+// Chunks that do not hold together reach the UI through its port_event: it
+// returns from each, allocates nothing for them, tells the host's log of the
+// first, counts them all, and goes on taking the plug-in's blocks.
+TEST_F(UiCapture, DropsAndCountsChunksThatDoNotHoldTogether) {
+    LilvRunner plugin(kMonoUri, kRate, 1024, LUMO_LV2_BUNDLE);
+    LV2_URID_Map& map = const_cast<LV2_URID_Map&>(plugin.uridMap());
+    const CaptureUrids urids(map);
+    instantiate(map);
+    ASSERT_NE(handle, nullptr);
+    plugin.activate();
+    ForgedChunk huge(map, 1, 1 << 24, 0, kRate, std::vector<float>(16, 0.5f));
+    ForgedChunk wraps(map, 2, int32_t(TunerCaptureBlockLength(kRate)), 0, kRate, std::vector<float>(16, 0.5f));
+    wraps.property(0)->value.size = 0xFFFFFFF0;
+    ForgedChunk fastRate(map, 3, 1 << 24, 0, 1.0e9, std::vector<float>(16, 0.5f));
+    const size_t heapBefore = heapInUse();
+    for (ForgedChunk* chunk : {&huge, &wraps, &fastRate})
+        descriptor->port_event(handle, plugin.port("notify"), chunk->bytes(), urids.eventTransfer, chunk->atom());
+    EXPECT_LT(heapInUse(), heapBefore + (1u << 20));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("dropped a capture chunk"), std::string::npos) << logged[0];
+    size_t chunks = 0;
+    for (int n = 0; n < 20; ++n) chunks += pass(plugin, urids, 445.0);
+    EXPECT_GT(chunks, 0u);
+    descriptor->cleanup(handle);
+    handle = nullptr;
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_NE(logged[1].find("dropped 3 capture chunks"), std::string::npos) << logged[1];
 }
 
 }  // namespace
