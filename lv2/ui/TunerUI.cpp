@@ -1,11 +1,8 @@
 #include "TunerUI.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <time.h>
-
-#include <xcb/xcb.h>
 
 #include "HostError.h"
 #include "TunerPorts.h"
@@ -69,45 +66,8 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
         NSRunLoop::mainRunLoop()->runUntilIdle(NSDefaultRunLoopMode);
         ScreenWindowOptions options;
         options.parentWindow = host.parentWindow;
-        if (host.parentWindow != 0) {
-            ui->mXcb = connectToDisplay(nullptr, nullptr);
-            if (xcb_connection_has_error(ui->mXcb)) {
-                *error = "cannot connect to the X display";
-                return nullptr;
-            }
-            // The panel's window has the screen's visual; a toolkit's parent may
-            // have another, so a holder of that visual, with its own colormap
-            // and border, sits between them.
-            xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(ui->mXcb)).data;
-            const bool known = ui->parentKnown();
-            const NSSize size = ui->mPanel->window()->contentSize();
-            ui->mHolder = xcb_generate_id(ui->mXcb);
-            const uint32_t values[] = {screen->black_pixel, 1, screen->default_colormap};
-            xcb_generic_error_t* failure = xcb_request_check(
-                ui->mXcb, xcb_create_window_checked(ui->mXcb, screen->root_depth, ui->mHolder,
-                                                    known ? host.parentWindow : screen->root, 0, 0,
-                                                    uint16_t(size.width), uint16_t(size.height), 0,
-                                                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                                                    XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP,
-                                                    values));
-            if (failure != nullptr) {
-                std::free(failure);
-                ui->mHolder = 0;
-                *error = "cannot make a window in the host's window";
-                return nullptr;
-            }
-            xcb_map_window(ui->mXcb, ui->mHolder);
-            xcb_flush(ui->mXcb);
-            ui->mReparented = known;
-            options.parentWindow = ui->mHolder;
-        }
         ui->mWindow = ScreenWindow::open(ui->mPanel->window(), options, error);
         if (!ui->mWindow) return nullptr;
-        // The host asks the display about the window as soon as it has its id.
-        if (ui->mXcb != nullptr && !ui->windowKnown(ui->mWindow->windowId())) {
-            *error = "the panel's window did not appear on the display";
-            return nullptr;
-        }
         if (host.resize != nullptr) {
             const NSSize size = ui->mPanel->window()->contentSize();
             host.resize->ui_resize(host.resize->handle, int(size.width), int(size.height));
@@ -142,40 +102,6 @@ void TunerUI::atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size) {
     }
 }
 
-bool TunerUI::parentKnown() const {
-    xcb_generic_error_t* failure = nullptr;
-    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
-        mXcb, xcb_get_window_attributes(mXcb, mHost.parentWindow), &failure);
-    const bool known = reply != nullptr;
-    std::free(reply);
-    std::free(failure);
-    return known;
-}
-
-bool TunerUI::windowKnown(uint32_t window) const {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        xcb_generic_error_t* failure = nullptr;
-        xcb_get_window_attributes_reply_t* reply =
-            xcb_get_window_attributes_reply(mXcb, xcb_get_window_attributes(mXcb, window), &failure);
-        std::free(failure);
-        if (reply != nullptr) {
-            std::free(reply);
-            return true;
-        }
-        struct timespec pause = {0, 5'000'000};
-        nanosleep(&pause, nullptr);
-    }
-    return false;
-}
-
-void TunerUI::moveIntoParent() {
-    if (mHolder == 0 || mReparented || !parentKnown()) return;
-    xcb_reparent_window(mXcb, mHolder, mHost.parentWindow, 0, 0);
-    xcb_map_window(mXcb, mHolder);
-    xcb_flush(mXcb);
-    mReparented = true;
-}
-
 TunerUI::~TunerUI() {
     if (mRefusedChunks > 0)
         mHost.log.warning("dropped " + std::to_string(mRefusedChunks) + " capture chunks that did not hold together");
@@ -185,10 +111,6 @@ TunerUI::~TunerUI() {
     mLink = nullptr;
     mPanel.reset();
     NSRunLoop::mainRunLoop()->runUntilIdle(NSDefaultRunLoopMode);
-    if (mXcb != nullptr) {
-        if (mHolder != 0) xcb_destroy_window(mXcb, mHolder);
-        xcb_disconnect(mXcb);
-    }
 }
 
 void TunerUI::portEvent(uint32_t port, float value) {
@@ -202,7 +124,6 @@ void TunerUI::portEvent(uint32_t port, float value) {
 
 int TunerUI::idle() {
     if (mClosed) return 1;
-    moveIntoParent();
     NSRunLoop::mainRunLoop()->runOnce(NSDefaultRunLoopMode);
     mWindow->processEvents();
     std::string why;

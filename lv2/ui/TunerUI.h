@@ -22,8 +22,6 @@
 #include "PortTunerLink.h"
 #include "appkit/ScreenWindow.h"
 
-struct xcb_connection_t;
-
 namespace lumo::lv2 {
 
 class TunerUI {
@@ -43,7 +41,7 @@ public:
     TunerUI(const TunerUI&) = delete;
     TunerUI& operator=(const TunerUI&) = delete;
 
-    uint32_t windowId() const { return mHolder != 0 ? mHolder : mWindow->windowId(); }
+    uint32_t windowId() const { return mWindow->windowId(); }
     // [UI thread] a control port's value from the host
     void portEvent(uint32_t port, float value);
     // [UI thread] an atom from the plug-in (format atom:eventTransfer)
@@ -74,16 +72,6 @@ private:
     // has not heard the request, or has forgotten it: it is asked again.
     double mLastChunk = 0.0;
     double mLastAsked = 0.0;
-    // The panel's window lives in a holder of the UI's own, made inside the
-    // host's window. Hosts may hand over a parent their toolkit has not yet sent
-    // to the display: the holder then waits on the root and moves in once the
-    // display knows the parent.
-    xcb_connection_t* mXcb = nullptr;
-    uint32_t mHolder = 0;
-    bool mReparented = false;
-    bool parentKnown() const;
-    bool windowKnown(uint32_t window) const;  // polls for up to a second
-    void moveIntoParent();
 };
 
 }  // namespace lumo::lv2

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <set>
 #include <thread>
 #include <vector>
@@ -88,8 +89,9 @@ protected:
         if (library != nullptr) dlclose(library);
     }
     // The host's one URID map, the plug-in's and the UI's.
-    void instantiate(const LV2_URID_Map& map) {
-        const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(uintptr_t(parent))};
+    void instantiate(const LV2_URID_Map& map) { instantiate(map, parent); }
+    void instantiate(const LV2_URID_Map& map, xcb_window_t into) {
+        const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(uintptr_t(into))};
         const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
         const LV2_Feature mapFeature{LV2_URID__map, const_cast<LV2_URID_Map*>(&map)};
         const LV2_Feature logFeature{LV2_LOG__log, &log};
@@ -105,6 +107,12 @@ protected:
         static_cast<UiCapture*>(self)->writes.push_back(std::move(w));
     }
     Pixels shown(Region r) const { return windowPixels(x, panel, r); }
+    xcb_window_t parentOf(xcb_window_t window) const {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, xcb_query_tree(x, window), nullptr);
+        const xcb_window_t p = tree != nullptr ? tree->parent : 0;
+        free(tree);
+        return p;
+    }
     // One pass of a host: the UI's writes since the last pass into the
     // plug-in's control port, two periods of a tone at `hz` through the
     // plug-in, its notify events to the UI, one idle call. Answers the chunks.
@@ -284,6 +292,52 @@ TEST_F(UiCapture, DropsAndCountsChunksThatDoNotHoldTogether) {
     handle = nullptr;
     ASSERT_EQ(logged.size(), 2u);
     EXPECT_NE(logged[1].find("dropped 3 capture chunks"), std::string::npos) << logged[1];
+}
+
+// The sockets this process holds open: its connections to the display.
+int openSockets() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code failed;
+        const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
+        n += target.rfind("socket:", 0) == 0 ? 1 : 0;
+    }
+    return n;
+}
+
+// A host may hand over a parent its toolkit has not yet sent to the display:
+// the UI opens on one connection of its own, without waiting for the parent,
+// and its window moves into the parent on an idle call after the host makes
+// it, where it shows the tone.
+TEST_F(UiCapture, OpensOnOneConnectionAndMovesIntoAParentMadeLater) {
+    LilvRunner plugin(kMonoUri, kRate, 1024, LUMO_LV2_BUNDLE);
+    const CaptureUrids urids(plugin.uridMap());
+    const int socketsBefore = openSockets();
+    const xcb_window_t later = xcb_generate_id(x);
+    instantiate(plugin.uridMap(), later);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(openSockets(), socketsBefore + 1);
+    EXPECT_NE(parentOf(panel), later);
+    EXPECT_EQ(idle->idle(handle), 0);
+
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    xcb_create_window(x, XCB_COPY_FROM_PARENT, later, screen->root, 40, 40, 760, 460, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(x, later);
+    xcb_flush(x);
+    plugin.activate();
+    size_t chunks = 0;
+    for (int n = 0; n < 300 && parentOf(panel) != later; ++n) {
+        chunks += pass(plugin, urids, 445.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(parentOf(panel), later);
+    EXPECT_GT(chunks, 0u);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, panel), nullptr);
+    ASSERT_NE(attributes, nullptr);
+    EXPECT_EQ(attributes->map_state, XCB_MAP_STATE_VIEWABLE);
+    free(attributes);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "foundation/Clock.h"
 
 #include <X11/keysym.h>
+#include <xcb/xcbext.h>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -58,6 +59,11 @@ struct ScreenWindow::Impl {
     std::vector<uint32_t> rows;  // pixels on their way to the server
     int width = 0, height = 0;  // pixels
     bool topLevel = true;
+    // A host may hand over a parent its toolkit has not yet sent to the
+    // display: the window then waits on the root, unmapped, and moves in once
+    // a query (never waited for) finds the parent.
+    bool waitingForParent = false;
+    std::optional<xcb_get_window_attributes_cookie_t> parentQuery;
     std::function<void()> onClose;
     bool closed = false;
     Beep::Hook previousBeep;
@@ -82,6 +88,8 @@ struct ScreenWindow::Impl {
     ~Impl();
 
     void create();
+    bool windowExists(xcb_window_t w);
+    void moveIntoParent();
     void setTopLevelProperties();
     void showBacking(int x, int y, int w, int h) {
         if (!connection.putScaled(window->backingSurface(), xWindow, gc, options.scale, x, y, w, h, rows))
@@ -117,6 +125,7 @@ ScreenWindow::Impl::~Impl() {
     window->setDamageHandler(nullptr);
     if (topLevel) Beep::setHook(previousBeep);
     if (surface) cairo_surface_destroy(surface);
+    if (parentQuery && !connection.broken()) xcb_discard_reply(connection.xcb(), parentQuery->sequence);
     if (gc && !connection.broken()) xcb_free_gc(connection.xcb(), gc);
     if (xWindow && !connection.broken()) {
         xcb_destroy_window(connection.xcb(), xWindow);
@@ -129,14 +138,21 @@ void ScreenWindow::Impl::create() {
     width = int(window->contentSize().width) * scale;
     height = int(window->contentSize().height) * scale;
     topLevel = options.parentWindow == 0;
-    const xcb_window_t parent = topLevel ? connection.screen()->root : options.parentWindow;
-    xWindow = connection.createWindow(parent, 0, 0, width, height, false, kWindowEvents);
+    waitingForParent = !topLevel && !windowExists(options.parentWindow);
+    const xcb_window_t parent = topLevel || waitingForParent ? connection.screen()->root : options.parentWindow;
+    xcb_void_cookie_t made;
+    xWindow = connection.createWindow(parent, 0, 0, width, height, !topLevel, kWindowEvents, &made);
+    if (xcb_generic_error_t* failure = xcb_request_check(connection.xcb(), made)) {
+        free(failure);
+        xWindow = 0;
+        throw std::runtime_error(topLevel ? "cannot make a window" : "cannot make a window in the host's window");
+    }
     if (topLevel) setTopLevelProperties();
     surface = connection.surfaceFor(xWindow, width, height);
     gc = xcb_generate_id(connection.xcb());
     xcb_create_gc(connection.xcb(), gc, xWindow, 0, nullptr);
     window->setDamageHandler([this](const NSRect& r) { damaged(r); });
-    xcb_map_window(connection.xcb(), xWindow);
+    if (!waitingForParent) xcb_map_window(connection.xcb(), xWindow);
     connection.flush();
     // A rung bell belongs to the window the person sees; a plug-in's window
     // leaves the process's beep to its host.
@@ -147,6 +163,35 @@ void ScreenWindow::Impl::create() {
             xcb_flush(xcb);
         });
     }
+}
+
+bool ScreenWindow::Impl::windowExists(xcb_window_t w) {
+    xcb_generic_error_t* failure = nullptr;
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(connection.xcb(), xcb_get_window_attributes(connection.xcb(), w), &failure);
+    free(failure);
+    free(reply);
+    return reply != nullptr;
+}
+
+void ScreenWindow::Impl::moveIntoParent() {
+    if (!waitingForParent || !xWindow) return;
+    if (!parentQuery) {
+        parentQuery = xcb_get_window_attributes(connection.xcb(), options.parentWindow);
+        connection.flush();
+        return;
+    }
+    void* reply = nullptr;
+    xcb_generic_error_t* failure = nullptr;
+    if (!xcb_poll_for_reply(connection.xcb(), parentQuery->sequence, &reply, &failure)) return;
+    parentQuery.reset();
+    free(failure);
+    if (!reply) return;  // not yet: asked again on the next pass
+    free(reply);
+    waitingForParent = false;
+    xcb_reparent_window(connection.xcb(), xWindow, options.parentWindow, 0, 0);
+    xcb_map_window(connection.xcb(), xWindow);
+    connection.flush();
 }
 
 void ScreenWindow::Impl::setTopLevelProperties() {
@@ -457,6 +502,7 @@ void ScreenWindow::processEvents() {
         impl.handle(event);
         free(event);
     }
+    impl.moveIntoParent();
     if (!impl.loop) impl.stepHeld();  // an embedding host's idle calls run the repeats
     impl.connection.flush();
 }
