@@ -134,3 +134,4 @@ TEST(AlsaLiveDetector, PreciseIsAcceptedAndReported) {
     }
     EXPECT_GE(settled, 8u);
 }
+
