@@ -65,7 +65,7 @@ lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float fre
 void LumoStrobeTunerCocoaUIView::_inspectScale(NSDictionary* state) const {
     // Only while a scale is in use: the panel's state is the seed's otherwise.
     if (!mScale) return;
-    const lumo::core::ScaleNoteDisplay shown = noteDisplayOf(mDisplayFrequency);
+    const lumo::core::ScaleNoteDisplay shown = noteDisplayOf(mReadout.shownHz);
     state->setObject(NSNumber::numberWithInt(mScale->degreeCount()).get(), "degrees");
     state->setObject(make<NSString>(mScale->description).get(), "scale");
     if (shown.inRange) {

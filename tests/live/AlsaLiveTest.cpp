@@ -134,4 +134,3 @@ TEST(AlsaLiveDetector, PreciseIsAcceptedAndReported) {
     }
     EXPECT_GE(settled, 8u);
 }
-
