@@ -1,9 +1,10 @@
 #pragma once
 // The capture blocks on their way from the plug-in to a UI, which may live in
-// another process. A UI sends a CaptureOn object on the control port; from the
-// run that reads it on, every completed block goes out on the notify port as
-// CaptureChunk objects of at most kCaptureChunkFrames samples, until a
-// CaptureOff. A chunk names its block (counted from activation, so a gap shows
+// another process. A UI sends a CaptureOn object on the control port, naming
+// itself by a listener number; from the run that reads it on, every completed
+// block goes out on the notify port as CaptureChunk objects of at most
+// kCaptureChunkFrames samples, until every listener has sent its CaptureOff
+// (a host may show two UIs of one instance, which both hear the notify port). A chunk names its block (counted from activation, so a gap shows
 // blocks that were not sent), the block's length, its own offset in the block,
 // the blocks dropped before it because the host's notify buffers were full, and
 // the plug-in's sample rate (a UI that was offered none, or another, learns it).
@@ -31,6 +32,7 @@ inline constexpr const char* kCaptureOffsetUri = "urn:lumo:strobe-tuner#offset";
 inline constexpr const char* kCaptureDroppedUri = "urn:lumo:strobe-tuner#dropped";  // atom:Long
 inline constexpr const char* kCaptureSamplesUri = "urn:lumo:strobe-tuner#samples";  // atom:Vector of atom:Float
 inline constexpr const char* kCaptureRateUri = "urn:lumo:strobe-tuner#rate";        // atom:Double, Hz
+inline constexpr const char* kCaptureListenerUri = "urn:lumo:strobe-tuner#listener";  // atom:Long
 
 // 8 KB of samples: a 44.1 kHz block is two chunks, a 192 kHz one seven.
 inline constexpr uint32_t kCaptureChunkFrames = 2048;
@@ -39,6 +41,7 @@ inline constexpr uint32_t kCaptureChunkFrames = 2048;
 inline constexpr uint32_t kNotifyMinimumBytes = 131072;
 struct CaptureUrids {
     LV2_URID on = 0, off = 0, chunk = 0, block = 0, length = 0, offset = 0, dropped = 0, samples = 0, rate = 0;
+    LV2_URID listener = 0;
     LV2_URID atomFloat = 0, atomInt = 0, atomLong = 0, atomDouble = 0, atomVector = 0, atomObject = 0, atomBlank = 0;
     LV2_URID sequence = 0, eventTransfer = 0;
 
@@ -55,6 +58,7 @@ struct CaptureUrids {
         dropped = id(kCaptureDroppedUri);
         samples = id(kCaptureSamplesUri);
         rate = id(kCaptureRateUri);
+        listener = id(kCaptureListenerUri);
         atomFloat = id(LV2_ATOM__Float);
         atomInt = id(LV2_ATOM__Int);
         atomLong = id(LV2_ATOM__Long);
@@ -77,14 +81,74 @@ constexpr uint32_t captureChunkEventBytes(uint32_t frames) {
            ((frames * 4u + 7u) & ~7u);
 }
 
-// A UI's request: an object of type CaptureOn or CaptureOff without properties.
-inline LV2_Atom_Object captureRequest(const CaptureUrids& urids, bool on) {
-    LV2_Atom_Object request{};
-    request.atom.size = sizeof(LV2_Atom_Object_Body);
+// A UI's request: an object of type CaptureOn or CaptureOff with one
+// property, the listener (any number the UI's instance alone is likely to
+// choose; a request without one is listener 0's).
+struct CaptureRequest {
+    LV2_Atom atom;
+    LV2_Atom_Object_Body body;
+    LV2_Atom_Property_Body property;
+    int64_t listener;
+};
+static_assert(sizeof(CaptureRequest) == 40);
+
+inline CaptureRequest captureRequest(const CaptureUrids& urids, bool on, uint64_t listener = 0) {
+    CaptureRequest request{};
+    request.atom.size = uint32_t(sizeof(CaptureRequest) - sizeof(LV2_Atom));
     request.atom.type = urids.atomObject;
     request.body.otype = on ? urids.on : urids.off;
+    request.property.key = urids.listener;
+    request.property.value.size = sizeof(int64_t);
+    request.property.value.type = urids.atomLong;
+    request.listener = int64_t(listener);
     return request;
 }
+
+// [any thread] The listener a request names, from its object's body (`size`
+// bytes at `body`, not necessarily aligned); 0 when it names none. Every
+// property is checked against the body before it is stepped over.
+inline uint64_t captureRequestListener(const uint8_t* body, uint64_t size, const CaptureUrids& urids) {
+    for (uint64_t at = sizeof(LV2_Atom_Object_Body); at + sizeof(LV2_Atom_Property_Body) <= size;) {
+        LV2_Atom_Property_Body property;
+        std::memcpy(&property, body + at, sizeof property);
+        const uint64_t value = at + sizeof(LV2_Atom_Property_Body);
+        if (property.value.size > size - value) return 0;
+        if (property.key == urids.listener && property.value.type == urids.atomLong &&
+            property.value.size >= sizeof(int64_t)) {
+            int64_t listener = 0;
+            std::memcpy(&listener, body + value, sizeof listener);
+            return uint64_t(listener);
+        }
+        at = value + ((uint64_t(property.value.size) + 7u) & ~uint64_t(7));
+    }
+    return 0;
+}
+
+// [one thread] The listeners that asked for blocks and have not let go. A
+// listener that never lets go (its UI lost) stays; past kMost, the latest
+// takes the last place.
+class CaptureListeners {
+public:
+    static constexpr size_t kMost = 16;
+    void add(uint64_t listener) {
+        for (size_t i = 0; i < mCount; ++i)
+            if (mListeners[i] == listener) return;
+        if (mCount < kMost) ++mCount;
+        mListeners[mCount - 1] = listener;
+    }
+    void remove(uint64_t listener) {
+        for (size_t i = 0; i < mCount; ++i)
+            if (mListeners[i] == listener) {
+                mListeners[i] = mListeners[--mCount];
+                return;
+            }
+    }
+    bool any() const { return mCount > 0; }
+
+private:
+    uint64_t mListeners[kMost] = {};
+    size_t mCount = 0;
+};
 
 struct CaptureChunk {
     uint64_t block = 0;    // 1 for the first block after activation

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <time.h>
+#include <unistd.h>
 
 #include "HostError.h"
 #include "TunerPorts.h"
@@ -41,9 +42,21 @@ double monotonicSeconds() {
     return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
 }
 
+// A number for one UI's requests that another UI of the same plug-in, in
+// this process or another, is unlikely to take: the process, the instance's
+// address and the moment, mixed.
+uint64_t listenerNumber(const void* instance) {
+    uint64_t x = uint64_t(::getpid()) << 48 ^ uint64_t(reinterpret_cast<uintptr_t>(instance)) ^
+                 uint64_t(monotonicSeconds() * 1e9);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return x != 0 ? x : 1;
+}
+
 }  // namespace
 
-TunerUI::TunerUI(const HostOffer& host) : mHost(host) {
+TunerUI::TunerUI(const HostOffer& host) : mHost(host), mListener(listenerNumber(this)) {
     if (host.map != nullptr) {
         mCaptureUrids = CaptureUrids(*host.map);
         mMapped = true;
@@ -82,7 +95,7 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
 
 void TunerUI::askForCapture(bool on) {
     if (!mMapped || mHost.write == nullptr) return;
-    const LV2_Atom_Object request = captureRequest(mCaptureUrids, on);
+    const CaptureRequest request = captureRequest(mCaptureUrids, on, mListener);
     mHost.write(mHost.controller, kPortControl, uint32_t(sizeof(LV2_Atom) + request.atom.size),
                 mCaptureUrids.eventTransfer, &request);
     mLastAsked = monotonicSeconds();

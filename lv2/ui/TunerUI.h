@@ -72,6 +72,8 @@ private:
     // has not heard the request, or has forgotten it: it is asked again.
     double mLastChunk = 0.0;
     double mLastAsked = 0.0;
+    // This UI in its requests, so that another UI's CaptureOff leaves its blocks coming.
+    uint64_t mListener;
 };
 
 }  // namespace lumo::lv2

@@ -90,7 +90,7 @@ protected:
     }
     void request(LilvRunner& host, bool on) {
         const CaptureUrids urids(host.uridMap());
-        const LV2_Atom_Object message = lumo::lv2::captureRequest(urids, on);
+        const lumo::lv2::CaptureRequest message = lumo::lv2::captureRequest(urids, on);
         host.sendEvent(host.port("control"), &message.atom);
     }
 

@@ -95,4 +95,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "EmptyScalar", .spoiledProperty = 1, .size = 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The listener a UI's request names, as the plug-in reads it from the bytes
+// of its control port: a property claiming more than the object holds, at
+// the 32-bit wrap points too, names none.
+TEST(CaptureRequestListener, ReadOnlyFromInsideTheObject) {
+    Map map;
+    const CaptureUrids urids(map.map);
+    struct Row {
+        uint32_t propertySize;
+        uint32_t objectSize;
+        uint64_t listener;
+    };
+    const uint32_t whole = uint32_t(sizeof(lumo::lv2::CaptureRequest) - sizeof(LV2_Atom));
+    for (const Row& row : {Row{8, whole, 0x1234567890abcdefull}, Row{8, whole - 4, 0}, Row{16, whole, 0},
+                           Row{0xFFFFFFE9, whole, 0}, Row{0xFFFFFFF0, whole, 0}, Row{0xFFFFFFFF, whole, 0},
+                           Row{8, 8, 0}}) {
+        lumo::lv2::CaptureRequest request = lumo::lv2::captureRequest(urids, true, 0x1234567890abcdefull);
+        request.property.value.size = row.propertySize;
+        const auto* body = reinterpret_cast<const uint8_t*>(&request.body);
+        EXPECT_EQ(lumo::lv2::captureRequestListener(body, row.objectSize, urids), row.listener)
+            << std::hex << row.propertySize << " in " << row.objectSize;
+    }
+}
+
 }  // namespace

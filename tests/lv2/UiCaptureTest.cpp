@@ -85,6 +85,7 @@ protected:
     }
     void TearDown() override {
         if (handle != nullptr) descriptor->cleanup(handle);
+        for (LV2UI_Handle other : others) descriptor->cleanup(other);
         if (x != nullptr) xcb_disconnect(x);
         if (library != nullptr) dlclose(library);
     }
@@ -130,9 +131,12 @@ protected:
             plugin.run(1024);
             chunks += plugin.forEachEvent(notify, [&](const LV2_Atom& atom) {
                 descriptor->port_event(handle, notify, uint32_t(sizeof atom + atom.size), urids.eventTransfer, &atom);
+                for (LV2UI_Handle other : others)
+                    descriptor->port_event(other, notify, uint32_t(sizeof atom + atom.size), urids.eventTransfer, &atom);
             });
         }
         EXPECT_EQ(idle->idle(handle), 0);
+        for (LV2UI_Handle other : others) EXPECT_EQ(idle->idle(other), 0);
         return chunks;
     }
     // The requests the UI wrote since `from`: +1 CaptureOn, -1 CaptureOff.
@@ -153,6 +157,7 @@ protected:
     const LV2UI_Descriptor* descriptor = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
     LV2UI_Handle handle = nullptr;
+    std::vector<LV2UI_Handle> others;  // more UIs of the same plug-in instance
     xcb_connection_t* x = nullptr;
     xcb_window_t parent = 0, panel = 0;
     std::vector<UiWrite> writes;
@@ -338,6 +343,29 @@ TEST_F(UiCapture, OpensOnOneConnectionAndMovesIntoAParentMadeLater) {
     ASSERT_NE(attributes, nullptr);
     EXPECT_EQ(attributes->map_state, XCB_MAP_STATE_VIEWABLE);
     free(attributes);
+}
+
+// Two UIs on one plug-in instance, as a host that shows its panel twice:
+// closing one leaves the other its blocks, with no pause until it asks again.
+TEST_F(UiCapture, ClosingOneOfTwoLeavesTheOtherItsBlocks) {
+    LilvRunner plugin(kMonoUri, kRate, 1024, LUMO_LV2_BUNDLE);
+    const CaptureUrids urids(plugin.uridMap());
+    instantiate(plugin.uridMap());
+    ASSERT_NE(handle, nullptr);
+    others.push_back(handle);
+    instantiate(plugin.uridMap());
+    ASSERT_NE(handle, nullptr);
+    plugin.activate();
+    size_t chunks = 0;
+    for (int n = 0; n < 4; ++n) chunks += pass(plugin, urids, 445.0);
+    EXPECT_GT(chunks, 0u);
+    descriptor->cleanup(others.front());
+    others.clear();
+    // The first one's CaptureOff reaches the plug-in in the next pass; then
+    // three blocks' worth of audio.
+    size_t after = 0;
+    for (int n = 0; n < 5; ++n) after += pass(plugin, urids, 445.0);
+    EXPECT_GT(after, 0u);
 }
 
 }  // namespace

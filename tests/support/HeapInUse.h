@@ -14,7 +14,8 @@
 #endif
 
 #ifdef LUMO_HEAP_FROM_ASAN
-#include <sanitizer/allocator_interface.h>
+// ASan's runtime has it; GCC installs no header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 inline std::size_t heapInUse() {
