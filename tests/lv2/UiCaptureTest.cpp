@@ -332,7 +332,7 @@ TEST_F(UiCapture, OpensOnOneConnectionAndMovesIntoAParentMadeLater) {
     xcb_flush(x);
     plugin.activate();
     size_t chunks = 0;
-    for (int n = 0; n < 300 && parentOf(panel) != later; ++n) {
+    for (int n = 0; n < 300 && (parentOf(panel) != later || chunks == 0); ++n) {
         chunks += pass(plugin, urids, 445.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -54,6 +54,10 @@ struct ScreenWindow::Impl {
     ScreenWindowOptions options;
     Connection connection;
     xcb_window_t xWindow = 0;
+    // An embedded window's holder, the window the host sees: the host may
+    // resize it to its layout's liking, and the panel's window inside keeps
+    // the panel's size.
+    xcb_window_t holder = 0;
     cairo_surface_t* surface = nullptr;
     xcb_gcontext_t gc = 0;
     std::vector<uint32_t> rows;  // pixels on their way to the server
@@ -127,8 +131,9 @@ ScreenWindow::Impl::~Impl() {
     if (surface) cairo_surface_destroy(surface);
     if (parentQuery && !connection.broken()) xcb_discard_reply(connection.xcb(), parentQuery->sequence);
     if (gc && !connection.broken()) xcb_free_gc(connection.xcb(), gc);
-    if (xWindow && !connection.broken()) {
-        xcb_destroy_window(connection.xcb(), xWindow);
+    if ((xWindow || holder) && !connection.broken()) {
+        if (xWindow) xcb_destroy_window(connection.xcb(), xWindow);
+        if (holder) xcb_destroy_window(connection.xcb(), holder);
         connection.flush();
     }
 }
@@ -140,11 +145,15 @@ void ScreenWindow::Impl::create() {
     topLevel = options.parentWindow == 0;
     waitingForParent = !topLevel && !windowExists(options.parentWindow);
     const xcb_window_t parent = topLevel || waitingForParent ? connection.screen()->root : options.parentWindow;
+    if (!topLevel) holder = connection.createWindow(parent, 0, 0, width, height, true, 0);
     xcb_void_cookie_t made;
-    xWindow = connection.createWindow(parent, 0, 0, width, height, !topLevel, kWindowEvents, &made);
+    xWindow = connection.createWindow(topLevel ? parent : holder, 0, 0, width, height, false, kWindowEvents, &made);
+    // One round trip: after it the server knows both windows, before the
+    // host, on a connection of its own, asks about the one it is handed.
     if (xcb_generic_error_t* failure = xcb_request_check(connection.xcb(), made)) {
         free(failure);
-        xWindow = 0;
+        if (holder) xcb_destroy_window(connection.xcb(), holder);
+        xWindow = holder = 0;
         throw std::runtime_error(topLevel ? "cannot make a window" : "cannot make a window in the host's window");
     }
     if (topLevel) setTopLevelProperties();
@@ -152,7 +161,8 @@ void ScreenWindow::Impl::create() {
     gc = xcb_generate_id(connection.xcb());
     xcb_create_gc(connection.xcb(), gc, xWindow, 0, nullptr);
     window->setDamageHandler([this](const NSRect& r) { damaged(r); });
-    if (!waitingForParent) xcb_map_window(connection.xcb(), xWindow);
+    xcb_map_window(connection.xcb(), xWindow);
+    if (holder && !waitingForParent) xcb_map_window(connection.xcb(), holder);
     connection.flush();
     // A rung bell belongs to the window the person sees; a plug-in's window
     // leaves the process's beep to its host.
@@ -175,7 +185,7 @@ bool ScreenWindow::Impl::windowExists(xcb_window_t w) {
 }
 
 void ScreenWindow::Impl::moveIntoParent() {
-    if (!waitingForParent || !xWindow) return;
+    if (!waitingForParent || !holder) return;
     if (!parentQuery) {
         parentQuery = xcb_get_window_attributes(connection.xcb(), options.parentWindow);
         connection.flush();
@@ -189,8 +199,8 @@ void ScreenWindow::Impl::moveIntoParent() {
     if (!reply) return;  // not yet: asked again on the next pass
     free(reply);
     waitingForParent = false;
-    xcb_reparent_window(connection.xcb(), xWindow, options.parentWindow, 0, 0);
-    xcb_map_window(connection.xcb(), xWindow);
+    xcb_reparent_window(connection.xcb(), holder, options.parentWindow, 0, 0);
+    xcb_map_window(connection.xcb(), holder);
     connection.flush();
 }
 
@@ -487,7 +497,7 @@ ScreenWindow::~ScreenWindow() {
     }
 }
 
-uint32_t ScreenWindow::windowId() const { return mImpl->xWindow; }
+uint32_t ScreenWindow::windowId() const { return mImpl->holder ? mImpl->holder : mImpl->xWindow; }
 
 int ScreenWindow::connectionDescriptor() const { return xcb_get_file_descriptor(mImpl->connection.xcb()); }
 
