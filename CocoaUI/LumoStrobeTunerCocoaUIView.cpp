@@ -150,7 +150,10 @@ bool Panel::registerClass() {
         .action("iaTonicChanged:", &Panel::chooseTonic)
         .action("iaTransposeChanged:", &Panel::chooseTransposition)
         .action("setDetector:", &Panel::chooseDetector)
-        .action("setScale:", &Panel::chooseScale);
+        .action("setScale:", &Panel::chooseScale)
+        .action("setStrings:", &Panel::chooseStrings)
+        .action("setOffsets:", &Panel::chooseOffsets)
+        .action("setInTuneBand:", &Panel::chooseInTuneBand);
     return true;
 }
 

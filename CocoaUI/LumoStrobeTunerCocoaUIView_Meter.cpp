@@ -20,7 +20,7 @@ NSImage* LumoStrobeTunerCocoaUIView::_dotImage(lumo::core::DotImage which) const
 // [main thread] (note calculator, binding)
 void LumoStrobeTunerCocoaUIView::setTuningMeter(float deviationSemitones) {
     const int32_t cents = lumo::core::centsFromDeviation(deviationSemitones);
-    const lumo::core::MeterLights lights = lumo::core::meterLights(cents);
+    const lumo::core::MeterLights lights = lumo::core::meterLights(cents, mInTuneBandCents);
     // Set on every call, changed or not: they are plain image swaps.
     if (mInTuneDot) mInTuneDot->setImage(_dotImage(lights.inTune));
     if (mFlatDot) mFlatDot->setImage(_dotImage(lights.flat));

@@ -21,9 +21,10 @@ const char* dotImageName(DotImage image) {
     return "gray24x24";
 }
 
-MeterLights meterLights(int32_t cents) {
+MeterLights meterLights(int32_t cents, float inTuneBandCents) {
     MeterLights lights;
-    lights.inTune = cents >= -kInTuneBandCents && cents <= kInTuneBandCents ? DotImage::Green28 : DotImage::Blue28;
+    const auto c = static_cast<float>(cents);
+    lights.inTune = c >= -inTuneBandCents && c <= inTuneBandCents ? DotImage::Green28 : DotImage::Blue28;
     lights.flat = cents < 0 ? DotImage::Red24 : DotImage::Gray24;
     lights.sharp = cents > 0 ? DotImage::Red24 : DotImage::Gray24;
     return lights;

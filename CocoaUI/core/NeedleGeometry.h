@@ -35,7 +35,8 @@ struct MeterLights {
 
 // The three lights for whole cents; a side light stays lit inside the in-tune
 // band, only 0 cents leaves both dark. [pure]
-MeterLights meterLights(int32_t cents);
+// `inTuneBandCents` widens or narrows the in-tune light's band.
+MeterLights meterLights(int32_t cents, float inTuneBandCents = kInTuneBandCents);
 
 enum class NeedleImage : uint8_t { InTune, Tuning, OutOfTune };
 
