@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace lumo::core {
 
@@ -21,8 +22,15 @@ void appendFixed(std::string& out, double value, int decimals) {
     if (decimals < 0) decimals = 0;
     if (decimals > 20) decimals = 20;
     char buffer[400];  // DBL_MAX in fixed notation is 309 digits, plus the decimals
+#if __cpp_lib_to_chars >= 201611L
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     out.append(buffer, result.ptr);
+#else
+    // A library without floating-point to_chars (the WebAssembly one): its
+    // printf rounds the same way, and it has no locale but "C".
+    const int written = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    if (written > 0) out.append(buffer, static_cast<size_t>(written) < sizeof buffer ? written : sizeof buffer - 1);
+#endif
 }
 
 void appendInt(std::string& out, int64_t value) {
