@@ -1,4 +1,5 @@
 #include "core/ScalaScale.h"
+#include "core/TextFormat.h"
 
 #include <charconv>
 #include <cmath>
@@ -19,7 +20,7 @@ bool allDigits(std::string_view s) {
 
 double digitsValue(std::string_view digits) {
     double value = 0.0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    parseFixed(digits.data(), digits.data() + digits.size(), value);
     return value;
 }
 
@@ -39,7 +40,7 @@ std::optional<double> centsOf(std::string_view word) {
         (whole.empty() && fraction.empty()))
         return std::nullopt;
     double value = 0.0;
-    std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::fixed);
+    parseFixed(body.data(), body.data() + body.size(), value);
     return negative ? -value : value;
 }
 

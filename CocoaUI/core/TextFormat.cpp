@@ -1,8 +1,10 @@
 #include "core/TextFormat.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace lumo::core {
 
@@ -59,6 +61,34 @@ std::string formatHz(double hz) {
     appendFixed(out, hz, 1);
     out += "Hz";
     return out;
+}
+
+std::from_chars_result parseFixed(const char* first, const char* last, double& value) {
+#if __cpp_lib_to_chars >= 201611L
+    return std::from_chars(first, last, value, std::chars_format::fixed);
+#else
+    return parseFixedByStrtod(first, last, value);
+#endif
+}
+
+std::from_chars_result parseFixedByStrtod(const char* first, const char* last, double& value) {
+    // The longest prefix written so; strtod reads it correctly rounded, in
+    // the only locale that library has.
+    const char* p = first;
+    if (p != last && *p == '-') ++p;
+    size_t digits = 0;
+    while (p != last && *p >= '0' && *p <= '9') ++p, ++digits;
+    if (p != last && *p == '.') {
+        ++p;
+        while (p != last && *p >= '0' && *p <= '9') ++p, ++digits;
+    }
+    if (digits == 0) return {first, std::errc::invalid_argument};
+    const std::string text(first, p);
+    errno = 0;
+    const double parsed = std::strtod(text.c_str(), nullptr);
+    if (errno == ERANGE && (std::isinf(parsed) || parsed == 0.0)) return {p, std::errc::result_out_of_range};
+    value = parsed;
+    return {p, std::errc()};
 }
 
 }  // namespace lumo::core

@@ -5,8 +5,10 @@
 // [pure] Every function here: no state, callable from any thread.
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lumo::core {
 
@@ -30,5 +32,14 @@ void appendCodeUnit(std::string& out, char16_t unit);
 
 // "%.1fHz"
 std::string formatHz(double hz);
+
+// [pure] std::from_chars(first, last, value, std::chars_format::fixed): an
+// optional '-', digits with at most one point, correctly rounded, no locale.
+// Here for the libraries that lack the floating-point from_chars (the
+// WebAssembly one); the core parses decimals through it.
+std::from_chars_result parseFixed(const char* first, const char* last, double& value);
+
+// [pure] The same through strtod: what parseFixed is where from_chars is missing.
+std::from_chars_result parseFixedByStrtod(const char* first, const char* last, double& value);
 
 }  // namespace lumo::core

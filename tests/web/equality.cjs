@@ -13,7 +13,7 @@ if (!work) {
   process.exit(2);
 }
 const { WasmTuner } = require(path.resolve(site, 'tuner.js'));
-const temperaments = JSON.parse(fs.readFileSync(path.join(site, 'temperaments.json'), 'utf8'));
+const { temperaments } = JSON.parse(fs.readFileSync(path.join(site, 'panel.json'), 'utf8'));
 
 const rates = [8000, 11025, 22050, 44100, 48000, 96000, 192000];
 const guitarE = [1, 0.6, 0.4, 0.25, 0.15, 0.1];

@@ -1,10 +1,8 @@
 #include "WebTuner.h"
 
-#include "DetectionWindow.h"
 #include "core/CaptureBlockLength.h"
 #include "core/Labels.h"
 #include "core/NeedleGeometry.h"
-#include "core/PitchDetector.h"
 #include "core/StrobeGeometry.h"
 #include "core/TextFormat.h"
 
@@ -15,8 +13,6 @@ namespace lumo::web {
 
 namespace {
 
-// The in-tune light goes dark this long after the last accepted frequency.
-constexpr double kInTuneTimeoutSeconds = 0.2;
 // The strobe shows only blocks louder than this peak.
 constexpr double kStrobePeakThreshold = 0.01;
 // The strobe's columns: the width of its view in the panel's interface file.
@@ -85,8 +81,8 @@ std::string tenthsText(float deviationSemitones) {
 
 WebTuner::WebTuner(double sampleRateHz)
     : mRate(sampleRateHz), mBlockLength(core::captureBlockLength(sampleRateHz)) {
-    if (sampleRateHz > 0.0) mPrecise = std::make_unique<core::PrecisePitchDetector>(sampleRateHz);
-    mLights = mLevel.show();
+    core::prepareReadout(mReadout, sampleRateHz);
+    mLights = mReadout.level.show();
 }
 
 void WebTuner::setSettings(const core::TunerSettings& settings) { mSettings = settings; }
@@ -96,27 +92,17 @@ void WebTuner::setTemperaments(std::vector<core::TemperamentTable> rows) { mRows
 const std::string& WebTuner::process(const float* samples, uint32_t count) {
     ++mBlocks;
     mTime = mRate > 0.0 ? static_cast<double>(mBlocks) * static_cast<double>(count) / mRate : 0.0;
-    mPeak = core::peakMagnitude(samples, count);
-    mLevel.level = core::levelNumber(mPeak);
+    const core::ReadoutEvents events = core::readBlock(mReadoutSettings, mReadout, {samples, count, mRate, mTime});
+    mReadout.shownHz = mReadout.frequencyHz;
+    if (events.levelLights) mLights = *events.levelLights;
     const float rate = static_cast<float>(mRate);
-    mClassicHz = core::detectPitch(samples, count, rate);
-    mPreciseHz = mPrecise ? mPrecise->process(samples, count) : 0.0f;
-    if (isInDetectionWindow(mPreciseHz)) {
-        mShownHz = mPreciseHz;
-        mInTuneLit = true;
-        mInTuneUntil = mTime + kInTuneTimeoutSeconds;
-    } else if (mTime > mInTuneUntil) {
-        mInTuneLit = false;
-    }
-    if (auto lights = mLevel.step(mTime)) mLights = *lights;
-
     write();
     // The per-block strobe: the lit runs of this block at the ideal frequency.
     mJson.pop_back();
     key(mJson, "strobe");
     mJson += '[';
-    const core::NoteReading note = core::computeNoteReading(mShownHz, mSettings, mRows);
-    if (note.inRange && static_cast<double>(mPeak) > kStrobePeakThreshold) {
+    const core::NoteReading note = core::computeNoteReading(mReadout.shownHz, mSettings, mRows);
+    if (note.inRange && static_cast<double>(mReadout.peak) > kStrobePeakThreshold) {
         const core::StrobePhase phase = core::advanceStrobePhase(mStrobeIndex, rate, note.idealHz, count);
         if (phase.valid) mStrobeIndex = phase.frameIndex;
         bool first = true;
@@ -151,6 +137,13 @@ const std::string& WebTuner::menus() {
     key(mJson, "tonic_enabled");
     mJson += menu.enabled ? "true" : "false";
     text(mJson, "transpose_label", core::transposeLabel(mSettings.transpose));
+    // Where the strobe's bar slices land, from their source columns.
+    key(mJson, "strobe_offset");
+    mJson += '[';
+    core::appendInt(mJson, static_cast<int64_t>(core::kStrobeSliceOffsetX));
+    mJson += ',';
+    core::appendInt(mJson, static_cast<int64_t>(core::kStrobeSliceOffsetY));
+    mJson += ']';
     mJson += '}';
     return mJson;
 }
@@ -160,8 +153,8 @@ void WebTuner::write() {
     integer(mJson, "block", static_cast<int64_t>(mBlocks));
     number(mJson, "t", mTime);
     integer(mJson, "length", mBlockLength);
-    number(mJson, "peak", mPeak);
-    integer(mJson, "level", mLevel.level);
+    number(mJson, "peak", mReadout.peak);
+    integer(mJson, "level", mReadout.level.level);
     key(mJson, "lights");
     mJson += '[';
     for (size_t i = 0; i < mLights.size(); ++i) {
@@ -169,11 +162,11 @@ void WebTuner::write() {
         quoted(mJson, core::levelLightImageName(mLights[i]));
     }
     mJson += ']';
-    number(mJson, "classic_hz", mClassicHz);
-    number(mJson, "precise_hz", mPreciseHz);
-    number(mJson, "frequency", mShownHz);
+    number(mJson, "classic_hz", mReadout.scannedHz);
+    number(mJson, "precise_hz", mReadout.preciseHz);
+    number(mJson, "frequency", mReadout.shownHz);
 
-    const core::NoteDisplay d = core::computeNoteDisplay(mShownHz, mSettings, mRows);
+    const core::NoteDisplay d = core::computeNoteDisplay(mReadout.shownHz, mSettings, mRows);
     key(mJson, "in_range");
     mJson += d.inRange ? "true" : "false";
     if (d.inRange) {
@@ -192,11 +185,12 @@ void WebTuner::write() {
         const float cents = static_cast<float>(static_cast<double>(d.deviationSemitones) * 100.0);
         const core::MeterLights lights = core::meterLights(core::centsFromDeviation(d.deviationSemitones));
         text(mJson, "flat", core::dotImageName(lights.flat));
-        text(mJson, "intune", core::dotImageName(mInTuneLit ? lights.inTune : core::DotImage::Gray28));
+        text(mJson, "intune", core::dotImageName(mReadout.inTuneDark ? core::DotImage::Gray28 : lights.inTune));
         text(mJson, "sharp", core::dotImageName(lights.sharp));
         const core::NeedlePlacement needle = core::placeNeedle(cents, core::kDefaultNeedleThreshold, mNeedleWidth);
         text(mJson, "needle", core::needleImageName(needle.image));
         number(mJson, "needle_x", needle.x);
+        number(mJson, "needle_y", needle.y);
     }
     mJson += '}';
 }

@@ -6,13 +6,11 @@
 
 // [any thread] One instance per stream, used by one thread at a time.
 
-#include "core/LevelMeter.h"
+#include "core/BlockReadout.h"
 #include "core/NoteCalculator.h"
-#include "core/PrecisePitch.h"
 #include "core/Temperaments.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,27 +42,21 @@ public:
     const std::string& menus();
 
 private:
-    void show(float frequencyHz);
     void write();
 
     double mRate;
     uint32_t mBlockLength;
     core::TunerSettings mSettings;
     std::vector<core::TemperamentTable> mRows;
-    std::unique_ptr<core::PrecisePitchDetector> mPrecise;
-    core::LevelMeterState mLevel;
+    // The page reads the precise detector, as the musician's display does.
+    core::ReadoutSettings mReadoutSettings{.preciseChosen = true};
+    core::ReadoutState mReadout;
     core::LevelLights mLights{};
     double mNeedleWidth = 0.0;
 
     uint64_t mBlocks = 0;
     double mTime = 0.0;
-    float mPeak = 0.0f;
-    float mClassicHz = 0.0f;
-    float mPreciseHz = 0.0f;
-    float mShownHz = 0.0f;  // the last accepted frequency; 0 before any
     double mStrobeIndex = 0.0;  // the per-block strobe's phase index
-    bool mInTuneLit = false;
-    double mInTuneUntil = 0.0;
     std::string mJson;
 };
 

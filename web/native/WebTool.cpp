@@ -1,11 +1,17 @@
 // lumo-web-tool: the native side of the web page's build and tests.
-//   lumo-web-tool temperaments FILE OUT    the rows of a Temperaments resource as the
-//                                          page loads them (JSON, ratios as float bits)
+//   lumo-web-tool panel UI TEMPERAMENTS OUT [PICTURE...]
+//                                          what the page takes from the panel's
+//                                          resources (JSON): the interface file's views
+//                                          by id with their frames and attributes (titles,
+//                                          ranges, menu items), and the temperaments' rows with
+//                                          their ratios as float bits, and the names of
+//                                          the artwork's pictures
 //   lumo-web-tool dump RATE TEMPERAMENTS STREAM [REF TUNING TONIC TRANSPOSE]
 //                                          one reading per capture block of a raw
 //                                          float32 stream, as the page's worker gives it
 // Exit status 2 for bad usage, 1 for unreadable input.
 #include "PanelTemperaments.h"
+#include "foundation/PropertyList.h"
 #include "WebTuner.h"
 
 #include <chrono>
@@ -22,7 +28,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: lumo-web-tool temperaments FILE OUT\n"
+                 "usage: lumo-web-tool panel UI TEMPERAMENTS OUT [PICTURE...]\n"
                  "       lumo-web-tool dump RATE TEMPERAMENTS STREAM [REFERENCE TUNING TONIC TRANSPOSE]\n");
     return 2;
 }
@@ -44,13 +50,70 @@ void quoted(const std::string& s) {
     std::putchar('"');
 }
 
-int writeTemperaments(const char* path, const char* out) {
-    const lumo::core::TemperamentSet set = temperamentsOf(path);
+// A property list as JSON: strings, arrays and dictionaries (the interface
+// file has no other kinds).
+void writeJson(const NSObject* object) {
+    if (const auto* s = as<NSString>(object)) {
+        quoted(s->UTF8String());
+    } else if (const auto* a = as<NSArray>(object)) {
+        std::putchar('[');
+        for (size_t i = 0; i < a->count(); ++i) {
+            if (i > 0) std::putchar(',');
+            writeJson(a->objectAtIndex(i));
+        }
+        std::putchar(']');
+    } else if (const auto* d = as<NSDictionary>(object)) {
+        std::putchar('{');
+        bool first = true;
+        for (const auto& [key, value] : d->entries()) {
+            if (!first) std::putchar(',');
+            first = false;
+            quoted(key->UTF8String());
+            std::putchar(':');
+            writeJson(value.get());
+        }
+        std::putchar('}');
+    } else {
+        std::printf("null");
+    }
+}
+
+// Every view of the tree that has an id, as "id": {frame, attributes}.
+void writeViews(const NSArray* views, bool& first) {
+    for (size_t i = 0; views != nullptr && i < views->count(); ++i) {
+        const auto* view = as<NSDictionary>(views->objectAtIndex(i));
+        if (view == nullptr) continue;
+        if (const auto* id = as<NSString>(view->objectForKey("id"))) {
+            std::printf(first ? "\n" : ",\n");
+            first = false;
+            quoted(id->UTF8String());
+            std::printf(":{\"frame\":");
+            writeJson(view->objectForKey("frame"));
+            std::printf(",\"attributes\":");
+            writeJson(view->objectForKey("attributes"));
+            std::putchar('}');
+        }
+        writeViews(as<NSArray>(view->objectForKey("subviews")), first);
+    }
+}
+
+int writePanel(const char* uiPath, const char* temperamentsPath, const char* out, const std::vector<std::string>& art) {
+    PropertyListError error;
+    Ref<NSObject> ui = PropertyList::parseFile(uiPath, &error);
+    const auto* top = as<NSDictionary>(ui.get());
+    if (top == nullptr) {
+        std::fprintf(stderr, "lumo-web-tool: %s: %s\n", uiPath, error.message.c_str());
+        return 1;
+    }
+    const lumo::core::TemperamentSet set = temperamentsOf(temperamentsPath);
     if (std::freopen(out, "w", stdout) == nullptr) {
         std::fprintf(stderr, "lumo-web-tool: cannot write %s\n", out);
         return 1;
     }
-    std::printf("[");
+    std::printf("{\"views\":{");
+    bool first = true;
+    writeViews(as<NSArray>(top->objectForKey("objects")), first);
+    std::printf("\n},\n\"temperaments\":[");
     for (size_t r = 0; r < set.rows.size(); ++r) {
         std::printf(r == 0 ? "\n" : ",\n");
         std::printf("{\"name\":");
@@ -65,7 +128,12 @@ int writeTemperaments(const char* path, const char* out) {
         }
         std::printf("]}");
     }
-    std::printf("\n]\n");
+    std::printf("\n],\n\"art\":[");
+    for (size_t i = 0; i < art.size(); ++i) {
+        if (i > 0) std::putchar(',');
+        quoted(art[i]);
+    }
+    std::printf("]}\n");
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -105,7 +173,8 @@ int dump(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "temperaments") == 0) return writeTemperaments(argv[2], argv[3]);
+    if (argc >= 5 && std::strcmp(argv[1], "panel") == 0)
+        return writePanel(argv[2], argv[3], argv[4], std::vector<std::string>(argv + 5, argv + argc));
     if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return dump(argc, argv);
     return usage();
 }
