@@ -22,7 +22,7 @@ bool allDigits(std::string_view s) {
 
 double digitsValue(std::string_view digits) {
     double value = 0.0;
-    parseFixed(digits.data(), digits.data() + digits.size(), value);
+    parseDecimal(digits.data(), digits.data() + digits.size(), value);
     return value;
 }
 
@@ -42,7 +42,7 @@ std::optional<double> centsOf(std::string_view word) {
         (whole.empty() && fraction.empty()))
         return std::nullopt;
     double value = 0.0;
-    parseFixed(body.data(), body.data() + body.size(), value);
+    parseDecimal(body.data(), body.data() + body.size(), value);
     return negative ? -value : value;
 }
 

@@ -63,26 +63,36 @@ std::string formatHz(double hz) {
     return out;
 }
 
-std::from_chars_result parseFixed(const char* first, const char* last, double& value) {
+std::from_chars_result parseDecimal(const char* first, const char* last, double& value, std::chars_format format) {
 #if __cpp_lib_to_chars >= 201611L
-    return std::from_chars(first, last, value, std::chars_format::fixed);
+    return std::from_chars(first, last, value, format);
 #else
-    return parseFixedByStrtod(first, last, value);
+    return parseDecimalByStrtod(first, last, value, format);
 #endif
 }
 
-std::from_chars_result parseFixedByStrtod(const char* first, const char* last, double& value) {
+std::from_chars_result parseDecimalByStrtod(const char* first, const char* last, double& value,
+                                            std::chars_format format) {
     // The longest prefix written so; strtod reads it correctly rounded, in
     // the only locale that library has.
+    const auto digitsFrom = [last](const char*& p) {
+        size_t n = 0;
+        while (p != last && *p >= '0' && *p <= '9') ++p, ++n;
+        return n;
+    };
     const char* p = first;
     if (p != last && *p == '-') ++p;
-    size_t digits = 0;
-    while (p != last && *p >= '0' && *p <= '9') ++p, ++digits;
+    size_t digits = digitsFrom(p);
     if (p != last && *p == '.') {
         ++p;
-        while (p != last && *p >= '0' && *p <= '9') ++p, ++digits;
+        digits += digitsFrom(p);
     }
     if (digits == 0) return {first, std::errc::invalid_argument};
+    if (format == std::chars_format::general && p != last && (*p == 'e' || *p == 'E')) {
+        const char* exponent = p + 1;
+        if (exponent != last && (*exponent == '+' || *exponent == '-')) ++exponent;
+        if (digitsFrom(exponent) > 0) p = exponent;
+    }
     const std::string text(first, p);
     errno = 0;
     const double parsed = std::strtod(text.c_str(), nullptr);
