@@ -7,6 +7,7 @@
 #include "core/Instruments.h"
 #include "core/NoteLock.h"
 #include "core/NumericCast.h"
+#include "core/TextFormat.h"
 
 namespace lumo::core {
 
@@ -28,10 +29,13 @@ void appendEntry(std::string& out, const std::string& name, float cents) {
     if (!out.empty()) out += ' ';
     out += name + ":";
     if (cents >= 0.0f) out += '+';
-    // Shortest text that reads back as the same float.
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, cents);
-    out.append(buffer, error == std::errc() ? end : buffer);
+    // Seven decimals read back as the same float for every offset up to 50
+    // cents; the zeros after the last digit are dropped.
+    std::string number;
+    appendFixed(number, static_cast<double>(cents), 7);
+    while (number.back() == '0') number.pop_back();
+    if (number.back() == '.') number.pop_back();
+    out += number;
 }
 
 constexpr std::array<const char*, 12> kPitchClassNames = {"C", "C#", "D", "Eb", "E", "F",
@@ -69,8 +73,8 @@ NoteOffsets parseOffsets(std::string_view text) {
             if (!value.empty() && value.front() == '-') throw std::invalid_argument(quoted + ": the cents are not a number");
         }
         double cents = 0.0;
-        const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), cents,
-                                                   std::chars_format::fixed);
+        const auto [stop, error] = parseDecimal(value.data(), value.data() + value.size(), cents,
+                                                 std::chars_format::fixed);
         if (value.empty() || error != std::errc() || stop != value.data() + value.size())
             throw std::invalid_argument(quoted + ": the cents are not a number");
         if (!(std::fabs(cents) <= kLargestOffsetCents))
