@@ -50,6 +50,7 @@ LumoStrobeTunerCocoaUIView::~LumoStrobeTunerCocoaUIView() {
     // the queue and its source can go. A listener that survived its removal is
     // left, by the link, a target that calls nobody.
     _clearCaptureLink();
+    _stopFrameTimer();
     mLink.reset();
     if (mBlockSource != nullptr) NSRunLoop::mainRunLoop()->removeSource(mBlockSource);
     mBlockSource = nullptr;
@@ -93,6 +94,9 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     text("preciseNote", precise.inRange ? precise.noteText + precise.accidentalText + precise.octaveText : "");
     text("preciseIdeal", precise.inRange ? precise.idealPitchText : "");
     text("detector", mPreciseDetectorChosen ? "precise" : "classic");
+    text("display", mMusicianDisplay ? "musician" : "seed");
+    real("sensitivity", mSensitivityPeak);
+    state->setObject(NSNumber::numberWithBool(mShowingIdle).get(), "idle");
     real("blockPeak", mBlockPeak);
     real("detectionThreshold", lumo::core::kDetectorAmplitudeGate);
     // The ideal frequency of the note shown, as the strobe was given it.
@@ -150,7 +154,10 @@ bool Panel::registerClass() {
         .action("iaTuningChanged:", &Panel::chooseTuning)
         .action("iaTonicChanged:", &Panel::chooseTonic)
         .action("iaTransposeChanged:", &Panel::chooseTransposition)
-        .action("setDetector:", &Panel::chooseDetector);
+        .action("setDetector:", &Panel::chooseDetector)
+        .action("setDisplay:", &Panel::chooseDisplay)
+        .action("setStrobe:", &Panel::chooseStrobe)
+        .action("setSensitivity:", &Panel::chooseSensitivity);
     return true;
 }
 

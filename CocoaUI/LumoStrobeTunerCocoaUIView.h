@@ -14,6 +14,8 @@
 #include "core/LevelMeter.h"
 #include "core/NeedleGeometry.h"
 #include "core/NoteCalculator.h"
+#include "core/PitchDetector.h"
+#include "core/ReadingGate.h"
 #include "core/Temperaments.h"
 #include "link/TunerLink.h"
 
@@ -95,6 +97,19 @@ private:
     // setDetector: with "precise" or "classic" (the default): which detector's
     // frequency the panel accepts. Anything else is ignored.
     void chooseDetector(NSObject* sender);
+    // The host's choice of display (LumoStrobeTunerCocoaUIView_Display.cpp):
+    // setDisplay: "musician" (precise, tenths, sensitivity -60 dBFS, idle
+    // state, strobe at display rate) or "seed" (the default, as the panel
+    // always was); setStrobe: "display" or "blocks"; setSensitivity: a number
+    // of dBFS. Each later choice overrides what setDisplay: chose.
+    void chooseDisplay(NSObject* sender);
+    void chooseStrobe(NSObject* sender);
+    void chooseSensitivity(NSObject* sender);
+    void _setDisplayRateStrobe(bool on);
+    void _stopFrameTimer();
+    void _showIdle();
+    void _musicianReading(double t, bool accepted);
+    bool _showsTenths() const { return mMusicianDisplay && mPreciseDetectorChosen; }
     // An action's change, written to the unit; a refusal is reported as `call`.
     void _sendParameter(uint32_t parameterId, float value, NSObject* sender, PanelCall call);
 
@@ -166,6 +181,15 @@ private:
     std::unique_ptr<lumo::core::PrecisePitchDetector> mPreciseDetector;
     float mPreciseFrequency = 0.0f;
     bool mPreciseDetectorChosen = false;
+    // The musician's display: its gate on the block's peak (the seed's 0.01
+    // otherwise), whether no note is shown, the tenths last shown, the frame
+    // timer of the display-rate strobe.
+    bool mMusicianDisplay = false;
+    double mSensitivityPeak = lumo::core::kDetectorAmplitudeGate;
+    lumo::core::IdleWatch mIdle;
+    bool mShowingIdle = false;
+    int32_t mDisplayTenths = INT32_MIN;
+    uint64_t mFrameTimer = 0;
     float mBlockPeak = 0.0f;          // peakWithData of the last block
     uint64_t mBlockCount = 0;         // blocks processed on the main thread
     bool mTemperamentsLoaded = false;

@@ -44,7 +44,8 @@ void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {
     updateUI(block);
     // After the update, so that the strobe already has this block's sample
     // rate and the frequency updateTunerUI may just have set.
-    if (mStrobeView != nullptr) mStrobeView->setData(static_cast<double>(peak) > kStrobePeakThreshold ? block : nullptr);
+    const double strobeGate = mMusicianDisplay ? mSensitivityPeak : kStrobePeakThreshold;
+    if (mStrobeView != nullptr) mStrobeView->setData(static_cast<double>(peak) > strobeGate ? block : nullptr);
     ++mBlockCount;
 }
 
@@ -58,15 +59,19 @@ void LumoStrobeTunerCocoaUIView::updateUI(NSData* block) {
 
     const float scanned = detectPitch(block);
     mPreciseFrequency = precisePitch(block);
-    const float f = mPreciseDetectorChosen ? mPreciseFrequency : scanned;
+    float f = mPreciseDetectorChosen ? mPreciseFrequency : scanned;
+    // The musician's sensitivity gates either detector (the scan has it as its gate).
+    if (mMusicianDisplay && !(static_cast<double>(mBlockPeak) > mSensitivityPeak)) f = 0.0f;
     mDetectedFrequency = f;
-    if (isInDetectionWindow(f)) {
+    const bool accepted = isInDetectionWindow(f);
+    if (accepted) {
         mFrequency = f;
         mNextTunerUpdateTime = t + kInTuneTimeoutSeconds;
     }
 
     // != is true for an unordered pair as well.
-    if (mDisplayFrequency != mFrequency) updateTunerUI();
+    if (mMusicianDisplay) _musicianReading(t, accepted);
+    else if (mDisplayFrequency != mFrequency) updateTunerUI();
 
     if (t > mNextTunerUpdateTime) {
         if (mInTuneDot != nullptr) mInTuneDot->setImage(mGray28x28);

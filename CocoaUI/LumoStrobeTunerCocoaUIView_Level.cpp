@@ -33,7 +33,7 @@ float LumoStrobeTunerCocoaUIView::detectPitch(NSData* block) {
     // [main thread]; reads mSampleRate, which updateUI stores just before
     const uint32_t n = sampleCount(block);
     if (n == 0) return 0.0f;
-    return lumo::core::detectPitch(samplesOf(block), n, mSampleRate);
+    return lumo::core::detectPitch(samplesOf(block), n, mSampleRate, mSensitivityPeak);
 }
 
 float LumoStrobeTunerCocoaUIView::peakWithData(NSData* block) {

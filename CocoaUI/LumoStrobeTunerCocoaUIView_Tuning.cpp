@@ -62,7 +62,8 @@ lumo::core::NoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequenc
 }
 
 void LumoStrobeTunerCocoaUIView::updateTunerUI() {
-    // [main thread]
+    // [main thread] An idle musician's display shows no note, whoever asks.
+    if (mShowingIdle) return;
     const lumo::core::NoteDisplay d = noteDisplayOf(mFrequency);
     // Outside A0 to C8 the display keeps what it shows, mDisplayFrequency included.
     if (!d.inRange) return;

@@ -116,6 +116,10 @@ std::string panelJson(const char* type, const PanelReading& r) {
     o += ",\"tuning_menu\":" + stringArray(r.tuningMenu);
     o += ",\"reference\":" + jsonString(r.referenceText);
     o += ",\"blocks\":" + std::to_string(r.blocks);
+    if (r.displayRateStrobe)
+        o += ",\"strobe\":{\"cycles\":" + formatted("%.9f", r.strobeCycles) + ",\"speed\":" +
+             formatted("%.9f", r.strobeSpeed) + ",\"time\":" + formatted("%.6f", r.strobeTime) +
+             ",\"frames\":" + std::to_string(r.strobeFrames) + "}";
     return o + "}";
 }
 
