@@ -7,6 +7,7 @@
 #include "Tavi_StrobeView.h"
 #include "Tavi_TuningMeterView.h"
 #include "core/DisplayStrobe.h"
+#include "core/PitchDetector.h"
 #include "core/ReadingGate.h"
 
 namespace {
@@ -30,11 +31,12 @@ void LumoStrobeTunerCocoaUIView::chooseDisplay(NSObject* sender) {
     if (which != "musician" && which != "seed") return;
     const bool musician = which == "musician";
     mMusicianDisplay = musician;
-    mPreciseDetectorChosen = musician;
-    mSensitivityPeak = lumo::core::sensitivityPeak(musician ? lumo::core::kMusicianSensitivityDbfs
-                                                            : lumo::core::kSeedSensitivityDbfs);
+    mReadoutSettings.preciseChosen = musician;
+    mReadoutSettings.sensitivityPeak.reset();
+    if (musician) mReadoutSettings.sensitivityPeak = lumo::core::sensitivityPeak(lumo::core::kMusicianSensitivityDbfs);
+    mReadoutSettings.idleAfterSilence = musician;
+    mReadout.idle.forget();
     _setDisplayRateStrobe(musician);
-    mIdle.forget();
     if (musician) {
         _showIdle();
     } else {
@@ -57,7 +59,7 @@ void LumoStrobeTunerCocoaUIView::chooseSensitivity(NSObject* sender) {
     // [main thread] dBFS of peak, held inside the settable range.
     const auto* number = as<NSNumber>(sender);
     if (number == nullptr) return;
-    mSensitivityPeak = lumo::core::sensitivityPeak(number->doubleValue());
+    mReadoutSettings.sensitivityPeak = lumo::core::sensitivityPeak(number->doubleValue());
 }
 
 void LumoStrobeTunerCocoaUIView::_setDisplayRateStrobe(bool on) {
@@ -105,10 +107,9 @@ void LumoStrobeTunerCocoaUIView::_showIdle() {
     mDisplayTenths = INT32_MIN;
 }
 
-void LumoStrobeTunerCocoaUIView::_musicianReading(double t, bool accepted) {
+void LumoStrobeTunerCocoaUIView::_musicianReading(double t, const lumo::core::ReadoutEvents& events) {
     // [main thread] The musician's half of a block's update.
-    if (accepted) mIdle.heard(t);
-    if (mIdle.idle(t)) {
+    if (events.idle) {
         if (!mShowingIdle) _showIdle();
         return;
     }
@@ -116,13 +117,14 @@ void LumoStrobeTunerCocoaUIView::_musicianReading(double t, bool accepted) {
         mShowingIdle = false;
         if (mTuningMeterView != nullptr) mTuningMeterView->setParked(false);
         updateTunerUI();
-    } else if (mDisplayFrequency != mFrequency) {
+    } else if (events.noteChanged) {
         updateTunerUI();
     }
     if (mStrobeView == nullptr || !mStrobeView->displayRate()) return;
-    const lumo::core::NoteDisplay d = accepted ? noteDisplayOf(mFrequency) : lumo::core::NoteDisplay{};
+    const float f = mReadout.frequencyHz;
+    const lumo::core::NoteDisplay d = events.accepted ? noteDisplayOf(f) : lumo::core::NoteDisplay{};
     if (d.inRange)
-        mStrobeView->showDeviation(t, double(mFrequency) - double(d.idealHz), 100.0 * double(d.deviationSemitones));
+        mStrobeView->showDeviation(t, double(f) - double(d.idealHz), 100.0 * double(d.deviationSemitones));
     else
         mStrobeView->hidePattern(t);
 }
