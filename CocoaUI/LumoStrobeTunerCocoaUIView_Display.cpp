@@ -122,7 +122,7 @@ void LumoStrobeTunerCocoaUIView::_musicianReading(double t, const lumo::core::Re
     }
     if (mStrobeView == nullptr || !mStrobeView->displayRate()) return;
     const float f = mReadout.frequencyHz;
-    const lumo::core::NoteDisplay d = events.accepted ? noteDisplayOf(f) : lumo::core::NoteDisplay{};
+    const lumo::core::ScaleNoteDisplay d = events.accepted ? noteDisplayOf(f) : lumo::core::ScaleNoteDisplay{};
     if (d.inRange)
         mStrobeView->showDeviation(t, double(f) - double(d.idealHz), 100.0 * double(d.deviationSemitones));
     else
