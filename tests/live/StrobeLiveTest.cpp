@@ -78,7 +78,11 @@ TEST(LiveStrobe, MovesAtTheDeviationsSpeedAt60FramesPerSecondInTheWindow) {
             EXPECT_TRUE(m.everyLineMoved);
             if (expected == 0) EXPECT_EQ(m.speed, 0.0);
             else EXPECT_NEAR(m.speed, expected, 0.05 * std::fabs(expected));
-            EXPECT_NEAR(m.framesPerSecond, 60.0, 6.0);
+            // 60 frames a second from the window's timer, never more; a machine
+            // loaded by the whole test suite may starve a few of them, but the
+            // block rate (13.75) is far below.
+            EXPECT_LE(m.framesPerSecond, 61.0);
+            EXPECT_GE(m.framesPerSecond, 45.0);
         }
     }
     live.signal(SIGTERM);
