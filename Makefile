@@ -32,7 +32,7 @@ LV2_DIR ?= $(PREFIX)/lib/lv2
 # only when the build fails.
 DEMO_LOG = $(BUILD)/demo-build.log
 
-.PHONY: all deps configure build program demo install test test-asan test-tsan fuzz bench clean
+.PHONY: all deps configure build program demo install deb test test-asan test-tsan fuzz bench clean
 
 all: build
 
@@ -63,6 +63,11 @@ install: program
 	cmake --build $(BUILD) -j $(JOBS) --target lumo_lv2
 	cmake --install $(BUILD) --prefix $(PREFIX)
 	cmake --install $(BUILD) --component lv2 --prefix $(LV2_DIR)
+
+# The Debian package lumo-strobe-tuner, from this build, into $(BUILD)/deb/.
+deb: program
+	cmake --build $(BUILD) -j $(JOBS) --target lumo_lv2 lumo-icon-generator
+	bash scripts/make-deb $(BUILD) $(BUILD)/deb
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
