@@ -63,8 +63,8 @@ lumo::core::NoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequenc
 
 void LumoStrobeTunerCocoaUIView::updateTunerUI() {
     // [main thread]
-    const lumo::core::NoteDisplay d = noteDisplayOf(mFrequency);
-    // Outside A0 to C8 the display keeps what it shows, mDisplayFrequency included.
+    const lumo::core::NoteDisplay d = noteDisplayOf(mReadout.frequencyHz);
+    // Outside A0 to C8 the display keeps what it shows, the shown frequency included.
     if (!d.inRange) return;
     showText(uiNoteText, d.noteText);
     showText(uiAccidentalText, d.accidentalText);
@@ -74,7 +74,7 @@ void LumoStrobeTunerCocoaUIView::updateTunerUI() {
     showText(uiDiffPitchText, d.diffPitchText);
     showText(uiIdealPitchText, d.idealPitchText);
     if (mStrobeView != nullptr) mStrobeView->setFrequency(d.idealHz);
-    mDisplayFrequency = mFrequency;
+    mReadout.shownHz = mReadout.frequencyHz;
 }
 
 void LumoStrobeTunerCocoaUIView::updateTonicMenu() {
