@@ -82,13 +82,13 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     // The precise detector's reading of the last block, with the note and the
     // deviation the panel's tuning gives it; "" and 0 when it found no pitch.
     real("precise", mReadout.preciseHz);
-    const lumo::core::NoteDisplay precise = noteDisplayOf(mReadout.preciseHz);
+    const lumo::core::ScaleNoteDisplay precise = noteDisplayOf(mReadout.preciseHz);
     real("preciseCents", precise.inRange ? 100.0 * double(precise.deviationSemitones) : 0.0);
     real("preciseIdealFrequency", precise.inRange ? double(precise.idealHz) : 0.0);
     auto text = [state](std::string_view key, std::string value) {
         state->setObject(make<NSString>(std::move(value)).get(), key);
     };
-    text("preciseNote", precise.inRange ? precise.noteText + precise.accidentalText + precise.octaveText : "");
+    text("preciseNote", precise.inRange ? precise.label : "");
     text("preciseIdeal", precise.inRange ? precise.idealPitchText : "");
     text("detector", mReadoutSettings.preciseChosen ? "precise" : "classic");
     real("blockPeak", mReadout.peak);
@@ -111,6 +111,7 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     integer("blockSlots", mBlockQueue ? static_cast<int64_t>(mBlockQueue->slotCount()) : 0);
     integer("blockSlotFrames", mBlockQueue ? static_cast<int64_t>(mBlockQueue->slotFrames()) : 0);
     state->setObject(NSNumber::numberWithBool(mLink != nullptr).get(), "bound");
+    _inspectScale(state);
 }
 
 using Panel = LumoStrobeTunerCocoaUIView;
@@ -148,7 +149,8 @@ bool Panel::registerClass() {
         .action("iaTuningChanged:", &Panel::chooseTuning)
         .action("iaTonicChanged:", &Panel::chooseTonic)
         .action("iaTransposeChanged:", &Panel::chooseTransposition)
-        .action("setDetector:", &Panel::chooseDetector);
+        .action("setDetector:", &Panel::chooseDetector)
+        .action("setScale:", &Panel::chooseScale);
     return true;
 }
 

@@ -5,6 +5,7 @@
 // reaches its unit only through its TunerLink.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/LevelMeter.h"
 #include "core/NeedleGeometry.h"
 #include "core/NoteCalculator.h"
+#include "core/ScaleNote.h"
 #include "core/Temperaments.h"
 #include "link/TunerLink.h"
 
@@ -65,7 +67,8 @@ private:
 
     // Tuning model.
     void setupTemperaments();
-    lumo::core::NoteDisplay noteDisplayOf(float frequencyHz) const;
+    // The note of a frequency under the scale in use, else under the tuning parameters.
+    lumo::core::ScaleNoteDisplay noteDisplayOf(float frequencyHz) const;
     lumo::core::TunerSettings _settings() const;
     std::span<const lumo::core::TemperamentTable> _temperamentRows() const;
     void updateTunerUI();
@@ -88,6 +91,10 @@ private:
     // setDetector: with "precise" or "classic" (the default): which detector's
     // frequency the panel accepts. Anything else is ignored.
     void chooseDetector(NSObject* sender);
+    // setScale: (LumoStrobeTunerCocoaUIView_Scale.cpp).
+    void chooseScale(NSObject* sender);
+    const lumo::core::TuningModel* _scaleModel() const;
+    void _inspectScale(NSDictionary* state) const;
     // An action's change, written to the unit; a refusal is reported as `call`.
     void _sendParameter(uint32_t parameterId, float value, NSObject* sender, PanelCall call);
 
@@ -147,4 +154,11 @@ private:
     NSRunLoop::Source* mBlockSource = nullptr;
     uint64_t mBlockCount = 0;         // blocks processed on the main thread
     bool mTemperamentsLoaded = false;
+    // A Scala scale (and map) in place of the tuning parameters, and its model
+    // for the reference and tonic it was last made for.
+    std::optional<lumo::core::Scale> mScale;
+    std::optional<lumo::core::KeyboardMap> mScaleMap;
+    mutable std::optional<lumo::core::TuningModel> mScaleModel;
+    mutable float mScaleModelReference = 0.0f;
+    mutable int32_t mScaleModelTonic = 0;
 };

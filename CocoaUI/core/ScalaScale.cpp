@@ -1,6 +1,8 @@
 #include "core/ScalaScale.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <optional>
 
@@ -104,6 +106,15 @@ TemperamentTable temperamentRowOf(const Scale& scale) {
     TemperamentTable row{};
     for (std::size_t j = 0; j < row.size() && j < scale.ratios.size(); ++j) row[j] = scale.ratios[j];
     return row;
+}
+
+bool appendScaleTemperament(TemperamentSet& set, std::string title, const Scale& scale, std::size_t mostRows) {
+    if (!scale.isTwelveToneOctave() || set.rows.size() >= mostRows) return false;
+    set.rows.push_back(temperamentRowOf(scale));
+    set.names.push_back(std::move(title));
+    set.toolTips.push_back(temperamentToolTip(set.rows.back()));
+    set.count = static_cast<int32_t>(std::min<std::size_t>(set.rows.size(), INT32_MAX));
+    return true;
 }
 
 Scale scaleOfTemperament(const TemperamentTable& row, std::string description) {
