@@ -16,7 +16,9 @@
 #include "core/LevelMeter.h"
 #include "core/NeedleGeometry.h"
 #include "core/NoteCalculator.h"
+#include "core/Instruments.h"
 #include "core/ScaleNote.h"
+#include "core/Sweeteners.h"
 #include "core/Temperaments.h"
 #include "link/TunerLink.h"
 
@@ -92,9 +94,28 @@ private:
     // setDetector: with "precise" or "classic" (the default): which detector's
     // frequency the panel accepts. Anything else is ignored.
     void chooseDetector(NSObject* sender);
+    // The host's choice of display (LumoStrobeTunerCocoaUIView_Display.cpp):
+    // setDisplay: "musician" (precise, tenths, sensitivity -60 dBFS, idle
+    // state, strobe at display rate) or "seed" (the default, as the panel
+    // always was); setStrobe: "display" or "blocks"; setSensitivity: a number
+    // of dBFS. Each later choice overrides what setDisplay: chose.
+    void chooseDisplay(NSObject* sender);
+    void chooseStrobe(NSObject* sender);
+    void chooseSensitivity(NSObject* sender);
+    void _setDisplayRateStrobe(bool on);
+    void _stopFrameTimer();
+    void _showIdle();
+    void _musicianReading(double t, const lumo::core::ReadoutEvents& events);
+    bool _showsTenths() const { return mMusicianDisplay && mReadoutSettings.preciseChosen; }
     // setScale: (LumoStrobeTunerCocoaUIView_Scale.cpp).
     void chooseScale(NSObject* sender);
     const lumo::core::TuningModel* _scaleModel() const;
+    lumo::core::ScaleNoteDisplay _tuningNoteDisplayOf(float frequencyHz) const;
+    // setStrings:, setOffsets:, setInTuneBand: (LumoStrobeTunerCocoaUIView_Sweeteners.cpp).
+    void chooseStrings(NSObject* sender);
+    void chooseOffsets(NSObject* sender);
+    void chooseInTuneBand(NSObject* sender);
+    float _targetOfKey(int32_t key) const;
     void _inspectScale(NSDictionary* state) const;
     // An action's change, written to the unit; a refusal is reported as `call`.
     void _sendParameter(uint32_t parameterId, float value, NSObject* sender, PanelCall call);
@@ -154,6 +175,12 @@ private:
     // link is installed: both exist before it is set and after it is cleared.
     std::unique_ptr<PanelBlockQueue> mBlockQueue;
     NSRunLoop::Source* mBlockSource = nullptr;
+    // The musician's display: whether no note is shown, the tenths last
+    // shown, the frame timer of the display-rate strobe.
+    bool mMusicianDisplay = false;
+    bool mShowingIdle = false;
+    int32_t mDisplayTenths = INT32_MIN;
+    uint64_t mFrameTimer = 0;
     uint64_t mBlockCount = 0;         // blocks processed on the main thread
     bool mTemperamentsLoaded = false;
     // A Scala scale (and map) in place of the tuning parameters, and its model
@@ -163,4 +190,9 @@ private:
     mutable std::optional<lumo::core::TuningModel> mScaleModel;
     mutable float mScaleModelReference = 0.0f;
     mutable int32_t mScaleModelTonic = 0;
+    // An instrument's open strings (none: every note), offsets per note, and
+    // the in-tune light's band.
+    lumo::core::StringKeys mStrings;
+    lumo::core::NoteOffsets mOffsets;
+    float mInTuneBandCents = lumo::core::kInTuneBandCents;
 };

@@ -4,10 +4,34 @@
 #include "Snapshots.h"
 #include "TunerSettings.h"
 #include "TunerUnitProperties.h"
+#include "core/NeedleGeometry.h"
+#include "core/ReadingGate.h"
 
 #include <string>
 
 namespace lumo::host {
+namespace {
+
+// Words of `text` in lines of at most `width` columns, each indented.
+std::string wrapped(const std::string& text, size_t indent, size_t width) {
+    std::string out, line(indent, ' ');
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (line.size() > indent && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.assign(indent, ' ');
+        }
+        if (line.size() > indent) line += ' ';
+        line += word;
+    }
+    return out + line;
+}
+
+}  // namespace
 
 const char* mainHelp() {
     return R"(usage: lumo-tuner COMMAND [OPTIONS]
@@ -83,6 +107,25 @@ Settings, written to the unit before the audio as a host's automation would:
                     reference key and frequency. Without one the scale's 1/1
                     is on key 60 (middle C; a 12-degree octave scale on its
                     --tonic) and A4, key 69, sounds at the reference pitch
+  --instrument NAME the reading names the nearest open string of a preset:
+)" + wrapped(instrumentNamesText(), 20, 78) + R"(
+                    --json adds "string" ("E2") and "string_number" (1 for
+                    the last string listed, the highest on most instruments)
+  --strings NOTES   the open strings, lowest first: "E2 A2 D3 G3 B3 E4", or
+                    without octaves, "D A D G B E": the first nearest the
+                    instrument's first string (E2), each next one above the
+                    one before
+  --offsets LIST    sweeteners: cents added to the targets of a pitch class or
+                    one note, "E:-2 B:+1.5 E2:-3" (at most 50 either way)
+  --in-tune CENTS   the in-tune light's band either side of the target
+                    (default )" + formatted("%g", double(core::kInTuneBandCents)) + R"(, 0 to 50)
+  --preset FILE     settings from a preset file (plain text: one "name = value"
+                    a line under these options' names, e.g. "reference = 415",
+                    "tuning = Vallotti", "offsets = E:-2"; "#" comments; scl and
+                    kbm paths relative to the file); options given win
+  --save-preset FILE
+                    save the settings given (options and --preset) as a
+                    preset file, at the end
   --detector classic|precise
                     the frequency the panel accepts: its own peak scan
                     (default) or the precise detector (docs/precise-pitch.md);
@@ -117,7 +160,7 @@ panel, an overview sheet (sheet.png) and the example itself (guitar.wav).
 }
 
 const char* liveHelp() {
-    return R"(usage: lumo-tuner live [OPTIONS]
+    static const std::string text = std::string(R"(usage: lumo-tuner live [OPTIONS]
 
 Tunes live: audio from a JACK server or an ALSA device runs through the tuner
 unit as it arrives and the panel shows what it hears, until --seconds have
@@ -143,26 +186,45 @@ the stepper's arrows repeat while held; the close button or Ctrl+Q quits.
   --scale N         N pixels per point, 1 to 8, for high-density screens
   --no-window       no window (for scripts, or without a display)
 
+Display: the musician's panel, which reads the precise detector to a tenth of
+a cent, shows no note (dashes, no needle, lights off) until the first one and
+after a few seconds of silence, and moves its strobe at the display's pace
+(60 frames a second), as fast as the tone is off in hertz.
+  --strobe display|blocks
+                    the strobe at the display's pace (default), or stepped
+                    once per capture block as analyze's pictures show it
+  --sensitivity DBFS
+                    the quietest peak that is read, )") + formatted("%g", core::kSensitivityLowestDbfs) + " to " +
+                                  formatted("%g", core::kSensitivityHighestDbfs) + " dBFS (default " +
+                                  formatted("%g", core::kMusicianSensitivityDbfs) + R"()
+  --detector classic|precise
+                    precise (default here) or classic: the panel's own peak
+                    scan, in whole cents, as analyze shows it
+
 Output:
   --json            one JSON object per line, flushed as it happens: a "panel"
                     line (with "audio", "sample_rate", "channels", "frames"), a
                     "block" line per capture block the panel processed, as
                     `analyze --json` prints them with "t" in seconds since
-                    the start and "xruns" (periods the audio server lost), and
-                    a "summary" line at the end
+                    the start, "xruns" (periods the audio server lost) and
+                    "strobe" (the pattern's periods moved, its speed in Hz,
+                    its time and the frames drawn), and a "summary" line at
+                    the end
   --seconds S       stop after S seconds
 
 Settings, as for analyze: --reference HZ, --tuning NAME|N, --tonic NAME|N,
 --transpose N, --scl FILE and --kbm FILE (a Scala scale and keyboard map;
 without a map the 1/1 is on key 60 and A4, key 69, at the reference pitch),
---detector classic|precise, --state FILE (restored first), --save-state FILE
-(at the end).
+--instrument NAME or --strings NOTES (the nearest open string), --offsets LIST,
+--in-tune CENTS, --preset FILE, --save-preset FILE,
+--state FILE (restored first), --save-state FILE (at the end).
 
 Examples:
   lumo-tuner live --audio alsa                        # the desktop's microphone
   lumo-tuner live --connect system:capture_1 --reference 442 --scale 2
   lumo-tuner live --no-window --json --seconds 10 > readings.jsonl
 )";
+    return text.c_str();
 }
 
 const char* temperamentsHelp() {
