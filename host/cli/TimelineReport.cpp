@@ -1,5 +1,6 @@
 #include "TimelineReport.h"
 
+#include "TextOutput.h"
 #include "TunerSession.h"
 
 #include <algorithm>
@@ -33,23 +34,23 @@ void TimelineObserver::finished(const AnalysisSummary&, TunerSession&, const Pan
 
 void printTimeline(std::FILE* out, const std::string& title, const Timeline& timeline,
                    const AnalysisSummary& summary) {
-    std::fprintf(out, "%s: %s, %.2f s\n", title.c_str(), summary.format.describe().c_str(), summary.seconds);
+    printTo(out, "%s: %s, %.2f s\n", title.c_str(), summary.format.describe().c_str(), summary.seconds);
     const auto& entries = timeline.entries();
     if (entries.empty()) {
-        std::fprintf(out, "  no note: silence, or no pitch the tuner could read\n");
+        printTo(out, "  no note: silence, or no pitch the tuner could read\n");
     } else {
-        std::fprintf(out, "  %-17s %-6s %7s %7s %11s  %s\n", "time (s)", "note", "cents", "spread", "measured",
+        printTo(out, "  %-17s %-6s %7s %7s %11s  %s\n", "time (s)", "note", "cents", "spread", "measured",
                      "ideal");
         for (const TimelineEntry& e : entries) {
             char span[40];
             std::snprintf(span, sizeof span, "%7.2f - %7.2f", e.start, e.end);
             // printf pads by bytes; the accidentals and "±" take more than one.
-            std::fprintf(out, "  %-17s %s %s %s %8.2f Hz  %s\n", span, padded(e.note, 6).c_str(),
+            printTo(out, "  %-17s %s %s %s %8.2f Hz  %s\n", span, padded(e.note, 6).c_str(),
                          rightAligned(centsText(e.cents), 7).c_str(), rightAligned(spreadText(e.spreadCents), 7).c_str(),
                          e.medianHz, e.ideal.c_str());
         }
     }
-    std::fprintf(out, "  %zu reading%s, %lld blocks (%lld dropped), %.2f s of audio\n", entries.size(),
+    printTo(out, "  %zu reading%s, %lld blocks (%lld dropped), %.2f s of audio\n", entries.size(),
                  entries.size() == 1 ? "" : "s", (long long)summary.blocks, (long long)summary.dropped,
                  summary.seconds);
 }

@@ -1,5 +1,6 @@
 #include "UnitHost.h"
 
+#include "Formatted.h"
 #include "HostError.h"
 #include "TunerUnitProperties.h"
 #include "audiounit/StreamFormats.h"
@@ -127,8 +128,9 @@ void UnitHost::configure(double sampleRate, uint32_t channels, uint32_t maximumF
         OSStatus status = AudioUnitSetProperty(mUnit, kAudioUnitProperty_StreamFormat, scope, 0, &format,
                                                sizeof format);
         if (status != noErr)
-            throw HostError("the tuner unit cannot take " + std::to_string(channels) + " channels at " +
-                            std::to_string(sampleRate) + " Hz: " + statusText(status));
+            throw HostError("the tuner unit cannot take " + std::to_string(channels) +
+                            (channels == 1 ? " channel at " : " channels at ") + formatted("%g", sampleRate) +
+                            " Hz: " + statusText(status));
     }
     UInt32 maxFrames = maximumFrames;
     check(AudioUnitSetProperty(mUnit, kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0,
@@ -149,11 +151,16 @@ void UnitHost::configure(double sampleRate, uint32_t channels, uint32_t maximumF
     mBufferListStorage.assign(AudioBufferListSize(channels), 0);
 }
 
-void UnitHost::restoreState(NSDictionary* state) {
+void UnitHost::restoreState(NSDictionary* state, const std::string& file) {
     CFTypeRef plist = state;
     OSStatus status =
         AudioUnitSetProperty(mUnit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &plist, sizeof plist);
-    if (status != noErr) throw HostError("the tuner unit refused the saved state: " + statusText(status));
+    if (status == noErr) return;
+    // The host checked every other key before (readStateFile): the unit's
+    // refusal is of the parameters' layout, or of a part scope, which an
+    // effect has not.
+    const char* key = state->objectForKey("part") ? "part" : "data";
+    throw HostError(file + ": key '" + key + "': the tuner unit refused it (" + statusText(status) + ")");
 }
 
 Ref<NSDictionary> UnitHost::saveState() const {
