@@ -7,7 +7,6 @@
 #include "Tavi_TuningMeterView.h"
 #include "core/NoteCalculator.h"
 #include "core/PitchDetector.h"
-#include "core/PrecisePitch.h"
 
 
 LumoStrobeTunerCocoaUIView::LumoStrobeTunerCocoaUIView() = default;
@@ -25,8 +24,7 @@ NSView* LumoStrobeTunerCocoaUIView::initWithFrame(const NSRect& frame) {
     mGreen28x28 = bundleImagenamed("green28x28");
     mBlue28x28 = bundleImagenamed("blue28x28");
     mReferencePitch = 440.0f;
-    mFrequency = 440.0f;
-    mPeak = 0;
+    mReadout.frequencyHz = 440.0f;
     mDisplayCent = -100;
     return this;
 }
@@ -79,32 +77,32 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     auto integer = [state](std::string_view key, int64_t value) {
         state->setObject(NSNumber::numberWithInt(value).get(), key);
     };
-    real("frequency", mFrequency);
-    real("detected", mDetectedFrequency);
+    real("frequency", mReadout.frequencyHz);
+    real("detected", mReadout.detectedHz);
     // The precise detector's reading of the last block, with the note and the
     // deviation the panel's tuning gives it; "" and 0 when it found no pitch.
-    real("precise", mPreciseFrequency);
-    const lumo::core::NoteDisplay precise = noteDisplayOf(mPreciseFrequency);
+    real("precise", mReadout.preciseHz);
+    const lumo::core::ScaleNoteDisplay precise = noteDisplayOf(mReadout.preciseHz);
     real("preciseCents", precise.inRange ? 100.0 * double(precise.deviationSemitones) : 0.0);
     real("preciseIdealFrequency", precise.inRange ? double(precise.idealHz) : 0.0);
     auto text = [state](std::string_view key, std::string value) {
         state->setObject(make<NSString>(std::move(value)).get(), key);
     };
-    text("preciseNote", precise.inRange ? precise.noteText + precise.accidentalText + precise.octaveText : "");
+    text("preciseNote", precise.inRange ? precise.label : "");
     text("preciseIdeal", precise.inRange ? precise.idealPitchText : "");
-    text("detector", mPreciseDetectorChosen ? "precise" : "classic");
-    real("blockPeak", mBlockPeak);
+    text("detector", mReadoutSettings.preciseChosen ? "precise" : "classic");
+    real("blockPeak", mReadout.peak);
     real("detectionThreshold", lumo::core::kDetectorAmplitudeGate);
     // The ideal frequency of the note shown, as the strobe was given it.
     real("idealFrequency", mStrobeView != nullptr ? mStrobeView->frequencyHz() : 0.0);
-    real("displayFrequency", mDisplayFrequency);
+    real("displayFrequency", mReadout.shownHz);
     real("sampleRate", mSampleRate);
     real("referencePitch", mReferencePitch);
     integer("tuning", mTuning);
     integer("tonic", mTonic);
     integer("transpose", mTranspose);
-    integer("peak", mPeak);
-    integer("peakHold", mPeakHold);
+    integer("peak", mReadout.level.level);
+    integer("peakHold", mReadout.level.holdLevel);
     integer("displayCent", mDisplayCent);
     integer("temperamentCount", mTemperamentCount);
     integer("blocks", static_cast<int64_t>(mBlockCount));
@@ -113,6 +111,7 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     integer("blockSlots", mBlockQueue ? static_cast<int64_t>(mBlockQueue->slotCount()) : 0);
     integer("blockSlotFrames", mBlockQueue ? static_cast<int64_t>(mBlockQueue->slotFrames()) : 0);
     state->setObject(NSNumber::numberWithBool(mLink != nullptr).get(), "bound");
+    _inspectScale(state);
 }
 
 using Panel = LumoStrobeTunerCocoaUIView;
@@ -150,7 +149,8 @@ bool Panel::registerClass() {
         .action("iaTuningChanged:", &Panel::chooseTuning)
         .action("iaTonicChanged:", &Panel::chooseTonic)
         .action("iaTransposeChanged:", &Panel::chooseTransposition)
-        .action("setDetector:", &Panel::chooseDetector);
+        .action("setDetector:", &Panel::chooseDetector)
+        .action("setScale:", &Panel::chooseScale);
     return true;
 }
 

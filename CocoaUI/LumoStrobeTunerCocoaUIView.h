@@ -5,23 +5,23 @@
 // reaches its unit only through its TunerLink.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "PanelAssert.h"
 #include "appkit/AppKit.h"
+#include "core/BlockReadout.h"
 #include "core/LevelMeter.h"
 #include "core/NeedleGeometry.h"
 #include "core/NoteCalculator.h"
+#include "core/ScaleNote.h"
 #include "core/Temperaments.h"
 #include "link/TunerLink.h"
 
 class Tavi_StrobeView;
 class Tavi_TuningMeterView;
-namespace lumo::core {
-class PrecisePitchDetector;
-}
 class PanelBlockQueue;
 
 class LumoStrobeTunerCocoaUIView : public NSView, public TunerLinkClient {
@@ -62,16 +62,13 @@ private:
     // Owned image of type "tiff" from the panel bundle, or nullptr (panelImageNamed).
     Ref<NSImage> bundleImagenamed(std::string_view name) const;
 
-    // Pitch and level of a block. precisePitch keeps the precise detector's
-    // history across blocks (LumoStrobeTunerCocoaUIView_Precise.cpp).
-    float detectPitch(NSData* block);
-    float precisePitch(NSData* block);
-    float peakWithData(NSData* block);
+    // The level lights as the readout last measured them.
     void setLevelMeter();
 
     // Tuning model.
     void setupTemperaments();
-    lumo::core::NoteDisplay noteDisplayOf(float frequencyHz) const;
+    // The note of a frequency under the scale in use, else under the tuning parameters.
+    lumo::core::ScaleNoteDisplay noteDisplayOf(float frequencyHz) const;
     lumo::core::TunerSettings _settings() const;
     std::span<const lumo::core::TemperamentTable> _temperamentRows() const;
     void updateTunerUI();
@@ -81,7 +78,6 @@ private:
 
     // The update cycle of one block (TaviCallback:).
     void processBlock(NSData* block);
-    void updateUI(NSData* block);
     float sampleRate();
 
     // Actions of the controls, registered under their selectors
@@ -95,15 +91,16 @@ private:
     // setDetector: with "precise" or "classic" (the default): which detector's
     // frequency the panel accepts. Anything else is ignored.
     void chooseDetector(NSObject* sender);
+    // setScale: (LumoStrobeTunerCocoaUIView_Scale.cpp).
+    void chooseScale(NSObject* sender);
+    const lumo::core::TuningModel* _scaleModel() const;
+    void _inspectScale(NSDictionary* state) const;
     // An action's change, written to the unit; a refusal is reported as `call`.
     void _sendParameter(uint32_t parameterId, float value, NSObject* sender, PanelCall call);
 
     void _installCaptureLink();
     void _clearCaptureLink();
     void _drainBlocks();
-    lumo::core::LevelMeterState _levelState() const;
-    void _storeLevelState(const lumo::core::LevelMeterState& state);
-    void _levelHoldStep(double t);
     void _showLevelLights(const lumo::core::LevelLights& lights);
 
     // Outlets (set by the interface file, not owned) and model state, in
@@ -143,14 +140,9 @@ private:
     Ref<NSImage> mGreen16x16, mRed16x16, mGray16x16, mYellow16x16;
     Ref<NSImage> mGray24x24, mRed24x24;
     Ref<NSImage> mGray28x28, mGreen28x28, mBlue28x28;
-    float mFrequency = 0.0f;
-    float mDisplayFrequency = 0.0f;
-    double mNextTunerUpdateTime = 0.0;
-    int32_t mPeak = 0;
-    int32_t mDisplayPeak = 0;
-    int32_t mPeakHold = 0;
-    int32_t mDisplayPeakHold = 0;
-    double mNextPeakHoldTime = 0.0;
+    // Frequencies, level and timeouts of the blocks read so far, and how they are read.
+    lumo::core::ReadoutState mReadout;
+    lumo::core::ReadoutSettings mReadoutSettings;
     std::vector<lumo::core::TemperamentTable> mTemperamentTables;
     int32_t mTemperamentCount = 0;
     int32_t mDisplayCent = 0;
@@ -160,13 +152,13 @@ private:
     // link is installed: both exist before it is set and after it is cleared.
     std::unique_ptr<PanelBlockQueue> mBlockQueue;
     NSRunLoop::Source* mBlockSource = nullptr;
-    float mDetectedFrequency = 0.0f;  // what the chosen detector answered for the last block
-    // The precise detector runs beside the peak scan on every block; its
-    // frequency is accepted in place of the scan's only when chosen.
-    std::unique_ptr<lumo::core::PrecisePitchDetector> mPreciseDetector;
-    float mPreciseFrequency = 0.0f;
-    bool mPreciseDetectorChosen = false;
-    float mBlockPeak = 0.0f;          // peakWithData of the last block
     uint64_t mBlockCount = 0;         // blocks processed on the main thread
     bool mTemperamentsLoaded = false;
+    // A Scala scale (and map) in place of the tuning parameters, and its model
+    // for the reference and tonic it was last made for.
+    std::optional<lumo::core::Scale> mScale;
+    std::optional<lumo::core::KeyboardMap> mScaleMap;
+    mutable std::optional<lumo::core::TuningModel> mScaleModel;
+    mutable float mScaleModelReference = 0.0f;
+    mutable int32_t mScaleModelTonic = 0;
 };

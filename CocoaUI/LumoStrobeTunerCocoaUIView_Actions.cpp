@@ -89,3 +89,11 @@ void LumoStrobeTunerCocoaUIView::chooseTransposition(NSObject* sender) {
     updateTonicMenu();
     updateTunerUI();
 }
+
+void LumoStrobeTunerCocoaUIView::chooseDetector(NSObject* sender) {
+    // [main thread] Takes effect with the next block; what is shown stays.
+    const auto* name = as<NSString>(sender);
+    if (name == nullptr) return;
+    if (name->UTF8String() == "precise") mReadoutSettings.preciseChosen = true;
+    if (name->UTF8String() == "classic") mReadoutSettings.preciseChosen = false;
+}

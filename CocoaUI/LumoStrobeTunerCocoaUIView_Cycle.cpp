@@ -1,19 +1,26 @@
 // The road of a capture block: the render thread queues it, the main thread
-// turns it into display updates.
+// reads it with the core's block readout and shows what changed.
 #include "LumoStrobeTunerCocoaUIView.h"
 
-#include "DetectionWindow.h"
 #include "PanelBlockQueue.h"
 #include "Tavi_StrobeView.h"
-#include "core/LevelMeter.h"
 #include "core/NumericCast.h"
 
 namespace {
 
-// The in-tune light goes dark this long after the last accepted frequency.
-constexpr double kInTuneTimeoutSeconds = 0.2;
 // The strobe shows only blocks louder than this peak.
 constexpr double kStrobePeakThreshold = 0.01;
+
+// A block is 4 x N bytes of float samples; a trailing partial sample is ignored.
+uint32_t sampleCount(const NSData* block) {
+    if (block == nullptr || block->bytes() == nullptr) return 0;
+    const size_t count = block->length() / sizeof(float);
+    return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
+}
+
+const float* samplesOf(const NSData* block) {
+    return block != nullptr ? static_cast<const float*>(block->bytes()) : nullptr;
+}
 
 }  // namespace
 
@@ -37,18 +44,6 @@ void LumoStrobeTunerCocoaUIView::_drainBlocks() {
 }
 
 void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {
-    // [main thread]
-    const float peak = peakWithData(block);
-    mBlockPeak = peak;
-    mPeak = lumo::core::levelNumber(peak);
-    updateUI(block);
-    // After the update, so that the strobe already has this block's sample
-    // rate and the frequency updateTunerUI may just have set.
-    if (mStrobeView != nullptr) mStrobeView->setData(static_cast<double>(peak) > kStrobePeakThreshold ? block : nullptr);
-    ++mBlockCount;
-}
-
-void LumoStrobeTunerCocoaUIView::updateUI(NSData* block) {
     // [main thread] One time stamp for every comparison and deadline of the block.
     const double t = NSDate::timeIntervalSinceReferenceDate();
 
@@ -56,24 +51,17 @@ void LumoStrobeTunerCocoaUIView::updateUI(NSData* block) {
     mSampleRate = rate;
     if (mStrobeView != nullptr) mStrobeView->setSampleRate(rate);
 
-    const float scanned = detectPitch(block);
-    mPreciseFrequency = precisePitch(block);
-    const float f = mPreciseDetectorChosen ? mPreciseFrequency : scanned;
-    mDetectedFrequency = f;
-    if (isInDetectionWindow(f)) {
-        mFrequency = f;
-        mNextTunerUpdateTime = t + kInTuneTimeoutSeconds;
-    }
+    const lumo::core::ReadoutEvents events =
+        lumo::core::readBlock(mReadoutSettings, mReadout, {samplesOf(block), sampleCount(block), rate, t});
+    if (events.noteChanged) updateTunerUI();
+    if (events.inTuneExpired && mInTuneDot != nullptr) mInTuneDot->setImage(mGray28x28);
+    if (events.levelLights) _showLevelLights(*events.levelLights);
 
-    // != is true for an unordered pair as well.
-    if (mDisplayFrequency != mFrequency) updateTunerUI();
-
-    if (t > mNextTunerUpdateTime) {
-        if (mInTuneDot != nullptr) mInTuneDot->setImage(mGray28x28);
-        mNextTunerUpdateTime = t + kInTuneTimeoutSeconds;
-    }
-
-    _levelHoldStep(t);
+    // After the update, so that the strobe already has this block's sample
+    // rate and the frequency updateTunerUI may just have set.
+    if (mStrobeView != nullptr)
+        mStrobeView->setData(static_cast<double>(mReadout.peak) > kStrobePeakThreshold ? block : nullptr);
+    ++mBlockCount;
 }
 
 float LumoStrobeTunerCocoaUIView::sampleRate() {

@@ -7,10 +7,12 @@
 
 #include "PanelBundle.h"
 #include "PanelTemperaments.h"
+#include "PanelUserScales.h"
 #include "Tavi_StrobeView.h"
 #include "TunerUnitProperties.h"
 #include "core/Labels.h"
 #include "core/NoteCalculator.h"
+#include "core/ScaleNote.h"
 
 namespace {
 
@@ -30,7 +32,8 @@ void LumoStrobeTunerCocoaUIView::setupTemperaments() {
     // Text that is missing, does not parse or is no dictionary: the built-in table.
     Ref<NSDictionary> dictionary = temperamentDictionaryOfBundle(panelBundle());
     if (!dictionary) dictionary = builtInTemperamentDictionary();
-    const lumo::core::TemperamentSet set = temperamentSetFromDictionary(dictionary.get());
+    lumo::core::TemperamentSet set = temperamentSetFromDictionary(dictionary.get());
+    appendUserScales(set, kTunerTuningHighest);
     mTemperamentTables = set.rows;
     mTemperamentCount = set.count;
 
@@ -56,15 +59,10 @@ std::span<const lumo::core::TemperamentTable> LumoStrobeTunerCocoaUIView::_tempe
     return {mTemperamentTables.data(), count};
 }
 
-lumo::core::NoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequencyHz) const {
-    // [main thread]
-    return lumo::core::computeNoteDisplay(frequencyHz, _settings(), _temperamentRows());
-}
-
 void LumoStrobeTunerCocoaUIView::updateTunerUI() {
     // [main thread]
-    const lumo::core::NoteDisplay d = noteDisplayOf(mFrequency);
-    // Outside A0 to C8 the display keeps what it shows, mDisplayFrequency included.
+    const lumo::core::ScaleNoteDisplay d = noteDisplayOf(mReadout.frequencyHz);
+    // Outside A0 to C8 the display keeps what it shows, the shown frequency included.
     if (!d.inRange) return;
     showText(uiNoteText, d.noteText);
     showText(uiAccidentalText, d.accidentalText);
@@ -74,7 +72,7 @@ void LumoStrobeTunerCocoaUIView::updateTunerUI() {
     showText(uiDiffPitchText, d.diffPitchText);
     showText(uiIdealPitchText, d.idealPitchText);
     if (mStrobeView != nullptr) mStrobeView->setFrequency(d.idealHz);
-    mDisplayFrequency = mFrequency;
+    mReadout.shownHz = mReadout.frequencyHz;
 }
 
 void LumoStrobeTunerCocoaUIView::updateTonicMenu() {

@@ -1,6 +1,7 @@
 #include "Peers.h"
 
 #include "LilvRunner.h"
+#include "core/DetectionWindow.h"
 #include "core/PitchDetector.h"
 #include "core/PrecisePitch.h"
 
@@ -14,16 +15,13 @@
 namespace lumo::accuracy {
 namespace {
 
-// The panel's window: A0 - 50 cents to C8 + 50 cents.
-constexpr double kWindowLowHz = 26.716, kWindowHighHz = 4308.669;
-
 size_t blockCount(const Note& n, uint32_t block) { return n.audio.size() / block; }
 
 std::vector<double> classic(const Note& n, uint32_t block, const std::string&) {
     std::vector<double> out;
     for (size_t b = 0; b < blockCount(n, block); ++b) {
         const float hz = lumo::core::detectPitch(n.audio.data() + b * block, block, float(n.rate));
-        out.push_back(hz >= kWindowLowHz && hz <= kWindowHighHz ? hz : 0.0);
+        out.push_back(lumo::core::isInDetectionWindow(hz) ? hz : 0.0);
     }
     return out;
 }
@@ -92,7 +90,7 @@ std::vector<double> aubio(const Note& n, uint32_t block, const std::string& fold
         const double centre = (double(b) + 0.5) * block / n.rate - 1024.0 / n.rate;
         while (k + 1 < frames.size() && std::abs(frames[k + 1].first - centre) <= std::abs(frames[k].first - centre)) ++k;
         const double v = frames[k].second;
-        out.push_back(v >= kWindowLowHz && v <= kWindowHighHz ? v : 0.0);
+        out.push_back(v >= lumo::core::kDetectionWindowLowHz && v <= lumo::core::kDetectionWindowHighHz ? v : 0.0);
     }
     return out;
 }

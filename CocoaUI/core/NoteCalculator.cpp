@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/NumericCast.h"
+#include "core/TuningModel.h"
 #include "core/TextFormat.h"
 
 namespace lumo::core {
@@ -84,12 +85,11 @@ NoteReading computeNoteReading(float frequencyHz, const TunerSettings& settings,
         d.deviationSemitones = static_cast<float>(phi - 0.5);
         d.idealHz = equalTemperamentHz(d.noteNumber - kReferenceNoteNumber, ref);
     } else {
-        const TemperamentTable& t = *row;
-        const int32_t c = normalizedTonic(settings.tonic);
-        float x = ref / t[static_cast<std::size_t>((21 - c) % 12)];
-        x = x * t[static_cast<std::size_t>((m + 12 - c) % 12)];
-        const int32_t e = octave - (m < c ? 1 : 0) - (c < 10 ? 1 : 0) - 3;
-        d.idealHz = toFloat(static_cast<double>(x) * std::ldexp(1.0, e));
+        // The temperament as a scale: its 1/1 on the tonic's key of octave 4.
+        const int64_t middleKey = kMiddleC + normalizedTonic(settings.tonic);
+        const KeyPlace reference = linearPlace(kReferenceKey, middleKey, 12);
+        const KeyPlace key = linearPlace(d.noteNumber + (kReferenceKey - kReferenceNoteNumber), middleKey, 12);
+        d.idealHz = placeTargetHz(*row, 2.0, 0.0, ref, reference, key);
         const float ratio = frequencyHz / d.idealHz;
         const double semitones = 12.0 * std::log2(static_cast<double>(ratio));
         d.deviationSemitones = toFloat(semitones);

@@ -1,12 +1,12 @@
 #pragma once
-// What the output ports show, from each capture block: the panel's road of a
-// block (level, detection, detection window, note reading, in-tune timeout)
-// with the audio's own time in place of the panel's clock.
+// What the output ports show, from each capture block: the core's block
+// readout, on the audio's own time in place of the panel's clock, and the note
+// reading of the frequency it keeps.
 #include <cstdint>
 #include <span>
 
+#include "core/BlockReadout.h"
 #include "core/NoteCalculator.h"
-#include "core/PrecisePitch.h"
 #include "core/Temperaments.h"
 
 namespace lumo::lv2 {
@@ -29,7 +29,9 @@ public:
     void reset();
     // [render thread] or the worker; no allocation. The next block does not
     // follow the last one read.
-    void restartPrecise() { mPrecise.reset(); }
+    void restartPrecise() {
+        if (mState.precise) mState.precise->reset();
+    }
 
     // [render thread] or the worker; no allocation. One completed capture
     // block, `elapsedFrames` after the last one analysed (more than the block
@@ -38,18 +40,13 @@ public:
                   const core::TunerSettings& settings, std::span<const core::TemperamentTable> rows);
 
     const ReadoutValues& values() const { return mValues; }
-    // The detector's own answer for the last block, inside the window or not.
-    float detectedHz() const { return mDetectedHz; }
 
 private:
     ReadoutValues mValues;
-    core::PrecisePitchDetector mPrecise;
-    float mSampleRateHz = 0.0f;
-    double mSecondsPerFrame = 0.0;
-    double mNow = 0.0;               // seconds of audio at the last block's end
-    double mInTuneDeadline = 0.0;    // the light goes dark after this
-    float mFrequencyHz = 0.0f;       // last accepted frequency, as the panel keeps it
-    float mDetectedHz = 0.0f;
+    core::ReadoutState mState;
+    const double mSampleRateHz;
+    const double mSecondsPerFrame;
+    double mNow = 0.0;  // seconds of audio at the last block's end
 };
 
 }  // namespace lumo::lv2

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "CaptureChunks.h"
-#include "DetectionWindow.h"
+#include "core/DetectionWindow.h"
 #include "PanelTemperaments.h"
 #include "TunerParameters.h"
 #include "TunerPorts.h"
@@ -107,7 +107,7 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
                " ;\n    units:unit units:hz ;\n    lv2:default 0.0\n";
     };
     const char* cents = "    lv2:minimum -50.0 ;\n    lv2:maximum 50.0 ;\n    lv2:default 0.0 ;\n    units:unit units:cent\n";
-    outputPort(out, kPortFrequency, "frequency", "Detected Frequency", hz(kDetectionWindowHighHz).c_str());
+    outputPort(out, kPortFrequency, "frequency", "Detected Frequency", hz(lumo::core::kDetectionWindowHighHz).c_str());
     out << " ,\n";
     outputPort(out, kPortNote, "note", "Note (MIDI)",
                "    lv2:portProperty lv2:integer ;\n    lv2:minimum 0 ;\n    lv2:maximum 108 ;\n"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AnalyzeRun.h"
-#include "DetectionWindow.h"
+#include "core/DetectionWindow.h"
 #include "LilvRunner.h"
 #include "TestFiles.h"
 #include "TunerPorts.h"
@@ -64,7 +64,7 @@ TEST_P(AnalyzeEquality, FrequencyPortMatchesEveryBlock) {
     size_t compared = 0, pitched = 0;
     for (const Detection& d : expected) {
         if (d.block < 1 || d.block > blocks) continue;  // the silence analyze renders after the file
-        const float want = isInDetectionWindow(d.hz) ? d.hz : 0.0f;
+        const float want = lumo::core::isInDetectionWindow(d.hz) ? d.hz : 0.0f;
         const float got = portAfterBlock[d.block];
         EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "block " << d.block << ": " << got << " for " << want;
         const float precise = preciseAfterBlock[d.block];

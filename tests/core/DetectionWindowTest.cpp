@@ -6,7 +6,7 @@
 #include <iomanip>
 #include <limits>
 
-#include "DetectionWindow.h"
+#include "core/DetectionWindow.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ void PrintTo(const EdgeCase& c, std::ostream* os) { *os << std::setprecision(9) 
 class DetectionWindowEdge : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(DetectionWindowEdge, AcceptsInclusiveDoubleEdges) {
-    EXPECT_EQ(isInDetectionWindow(GetParam().frequencyHz), GetParam().accepted) << GetParam().frequencyHz;
+    EXPECT_EQ(lumo::core::isInDetectionWindow(GetParam().frequencyHz), GetParam().accepted) << GetParam().frequencyHz;
 }
 
 // The float nearest to 26.716 (26.7159996) lies below it and is outside; the

@@ -1,0 +1,56 @@
+#include "core/BlockReadout.h"
+
+#include "core/DetectionWindow.h"
+#include "core/NumericCast.h"
+#include "core/PitchDetector.h"
+
+namespace lumo::core {
+namespace {
+
+float precisePitch(ReadoutState& state, const ReadoutBlock& block) {
+    const double rate = block.sampleRateHz;
+    if (!(rate > 0.0)) {
+        state.precise.reset();
+        return 0.0f;
+    }
+    if (!state.precise || state.precise->sampleRate() != rate) state.precise.emplace(rate);
+    if (block.samples == nullptr) return 0.0f;
+    return state.precise->process(block.samples, block.frameCount);
+}
+
+}  // namespace
+
+void prepareReadout(ReadoutState& state, double sampleRateHz) {
+    if (sampleRateHz > 0.0) state.precise.emplace(sampleRateHz);
+}
+
+ReadoutEvents readBlock(const ReadoutSettings& settings, ReadoutState& state, const ReadoutBlock& block) {
+    const uint32_t n = block.samples != nullptr ? block.frameCount : 0;
+    state.peak = n != 0 ? peakMagnitude(block.samples, n) : 0.0f;
+    state.level.level = levelNumber(state.peak);
+
+    state.scannedHz = n != 0 ? detectPitch(block.samples, n, toFloat(block.sampleRateHz)) : 0.0f;
+    state.preciseHz = precisePitch(state, block);
+    const float f = settings.preciseChosen ? state.preciseHz : state.scannedHz;
+    state.detectedHz = f;
+
+    ReadoutEvents events;
+    events.accepted = isInDetectionWindow(f);
+    if (events.accepted) {
+        state.frequencyHz = f;
+        state.inTuneDeadline = block.time + kInTuneTimeoutSeconds;
+        state.inTuneDark = false;
+    }
+    // != is true for an unordered pair as well.
+    events.noteChanged = state.shownHz != state.frequencyHz;
+    // Once dark the light is put out again every timeout, whatever lit it since.
+    if (block.time > state.inTuneDeadline) {
+        events.inTuneExpired = true;
+        state.inTuneDark = true;
+        state.inTuneDeadline = block.time + kInTuneTimeoutSeconds;
+    }
+    events.levelLights = state.level.step(block.time);
+    return events;
+}
+
+}  // namespace lumo::core

@@ -1,0 +1,67 @@
+#pragma once
+// The readout of one capture block, shared by the panel's update cycle and the
+// LV2 plug-in's output ports: level, both detectors, the detection window, the
+// frequency kept for the note display, the in-tune light's timeout and the
+// level meter's hold. Settings come in, state is carried from block to block,
+// and readBlock is the one step; what a caller shows it reads from the state
+// and the events. New display state belongs in ReadoutState, new choices in
+// ReadoutSettings, and their arithmetic in readBlock.
+#include <cstdint>
+#include <optional>
+
+#include "core/LevelMeter.h"
+#include "core/PrecisePitch.h"
+
+namespace lumo::core {
+
+// The in-tune light goes dark this long after the last accepted frequency.
+inline constexpr double kInTuneTimeoutSeconds = 0.2;
+
+// How blocks are read.
+struct ReadoutSettings {
+    // The precise detector's frequency is accepted in place of the peak scan's.
+    bool preciseChosen = false;
+};
+
+// One capture block, mono.
+struct ReadoutBlock {
+    const float* samples = nullptr;  // nullptr: no samples, as a block of none
+    uint32_t frameCount = 0;
+    double sampleRateHz = 0.0;       // 0: no pitch; the peak scan reads it as a float
+    double time = 0.0;               // seconds at the block's end, on the caller's clock
+};
+
+// What the readout carries from block to block. [any thread], one caller per
+// instance.
+struct ReadoutState {
+    float peak = 0.0f;         // peakMagnitude of the last block
+    float scannedHz = 0.0f;    // the peak scan's answer for the last block
+    float preciseHz = 0.0f;    // the precise detector's, 0 when none
+    float detectedHz = 0.0f;   // the chosen detector's, inside the window or not
+    float frequencyHz = 0.0f;  // the last accepted frequency: what the note display reads
+    float shownHz = 0.0f;      // the frequency the note display shows; its caller sets it
+    double inTuneDeadline = 0.0;  // the in-tune light goes dark after this
+    bool inTuneDark = false;      // from the deadline's passing until the next accepted frequency
+    LevelMeterState level;        // level number of the last block, and the meter's hold
+    // The precise detector's history; made for the block's rate, anew when it
+    // changes, dropped at a rate of 0. prepareReadout makes it in advance.
+    std::optional<PrecisePitchDetector> precise;
+};
+
+// What a block changed that the caller shows.
+struct ReadoutEvents {
+    bool accepted = false;       // the chosen frequency lies in the detection window
+    bool noteChanged = false;    // frequencyHz differs from shownHz (NaN differs from all)
+    bool inTuneExpired = false;  // the in-tune light goes dark with this block
+    std::optional<LevelLights> levelLights;  // the level lights, when they change
+};
+
+// [any thread] Makes the precise detector for `sampleRateHz` (allocates), so
+// that blocks at that rate allocate nothing.
+void prepareReadout(ReadoutState& state, double sampleRateHz);
+
+// [any thread] Reads one block into the state. No allocation unless the block's
+// rate differs from the precise detector's.
+ReadoutEvents readBlock(const ReadoutSettings& settings, ReadoutState& state, const ReadoutBlock& block);
+
+}  // namespace lumo::core

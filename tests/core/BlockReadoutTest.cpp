@@ -1,0 +1,85 @@
+// The block readout's state across blocks: the in-tune timeout, the chosen
+// detector and the precise detector's history over rate changes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/BlockReadout.h"
+
+namespace {
+
+using lumo::core::ReadoutBlock;
+using lumo::core::ReadoutSettings;
+using lumo::core::ReadoutState;
+using lumo::core::readBlock;
+
+constexpr double kRate = 44100.0;
+constexpr uint32_t kFrames = 3207;
+
+std::vector<float> tone(double hz) {
+    std::vector<float> out(kFrames);
+    for (uint32_t i = 0; i < kFrames; ++i) out[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * hz * i / kRate));
+    return out;
+}
+
+TEST(BlockReadout, InTuneLightGoesDarkAfterTheTimeoutAndAgainEveryTimeout) {
+    const std::vector<float> a4 = tone(440.0), quiet(kFrames, 0.0f);
+    ReadoutState state;
+    struct Step {
+        const std::vector<float>* samples;
+        double time;
+        bool accepted, expired, dark;
+    };
+    // Accepted at 0.1 s: the deadline is 0.3 s; once passed it is renewed each timeout.
+    const Step steps[] = {{&a4, 0.1, true, false, false},     {&quiet, 0.3, false, false, false},
+                          {&quiet, 0.31, false, true, true},  {&quiet, 0.5, false, false, true},
+                          {&quiet, 0.52, false, true, true},  {&a4, 0.6, true, false, false}};
+    for (const Step& s : steps) {
+        const auto events = readBlock({}, state, ReadoutBlock{s.samples->data(), kFrames, kRate, s.time});
+        EXPECT_EQ(events.accepted, s.accepted) << "at " << s.time;
+        EXPECT_EQ(events.inTuneExpired, s.expired) << "at " << s.time;
+        EXPECT_EQ(state.inTuneDark, s.dark) << "at " << s.time;
+    }
+    // Silence keeps the last accepted frequency for the note display.
+    EXPECT_NEAR(state.frequencyHz, 440.0, 2.0);
+}
+
+TEST(BlockReadout, ChosenDetectorDecidesTheFrequencyAndTheNoteChange) {
+    const std::vector<float> e2 = tone(82.4069);
+    for (const bool precise : {false, true}) {
+        ReadoutState state;
+        state.shownHz = 82.0f;
+        lumo::core::ReadoutEvents events;
+        for (int k = 0; k < 4; ++k)
+            events = readBlock(ReadoutSettings{precise}, state, ReadoutBlock{e2.data(), kFrames, kRate, 0.1 * k});
+        EXPECT_EQ(state.detectedHz, precise ? state.preciseHz : state.scannedHz);
+        EXPECT_EQ(state.frequencyHz, state.detectedHz);
+        EXPECT_TRUE(events.noteChanged);
+        state.shownHz = state.frequencyHz;
+        EXPECT_FALSE(readBlock(ReadoutSettings{precise}, state, ReadoutBlock{nullptr, 0, kRate, 1.0}).noteChanged);
+    }
+}
+
+TEST(BlockReadout, PreciseHistoryFollowsTheRate) {
+    const std::vector<float> a4 = tone(440.0);
+    ReadoutState state;
+    lumo::core::prepareReadout(state, kRate);
+    ASSERT_TRUE(state.precise.has_value());
+    const lumo::core::PrecisePitchDetector* made = &*state.precise;
+    readBlock({}, state, ReadoutBlock{a4.data(), kFrames, kRate, 0.0});
+    EXPECT_EQ(&*state.precise, made);
+    EXPECT_EQ(state.precise->sampleRate(), kRate);
+
+    readBlock({}, state, ReadoutBlock{a4.data(), kFrames, 48000.0, 0.1});
+    EXPECT_EQ(state.precise->sampleRate(), 48000.0);
+
+    // A unit that gives no rate: no pitch from either detector, no history.
+    readBlock({}, state, ReadoutBlock{a4.data(), kFrames, 0.0, 0.2});
+    EXPECT_FALSE(state.precise.has_value());
+    EXPECT_EQ(state.scannedHz, 0.0f);
+    EXPECT_EQ(state.preciseHz, 0.0f);
+    EXPECT_GT(state.peak, 0.49f);
+}
+
+}  // namespace
