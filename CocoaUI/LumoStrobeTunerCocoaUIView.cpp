@@ -6,6 +6,7 @@
 #include "Tavi_StrobeView.h"
 #include "Tavi_TuningMeterView.h"
 #include "core/NoteCalculator.h"
+#include "core/NoteLock.h"
 #include "core/PitchDetector.h"
 
 
@@ -91,6 +92,18 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     text("preciseNote", precise.inRange ? precise.noteText + precise.accidentalText + precise.octaveText : "");
     text("preciseIdeal", precise.inRange ? precise.idealPitchText : "");
     text("detector", mReadoutSettings.preciseChosen ? "precise" : "classic");
+    // The locked note in the player's naming ("" unlocked), its target, the
+    // partial read and what the string's last second showed.
+    const lumo::core::PianoReading& piano = mReadout.pianoReading;
+    text("lock", mPiano.locked() ? lumo::core::noteName(mPiano.lockedNote - mTranspose) : "");
+    real("lockTarget", mPiano.locked() ? mPiano.lockedTargetHz(_settings(), _temperamentRows()) : 0.0);
+    integer("partial", mPiano.partial);
+    real("partialHz", piano.partialHz);
+    real("partialCents", piano.partialCents);
+    real("fundamental", piano.fundamentalHz);
+    real("inharmonicity", piano.inharmonicity);
+    integer("partialsUsed", piano.partialCount);
+    state->setObject(NSNumber::numberWithBool(mPiano.stretched).get(), "stretched");
     real("blockPeak", mReadout.peak);
     real("detectionThreshold", lumo::core::kDetectorAmplitudeGate);
     // The ideal frequency of the note shown, as the strobe was given it.
@@ -148,7 +161,10 @@ bool Panel::registerClass() {
         .action("iaTuningChanged:", &Panel::chooseTuning)
         .action("iaTonicChanged:", &Panel::chooseTonic)
         .action("iaTransposeChanged:", &Panel::chooseTransposition)
-        .action("setDetector:", &Panel::chooseDetector);
+        .action("setDetector:", &Panel::chooseDetector)
+        .action("setLock:", &Panel::lockNote)
+        .action("setPartial:", &Panel::choosePartial)
+        .action("setStretch:", &Panel::chooseStretch);
     return true;
 }
 

@@ -65,7 +65,9 @@ private:
 
     // Tuning model.
     void setupTemperaments();
-    lumo::core::NoteDisplay noteDisplayOf(float frequencyHz) const;
+    // The display of a frequency under the tuning and the piano choices; of
+    // partial `partial` of the locked note when it is not 0.
+    lumo::core::NoteDisplay noteDisplayOf(float frequencyHz, int32_t partial = 0) const;
     lumo::core::TunerSettings _settings() const;
     std::span<const lumo::core::TemperamentTable> _temperamentRows() const;
     void updateTunerUI();
@@ -88,6 +90,14 @@ private:
     // setDetector: with "precise" or "classic" (the default): which detector's
     // frequency the panel accepts. Anything else is ignored.
     void chooseDetector(NSObject* sender);
+    // setLock: with a note name in the player's naming ("A0", "C#7"): the
+    // reading is that note's, whatever the nearest note; "" unlocks. Other
+    // names are ignored. setPartial: with "1" to "16" reads that partial of
+    // the locked note, "0" none. setStretch: with a piano file's text makes
+    // the targets its stretch curve's, "" equal again.
+    void lockNote(NSObject* sender);
+    void choosePartial(NSObject* sender);
+    void chooseStretch(NSObject* sender);
     // An action's change, written to the unit; a refusal is reported as `call`.
     void _sendParameter(uint32_t parameterId, float value, NSObject* sender, PanelCall call);
 
@@ -136,6 +146,7 @@ private:
     // Frequencies, level and timeouts of the blocks read so far, and how they are read.
     lumo::core::ReadoutState mReadout;
     lumo::core::ReadoutSettings mReadoutSettings;
+    lumo::core::PianoChoice mPiano;  // lock, partial and stretch
     std::vector<lumo::core::TemperamentTable> mTemperamentTables;
     int32_t mTemperamentCount = 0;
     int32_t mDisplayCent = 0;

@@ -11,6 +11,7 @@
 #include "TunerUnitProperties.h"
 #include "core/Labels.h"
 #include "core/NoteCalculator.h"
+#include "core/NumericCast.h"
 
 namespace {
 
@@ -56,14 +57,22 @@ std::span<const lumo::core::TemperamentTable> LumoStrobeTunerCocoaUIView::_tempe
     return {mTemperamentTables.data(), count};
 }
 
-lumo::core::NoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequencyHz) const {
+lumo::core::NoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequencyHz, int32_t partial) const {
     // [main thread]
-    return lumo::core::computeNoteDisplay(frequencyHz, _settings(), _temperamentRows());
+    return lumo::core::pianoNoteDisplay(frequencyHz, mPiano, partial, _settings(), _temperamentRows());
 }
 
 void LumoStrobeTunerCocoaUIView::updateTunerUI() {
     // [main thread]
-    const lumo::core::NoteDisplay d = noteDisplayOf(mReadout.frequencyHz);
+    // Locked, the reading is the string's: its chosen partial, or the
+    // fundamental its partials fit (the detectors read stretched partials
+    // sharp), or, while it is not measured, the detector's frequency.
+    const lumo::core::PianoReading& piano = mReadout.pianoReading;
+    const int32_t partial = mPiano.locked() ? mPiano.partial : 0;
+    float shown = mReadout.frequencyHz;
+    if (partial >= 1) shown = lumo::core::toFloat(piano.partialHz);
+    else if (mPiano.locked() && piano.measured) shown = lumo::core::toFloat(piano.fundamentalHz);
+    const lumo::core::NoteDisplay d = noteDisplayOf(shown, partial);
     // Outside A0 to C8 the display keeps what it shows, the shown frequency included.
     if (!d.inRange) return;
     showText(uiNoteText, d.noteText);

@@ -8,7 +8,7 @@ namespace lumo::host {
 
 const std::vector<OptionSpec> kSettingsOptions = {
     {"reference", true}, {"tuning", true}, {"tonic", true}, {"transpose", true}, {"detector", true},
-    {"state", true},     {"save-state", true},
+    {"state", true},     {"save-state", true}, {"lock", true}, {"partial", true}, {"stretch", true},
 };
 
 TunerSettings settingsOption(const Arguments& args) {
@@ -18,6 +18,7 @@ TunerSettings settingsOption(const Arguments& args) {
     s.tonic = args.value("tonic");
     s.transpose = args.value("transpose");
     s.detector = args.value("detector");
+    s.piano = {args.value("lock"), args.value("partial"), args.value("stretch")};
     return s;
 }
 

@@ -83,6 +83,18 @@ Settings, written to the unit before the audio as a host's automation would:
   --state FILE      restore the unit's saved state (a property list) first
   --save-state FILE save the unit's state at the end
 
+Piano (docs/piano.md):
+  --lock NOTE       read every block as NOTE (A0 to C8, as the player names
+                    it: C#4, Bb3), whatever note it is nearest to, up to 600
+                    cents away; the string is measured from the last second:
+                    --json adds lock, lock_target_hz, fundamental_hz (f0 from
+                    its partials) and inharmonicity (B; null when not measured)
+  --partial N       with --lock: the reading is partial N (1 to 16) of the
+                    string against N x the target; --json adds partial,
+                    partial_hz and partial_cents
+  --stretch FILE    targets from a piano file's stretch curve (`lumo-tuner
+                    piano measure` writes one, `piano curve` shows it)
+
 Rendering:
   --block N         frames per slice (default 512, 1 to 65536)
   --bundle PATH     the component bundle to load
@@ -146,7 +158,8 @@ Output:
 
 Settings, as for analyze: --reference HZ, --tuning NAME|N, --tonic NAME|N,
 --transpose N, --detector classic|precise, --state FILE (restored first),
---save-state FILE (at the end).
+--save-state FILE (at the end); piano, as for analyze: --lock NOTE,
+--partial N, --stretch FILE (in the window, L locks the note shown).
 
 Examples:
   lumo-tuner live --audio alsa                        # the desktop's microphone

@@ -106,6 +106,7 @@ ResolvedSettings resolveSettings(const TunerSettings& settings, const PanelReadi
             throw usageError("--detector " + *settings.detector + ": classic or precise");
         out.detector = *settings.detector;
     }
+    out.piano = resolvePiano(settings.piano);
     return out;
 }
 
@@ -117,6 +118,8 @@ void applySettings(TunerSession& session, const ResolvedSettings& s) {
     if (s.detector && !ClassRegistry::sendAction("setDetector:", session.panel().panelView(), make<NSString>(*s.detector).get()))
         throw HostError("--detector " + *s.detector + ": the panel has no choice of detector");
     session.settle();
+    // After the transposition has reached the panel: a lock names a written note.
+    applyPiano(session, s.piano);
 }
 
 }  // namespace lumo::host

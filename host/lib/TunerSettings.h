@@ -4,6 +4,7 @@
 // panel's choice of detector, sent to the panel.
 // [main thread]
 #include "PanelReading.h"
+#include "PianoSettings.h"
 
 #include <optional>
 #include <string>
@@ -18,11 +19,13 @@ struct TunerSettings {
     std::optional<std::string> tonic;      // a pitch name ("C#", "Db", "C#/Db"), or 0..11
     std::optional<std::string> transpose;  // semitones
     std::optional<std::string> detector;   // "classic" or "precise"
+    PianoOptions piano;
 };
 
 struct ResolvedSettings {
     std::optional<float> reference, tuning, tonic, transpose;
     std::optional<std::string> detector;
+    ResolvedPiano piano;
 };
 
 // Throws HostError (exit 1) naming the option for a value out of range or a
