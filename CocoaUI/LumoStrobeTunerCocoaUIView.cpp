@@ -83,20 +83,20 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     // The precise detector's reading of the last block, with the note and the
     // deviation the panel's tuning gives it; "" and 0 when it found no pitch.
     real("precise", mReadout.preciseHz);
-    const lumo::core::NoteDisplay precise = noteDisplayOf(mReadout.preciseHz);
+    const lumo::core::ScaleNoteDisplay precise = noteDisplayOf(mReadout.preciseHz);
     real("preciseCents", precise.inRange ? 100.0 * double(precise.deviationSemitones) : 0.0);
     real("preciseIdealFrequency", precise.inRange ? double(precise.idealHz) : 0.0);
     auto text = [state](std::string_view key, std::string value) {
         state->setObject(make<NSString>(std::move(value)).get(), key);
     };
-    text("preciseNote", precise.inRange ? precise.noteText + precise.accidentalText + precise.octaveText : "");
+    text("preciseNote", precise.inRange ? precise.label : "");
     text("preciseIdeal", precise.inRange ? precise.idealPitchText : "");
     text("detector", mReadoutSettings.preciseChosen ? "precise" : "classic");
     // The locked note in the player's naming ("" unlocked), its target, the
     // partial read and what the string's last second showed.
     const lumo::core::PianoReading& piano = mReadout.pianoReading;
     text("lock", mPiano.locked() ? lumo::core::noteName(mPiano.lockedNote - mTranspose) : "");
-    real("lockTarget", mPiano.locked() ? mPiano.lockedTargetHz(_settings(), _temperamentRows()) : 0.0);
+    real("lockTarget", mPiano.locked() ? _lockedTargetHz() : 0.0);
     integer("partial", mPiano.partial);
     real("partialHz", piano.partialHz);
     real("partialCents", piano.partialCents);
@@ -124,6 +124,7 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     integer("blockSlots", mBlockQueue ? static_cast<int64_t>(mBlockQueue->slotCount()) : 0);
     integer("blockSlotFrames", mBlockQueue ? static_cast<int64_t>(mBlockQueue->slotFrames()) : 0);
     state->setObject(NSNumber::numberWithBool(mLink != nullptr).get(), "bound");
+    _inspectScale(state);
 }
 
 using Panel = LumoStrobeTunerCocoaUIView;
@@ -164,7 +165,8 @@ bool Panel::registerClass() {
         .action("setDetector:", &Panel::chooseDetector)
         .action("setLock:", &Panel::lockNote)
         .action("setPartial:", &Panel::choosePartial)
-        .action("setStretch:", &Panel::chooseStretch);
+        .action("setStretch:", &Panel::chooseStretch)
+        .action("setScale:", &Panel::chooseScale);
     return true;
 }
 

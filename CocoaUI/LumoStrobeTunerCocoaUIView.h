@@ -5,6 +5,7 @@
 // reaches its unit only through its TunerLink.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/LevelMeter.h"
 #include "core/NeedleGeometry.h"
 #include "core/NoteCalculator.h"
+#include "core/ScaleNote.h"
 #include "core/Temperaments.h"
 #include "link/TunerLink.h"
 
@@ -65,9 +67,12 @@ private:
 
     // Tuning model.
     void setupTemperaments();
-    // The display of a frequency under the tuning and the piano choices; of
-    // partial `partial` of the locked note when it is not 0.
-    lumo::core::NoteDisplay noteDisplayOf(float frequencyHz, int32_t partial = 0) const;
+    // The note of a frequency: of the locked note, its partial `partial` when
+    // that is not 0; else under the scale in use; else under the tuning
+    // parameters and the stretch.
+    lumo::core::ScaleNoteDisplay noteDisplayOf(float frequencyHz, int32_t partial = 0) const;
+    // The locked note's target, under the scale when one is in use.
+    double _lockedTargetHz() const;
     lumo::core::TunerSettings _settings() const;
     std::span<const lumo::core::TemperamentTable> _temperamentRows() const;
     void updateTunerUI();
@@ -98,6 +103,10 @@ private:
     void lockNote(NSObject* sender);
     void choosePartial(NSObject* sender);
     void chooseStretch(NSObject* sender);
+    // setScale: (LumoStrobeTunerCocoaUIView_Scale.cpp).
+    void chooseScale(NSObject* sender);
+    const lumo::core::TuningModel* _scaleModel() const;
+    void _inspectScale(NSDictionary* state) const;
     // An action's change, written to the unit; a refusal is reported as `call`.
     void _sendParameter(uint32_t parameterId, float value, NSObject* sender, PanelCall call);
 
@@ -158,4 +167,11 @@ private:
     NSRunLoop::Source* mBlockSource = nullptr;
     uint64_t mBlockCount = 0;         // blocks processed on the main thread
     bool mTemperamentsLoaded = false;
+    // A Scala scale (and map) in place of the tuning parameters, and its model
+    // for the reference and tonic it was last made for.
+    std::optional<lumo::core::Scale> mScale;
+    std::optional<lumo::core::KeyboardMap> mScaleMap;
+    mutable std::optional<lumo::core::TuningModel> mScaleModel;
+    mutable float mScaleModelReference = 0.0f;
+    mutable int32_t mScaleModelTonic = 0;
 };

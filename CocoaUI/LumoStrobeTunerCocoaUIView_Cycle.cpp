@@ -53,7 +53,7 @@ void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {
 
     mReadoutSettings.lockedNote = mPiano.lockedNote;
     mReadoutSettings.partial = mPiano.locked() ? mPiano.partial : 0;
-    mReadoutSettings.lockedTargetHz = mPiano.locked() ? mPiano.lockedTargetHz(_settings(), _temperamentRows()) : 0.0;
+    mReadoutSettings.lockedTargetHz = mPiano.locked() ? _lockedTargetHz() : 0.0;
     const lumo::core::ReadoutEvents events =
         lumo::core::readBlock(mReadoutSettings, mReadout, {samplesOf(block), sampleCount(block), rate, t});
     // A locked string's reading changes with every block, whatever the detector's.

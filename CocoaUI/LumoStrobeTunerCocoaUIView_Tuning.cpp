@@ -7,11 +7,13 @@
 
 #include "PanelBundle.h"
 #include "PanelTemperaments.h"
+#include "PanelUserScales.h"
 #include "Tavi_StrobeView.h"
 #include "TunerUnitProperties.h"
 #include "core/Labels.h"
 #include "core/NoteCalculator.h"
 #include "core/NumericCast.h"
+#include "core/ScaleNote.h"
 
 namespace {
 
@@ -31,7 +33,8 @@ void LumoStrobeTunerCocoaUIView::setupTemperaments() {
     // Text that is missing, does not parse or is no dictionary: the built-in table.
     Ref<NSDictionary> dictionary = temperamentDictionaryOfBundle(panelBundle());
     if (!dictionary) dictionary = builtInTemperamentDictionary();
-    const lumo::core::TemperamentSet set = temperamentSetFromDictionary(dictionary.get());
+    lumo::core::TemperamentSet set = temperamentSetFromDictionary(dictionary.get());
+    appendUserScales(set, kTunerTuningHighest);
     mTemperamentTables = set.rows;
     mTemperamentCount = set.count;
 
@@ -57,11 +60,6 @@ std::span<const lumo::core::TemperamentTable> LumoStrobeTunerCocoaUIView::_tempe
     return {mTemperamentTables.data(), count};
 }
 
-lumo::core::NoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequencyHz, int32_t partial) const {
-    // [main thread]
-    return lumo::core::pianoNoteDisplay(frequencyHz, mPiano, partial, _settings(), _temperamentRows());
-}
-
 void LumoStrobeTunerCocoaUIView::updateTunerUI() {
     // [main thread]
     // Locked, the reading is the string's: its chosen partial, or the
@@ -72,7 +70,7 @@ void LumoStrobeTunerCocoaUIView::updateTunerUI() {
     float shown = mReadout.frequencyHz;
     if (partial >= 1) shown = lumo::core::toFloat(piano.partialHz);
     else if (mPiano.locked() && piano.measured) shown = lumo::core::toFloat(piano.fundamentalHz);
-    const lumo::core::NoteDisplay d = noteDisplayOf(shown, partial);
+    const lumo::core::ScaleNoteDisplay d = noteDisplayOf(shown, partial);
     // Outside A0 to C8 the display keeps what it shows, the shown frequency included.
     if (!d.inRange) return;
     showText(uiNoteText, d.noteText);

@@ -1,6 +1,9 @@
 #include "core/ScalaScale.h"
+#include "core/TextFormat.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <optional>
 
@@ -19,7 +22,7 @@ bool allDigits(std::string_view s) {
 
 double digitsValue(std::string_view digits) {
     double value = 0.0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    parseDecimal(digits.data(), digits.data() + digits.size(), value);
     return value;
 }
 
@@ -39,7 +42,7 @@ std::optional<double> centsOf(std::string_view word) {
         (whole.empty() && fraction.empty()))
         return std::nullopt;
     double value = 0.0;
-    std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::fixed);
+    parseDecimal(body.data(), body.data() + body.size(), value);
     return negative ? -value : value;
 }
 
@@ -104,6 +107,15 @@ TemperamentTable temperamentRowOf(const Scale& scale) {
     TemperamentTable row{};
     for (std::size_t j = 0; j < row.size() && j < scale.ratios.size(); ++j) row[j] = scale.ratios[j];
     return row;
+}
+
+bool appendScaleTemperament(TemperamentSet& set, std::string title, const Scale& scale, std::size_t mostRows) {
+    if (!scale.isTwelveToneOctave() || set.rows.size() >= mostRows) return false;
+    set.rows.push_back(temperamentRowOf(scale));
+    set.names.push_back(std::move(title));
+    set.toolTips.push_back(temperamentToolTip(set.rows.back()));
+    set.count = static_cast<int32_t>(std::min<std::size_t>(set.rows.size(), INT32_MAX));
+    return true;
 }
 
 Scale scaleOfTemperament(const TemperamentTable& row, std::string description) {

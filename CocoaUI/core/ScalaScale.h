@@ -36,6 +36,11 @@ Scale parseScale(std::string_view text, std::string_view fileName);
 // [pure] The row of a 12-degree octave scale, for the tuning menu.
 TemperamentTable temperamentRowOf(const Scale& scale);
 
+// [pure] Appends a 12-degree octave scale to the temperaments as one more row,
+// titled `title`, while the set has fewer than `mostRows` rows. False for a
+// scale of another shape, or when the set is full.
+bool appendScaleTemperament(TemperamentSet& set, std::string title, const Scale& scale, std::size_t mostRows);
+
 // [pure] A temperament row as a scale (period 2/1), for the model.
 Scale scaleOfTemperament(const TemperamentTable& row, std::string description);
 

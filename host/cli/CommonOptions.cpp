@@ -8,7 +8,8 @@ namespace lumo::host {
 
 const std::vector<OptionSpec> kSettingsOptions = {
     {"reference", true}, {"tuning", true}, {"tonic", true}, {"transpose", true}, {"detector", true},
-    {"state", true},     {"save-state", true}, {"lock", true}, {"partial", true}, {"stretch", true},
+    {"state", true},     {"save-state", true}, {"scl", true},      {"kbm", true},
+    {"lock", true},      {"partial", true},    {"stretch", true},
 };
 
 TunerSettings settingsOption(const Arguments& args) {
@@ -18,6 +19,8 @@ TunerSettings settingsOption(const Arguments& args) {
     s.tonic = args.value("tonic");
     s.transpose = args.value("transpose");
     s.detector = args.value("detector");
+    s.scl = args.value("scl");
+    s.kbm = args.value("kbm");
     s.piano = {args.value("lock"), args.value("partial"), args.value("stretch")};
     return s;
 }

@@ -75,6 +75,14 @@ Settings, written to the unit before the audio as a host's automation would:
   --tonic NAME|N    the tonic of the temperament: C, C#, Db, ... B, or 0 to )" +
                                   std::to_string(kTunerTonicHighest) + R"(
   --transpose N     semitones, )" + transposeRangeText() + R"(, for transposing instruments
+  --scl FILE        a Scala scale (.scl) in place of the tuning: the note is
+                    the scale's nearest degree; a 12-degree scale keeps the
+                    note names, others read "7 of 31, octave 4"; --json adds
+                    "degree", "degrees" and "scale"
+  --kbm FILE        with --scl: a Scala keyboard map (.kbm), which gives the
+                    reference key and frequency. Without one the scale's 1/1
+                    is on key 60 (middle C; a 12-degree octave scale on its
+                    --tonic) and A4, key 69, sounds at the reference pitch
   --detector classic|precise
                     the frequency the panel accepts: its own peak scan
                     (default) or the precise detector (docs/precise-pitch.md);
@@ -157,9 +165,11 @@ Output:
   --seconds S       stop after S seconds
 
 Settings, as for analyze: --reference HZ, --tuning NAME|N, --tonic NAME|N,
---transpose N, --detector classic|precise, --state FILE (restored first),
---save-state FILE (at the end); piano, as for analyze: --lock NOTE,
---partial N, --stretch FILE (in the window, L locks the note shown).
+--transpose N, --scl FILE and --kbm FILE (a Scala scale and keyboard map;
+without a map the 1/1 is on key 60 and A4, key 69, at the reference pitch),
+--detector classic|precise, --state FILE (restored first), --save-state FILE
+(at the end); piano: --lock NOTE, --partial N, --stretch FILE (in the window,
+L locks the note shown).
 
 Examples:
   lumo-tuner live --audio alsa                        # the desktop's microphone

@@ -38,13 +38,16 @@ void printTimeline(std::FILE* out, const std::string& title, const Timeline& tim
     if (entries.empty()) {
         std::fprintf(out, "  no note: silence, or no pitch the tuner could read\n");
     } else {
-        std::fprintf(out, "  %-17s %-6s %7s %7s %11s  %s\n", "time (s)", "note", "cents", "spread", "measured",
-                     "ideal");
+        // Six columns fit every note name; degrees of a scale ("7 of 31, octave 4") widen it.
+        int noteWidth = 6;
+        for (const TimelineEntry& e : entries) noteWidth = std::max(noteWidth, columns(e.note));
+        std::fprintf(out, "  %-17s %s %7s %7s %11s  %s\n", "time (s)", padded("note", noteWidth).c_str(), "cents",
+                     "spread", "measured", "ideal");
         for (const TimelineEntry& e : entries) {
             char span[40];
             std::snprintf(span, sizeof span, "%7.2f - %7.2f", e.start, e.end);
             // printf pads by bytes; the accidentals and "±" take more than one.
-            std::fprintf(out, "  %-17s %s %s %s %8.2f Hz  %s\n", span, padded(e.note, 6).c_str(),
+            std::fprintf(out, "  %-17s %s %s %s %8.2f Hz  %s\n", span, padded(e.note, noteWidth).c_str(),
                          rightAligned(centsText(e.cents), 7).c_str(), rightAligned(spreadText(e.spreadCents), 7).c_str(),
                          e.medianHz, e.ideal.c_str());
         }

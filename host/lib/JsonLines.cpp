@@ -133,6 +133,11 @@ std::string panelJson(const char* type, const PanelReading& r) {
     o += ",\"tuning_menu\":" + stringArray(r.tuningMenu);
     o += ",\"reference\":" + jsonString(r.referenceText);
     o += ",\"blocks\":" + std::to_string(r.blocks);
+    // Only under a Scala scale: the seed's lines stay as they were.
+    if (r.degrees > 0) {
+        o += ",\"degree\":" + (r.degree >= 0 ? std::to_string(r.degree) : std::string("null"));
+        o += ",\"degrees\":" + std::to_string(r.degrees) + ",\"scale\":" + jsonString(r.scale);
+    }
     return o + "}";
 }
 

@@ -118,6 +118,12 @@ PanelReading PanelReader::read(double t, bool withMenus) const {
     r.inharmonicity = number(state.get(), "inharmonicity");
     r.blocks = int64_t(number(state.get(), "blocks"));
     r.dropped = int64_t(number(state.get(), "dropped"));
+    if (NSNumber* degrees = numberForKey(state.get(), "degrees")) {
+        r.degrees = degrees->longLongValue();
+        NSNumber* degree = numberForKey(state.get(), "degree");
+        r.degree = degree ? degree->longLongValue() : -1;
+        r.scale = text(state.get(), "scale");
+    }
 
     r.note = shownText(mNote);
     r.accidental = shownText(mAccidental);

@@ -44,6 +44,10 @@ struct PanelReading {
     std::vector<std::string> tuningMenu, tuningToolTips;
     std::string referenceText;
     int64_t blocks = 0, dropped = 0;
+    // Under a Scala scale: its size and description, and the degree of the
+    // note shown (-1 before one is); degrees is 0 without a scale.
+    int64_t degree = -1, degrees = 0;
+    std::string scale;
 
     std::string shownNote() const { return note + accidental + octave; }
     // The detector's last result was accepted (in the detection window).

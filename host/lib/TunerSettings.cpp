@@ -106,6 +106,11 @@ ResolvedSettings resolveSettings(const TunerSettings& settings, const PanelReadi
             throw usageError("--detector " + *settings.detector + ": classic or precise");
         out.detector = *settings.detector;
     }
+    if (settings.kbm && !settings.scl) throw usageError("--kbm " + *settings.kbm + ": needs --scl");
+    if (settings.scl && settings.tuning) throw usageError("--scl and --tuning: the scale replaces the tuning");
+    if (settings.kbm && settings.reference)
+        throw usageError("--kbm and --reference: the map gives its own reference frequency");
+    if (settings.scl) out.scale = readScaleFiles(*settings.scl, settings.kbm);
     out.piano = resolvePiano(settings.piano);
     return out;
 }
@@ -117,6 +122,7 @@ void applySettings(TunerSession& session, const ResolvedSettings& s) {
     if (s.transpose) session.unit().setParameter(kTunerParam_Transpose, *s.transpose);
     if (s.detector && !ClassRegistry::sendAction("setDetector:", session.panel().panelView(), make<NSString>(*s.detector).get()))
         throw HostError("--detector " + *s.detector + ": the panel has no choice of detector");
+    if (s.scale) sendScaleFiles(session.panel(), *s.scale);
     session.settle();
     // After the transposition has reached the panel: a lock names a written note.
     applyPiano(session, s.piano);

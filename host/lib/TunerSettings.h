@@ -5,6 +5,7 @@
 // [main thread]
 #include "PanelReading.h"
 #include "PianoSettings.h"
+#include "ScaleFiles.h"
 
 #include <optional>
 #include <string>
@@ -20,16 +21,20 @@ struct TunerSettings {
     std::optional<std::string> transpose;  // semitones
     std::optional<std::string> detector;   // "classic" or "precise"
     PianoOptions piano;
+    std::optional<std::string> scl, kbm;   // Scala scale and keyboard map files
 };
 
 struct ResolvedSettings {
     std::optional<float> reference, tuning, tonic, transpose;
     std::optional<std::string> detector;
     ResolvedPiano piano;
+    std::optional<ScaleFiles> scale;
 };
 
 // Throws HostError (exit 1) naming the option for a value out of range or a
-// name the panel does not list. `menus` is a reading with the panel's menus.
+// name the panel does not list, or the file and line of a malformed Scala
+// file; usage errors (exit 2) for --kbm without --scl, and for --tuning with
+// --scl or --reference with --kbm, which they replace. `menus` is a reading with the panel's menus.
 ResolvedSettings resolveSettings(const TunerSettings& settings, const PanelReading& menus);
 void applySettings(TunerSession& session, const ResolvedSettings& settings);
 

@@ -23,6 +23,12 @@ namespace lumo::lv2 {
 // render side makes no system call.
 enum class Worker { None, Inline, Thread };
 
+// How a test names the host's offer: "no_worker", "worker" (run inline in the
+// host's cycle), "thread_worker".
+inline const char* workerName(Worker w) {
+    return w == Worker::None ? "no_worker" : w == Worker::Inline ? "worker" : "thread_worker";
+}
+
 class LilvRunner {
 public:
     // `bundleDir` (absolute) loads that bundle only; empty loads LV2_PATH.

@@ -49,6 +49,8 @@ struct Broken {
     const char* text;
 };
 
+void PrintTo(const Broken& c, std::ostream* os) { *os << c.name; }
+
 class JsonRefuses : public ::testing::TestWithParam<Broken> {};
 
 TEST_P(JsonRefuses, TextThatIsNotOneValue) {

@@ -157,6 +157,28 @@ TEST(PrecisePitch, HardCasesKeepTheirOctave) {
     }
 }
 
+// A weak fundamental under a strong second or third partial: the shortest clear
+// period is the partial's, and only the check for an octave or a fifth too high
+// finds the fundamental's.
+TEST(PrecisePitch, WeakFundamentalUnderAStrongPartialKeepsItsPitch) {
+    for (double rate : {44100.0, 48000.0, 96000.0}) {
+        for (int partial : {2, 3}) {
+            for (double f : {55.0, 196.0, 1046.5}) {
+                std::vector<float> audio(size_t(rate * kSecondsPerCase));
+                for (size_t i = 0; i < audio.size(); ++i) {
+                    const double w = 2.0 * std::numbers::pi * f * double(i) / rate;
+                    audio[i] = float(0.5 * (0.15 * std::sin(w) + std::sin(partial * w)));
+                }
+                const auto got = estimates(audio, rate);
+                for (size_t i = kSettledBlocks; i < got.size(); ++i)
+                    EXPECT_LE(std::abs(cents(got[i], f)), 0.5)
+                        << "partial " << partial << " at " << f << " Hz, rate " << rate << ", block " << i << ": "
+                        << got[i] << " Hz";
+            }
+        }
+    }
+}
+
 TEST(PrecisePitch, Bounds) {
     const double rate = 44100;
     const uint32_t block = TunerCaptureBlockLength(rate);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 
 using namespace livetest;
@@ -63,6 +64,37 @@ TEST_P(JackLiveRates, A445ToneReadsA4Plus19WithinThreeBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, JackLiveRates, ::testing::Values(44100, 48000, 96000));
+
+// live --scl --kbm: the scale's degree on every block line.
+class JackLiveScale : public ::testing::TestWithParam<int> {};
+
+TEST_P(JackLiveScale, NineteenEdoDegreeThreeReadsInTune) {
+    const int rate = GetParam();
+    hosttest::TempFolder folder;
+    std::string scl = "19-EDO\n19\n";
+    for (int k = 1; k <= 19; ++k) scl += std::to_string(1200.0 * k / 19) + "\n";
+    hosttest::writeText(folder.file("e19.scl"), scl);
+    hosttest::writeText(folder.file("a.kbm"), "0\n0\n127\n69\n69\n440.0\n0\n");
+    ToneOnJack jack(rate, rate > 48000 ? 2048 : 1024, 440.0 * std::pow(2.0, 3.0 / 19.0));
+    ASSERT_TRUE(jack.ready) << jack.server.process().err();
+    Child live(liveArgs({"--seconds", "2", "--connect", "tone:out_1", "--scl", folder.file("e19.scl"), "--kbm",
+                         folder.file("a.kbm")}),
+               {jack.server.env()});
+    ASSERT_EQ(live.wait(30), 0) << live.err();
+    size_t blocks = 0, inTune = 0;
+    for (const JsonValue& l : hosttest::parseJsonLines(live.out())) {
+        if (l["type"].text != "block" || l["precise_hz"].number == 0) continue;
+        ++blocks;
+        EXPECT_EQ(l["degrees"].number, 19);
+        EXPECT_EQ(l["scale"].text, "19-EDO");
+        inTune += l["precise_note"].text == "3 of 19, octave 4" && l["precise_cents"].text == "0.0";
+    }
+    EXPECT_GE(blocks, 8u);
+    // Blocks cut by an xrun on a loaded machine may read otherwise.
+    EXPECT_GE(inTune * 4, blocks * 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, JackLiveScale, ::testing::Values(44100, 96000));
 
 struct Loss {
     const char* name;

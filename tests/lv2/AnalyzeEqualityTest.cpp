@@ -28,6 +28,12 @@ struct Case {
     double rate;
 };
 
+std::string nameOf(const Case& c) {
+    return (c.channels == 1 ? std::string("mono_") : std::string("stereo_")) + std::to_string(int(c.rate));
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << nameOf(c); }
+
 class AnalyzeEquality : public ::testing::TestWithParam<Case> {};
 
 TEST_P(AnalyzeEquality, FrequencyPortMatchesEveryBlock) {
@@ -81,9 +87,6 @@ TEST_P(AnalyzeEquality, FrequencyPortMatchesEveryBlock) {
 INSTANTIATE_TEST_SUITE_P(Recordings, AnalyzeEquality,
                          ::testing::Values(Case{1, 44100.0}, Case{2, 44100.0}, Case{2, 48000.0}, Case{1, 96000.0},
                                            Case{1, 22050.0}),
-                         [](const auto& info) {
-                             return (info.param.channels == 1 ? std::string("mono_") : std::string("stereo_")) +
-                                    std::to_string(int(info.param.rate));
-                         });
+                         [](const auto& info) { return nameOf(info.param); });
 
 }  // namespace

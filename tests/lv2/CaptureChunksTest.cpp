@@ -39,6 +39,15 @@ struct Case {
     bool fourByteAligned = false;  // the host's sequences, as jalv 1.6's
 };
 
+std::string nameOf(const Case& c) {
+    std::string name = (c.channels == 1 ? "mono_" : "stereo_") + std::to_string(int(c.rate));
+    if (c.notifyBytes != 0) name += "_room_" + std::to_string(c.notifyBytes);
+    if (c.fourByteAligned) name += "_four_byte_aligned";
+    return name;
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << nameOf(c); }
+
 struct Received {
     std::map<uint64_t, std::vector<float>> blocks;  // by number
     std::map<uint64_t, uint64_t> droppedBefore;     // the count the block's chunks carried
@@ -184,11 +193,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{1, 22050.0, 0, true}, Case{2, 44100.0, 0, true}, Case{1, 48000.0, 0, true},
                       Case{2, 96000.0, 0, true}, Case{1, 192000.0, 0, true}, Case{1, 192000.0, 16384, true},
                       Case{2, 44100.0, 2048, false}, Case{2, 48000.0, 0, true, true}),
-    [](const auto& info) {
-        std::string name = (info.param.channels == 1 ? "mono_" : "stereo_") + std::to_string(int(info.param.rate));
-        if (info.param.notifyBytes != 0) name += "_room_" + std::to_string(info.param.notifyBytes);
-        if (info.param.fourByteAligned) name += "_four_byte_aligned";
-        return name;
-    });
+    [](const auto& info) { return nameOf(info.param); });
 
 }  // namespace

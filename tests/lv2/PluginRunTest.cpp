@@ -93,6 +93,13 @@ struct Case {
     lumo::lv2::Worker worker;  // the readout on the host's worker, or inline without one
 };
 
+std::string nameOf(const Case& c) {
+    return std::string(c.uri == std::string(lumo::lv2::kMonoUri) ? "mono" : "stereo") + "_" +
+           std::to_string(int(c.rate)) + (c.inPlace ? "_in_place" : "") + "_" + lumo::lv2::workerName(c.worker);
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << nameOf(c); }
+
 class PluginRun : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PluginRun, PassesThroughAndReadsTheTone) {
@@ -153,10 +160,7 @@ std::vector<Case> cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PluginRun, ::testing::ValuesIn(cases()), [](const auto& info) {
-    const Case& c = info.param;
-    return std::string(c.uri == std::string(lumo::lv2::kMonoUri) ? "mono" : "stereo") + "_" +
-           std::to_string(int(c.rate)) + (c.inPlace ? "_in_place" : "") +
-           (c.worker == lumo::lv2::Worker::None ? "_no_worker" : "_worker");
+    return nameOf(info.param);
 });
 
 // The tuning port reaches the reading: quarter-comma meantone on C puts E

@@ -23,6 +23,13 @@ struct Case {
     bool uiListening;
 };
 
+std::string nameOf(const Case& c) {
+    return std::string(c.uri == std::string(lumo::lv2::kMonoUri) ? "mono" : "stereo") + "_" +
+           lumo::lv2::workerName(c.worker) + (c.uiListening ? "_ui_listening" : "");
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << nameOf(c); }
+
 class RunAllocation : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RunAllocation, SteadyRunsAllocateNothing) {
@@ -70,10 +77,6 @@ INSTANTIATE_TEST_SUITE_P(Plugins, RunAllocation,
                                            Case{lumo::lv2::kStereoUri, Worker::Inline, false},
                                            Case{lumo::lv2::kMonoUri, Worker::Inline, true},
                                            Case{lumo::lv2::kStereoUri, Worker::None, true}),
-                         [](const auto& info) {
-                             return std::string(info.param.uri == std::string(lumo::lv2::kMonoUri) ? "mono" : "stereo") +
-                                    (info.param.worker == Worker::None ? "_inline" : "_worker") +
-                                    (info.param.uiListening ? "_ui_listening" : "");
-                         });
+                         [](const auto& info) { return nameOf(info.param); });
 
 }  // namespace

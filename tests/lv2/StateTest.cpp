@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -77,16 +78,21 @@ protected:
         saved = readFile(folder.file("state.ttl"));
     }
 
-    float restoredCents(const std::string& state, float* tuningPort = nullptr, float changeTo = -1.0f) {
+    std::unique_ptr<LilvRunner> restored(const std::string& state) {
         writeFile(folder.file("state.ttl"), state);
-        LilvRunner host(lumo::lv2::kMonoUri, kRate, kSlice, LUMO_LV2_BUNDLE);
-        host.activate();
-        host.restoreState(folder.path());
-        EXPECT_EQ(host.control("reference"), 415.0f);
-        host.control("reference") = 440.0f;  // the comparisons are made at A = 440
-        if (tuningPort) *tuningPort = host.control("tuning");
-        if (changeTo >= 0.0f) host.control("tuning") = changeTo;
-        return centsOfE(host);
+        auto host = std::make_unique<LilvRunner>(lumo::lv2::kMonoUri, kRate, kSlice, LUMO_LV2_BUNDLE);
+        host->activate();
+        host->restoreState(folder.path());
+        EXPECT_EQ(host->control("reference"), 415.0f);
+        host->control("reference") = 440.0f;  // the comparisons are made at A = 440
+        return host;
+    }
+
+    float restoredCents(const std::string& state, float* tuningPort = nullptr, float changeTo = -1.0f) {
+        const auto host = restored(state);
+        if (tuningPort) *tuningPort = host->control("tuning");
+        if (changeTo >= 0.0f) host->control("tuning") = changeTo;
+        return centsOfE(*host);
     }
 
     hosttest::TempFolder folder;
@@ -110,6 +116,16 @@ TEST_F(State, TitleWinsWhereTheListHasMovedTheNumber) {
     EXPECT_FALSE(sameBits(cents, centsUnder(5.0f)));
     // A later choice on the port is taken as it is.
     EXPECT_TRUE(sameBits(restoredCents(older, nullptr, 6.0f), centsUnder(6.0f)));
+}
+
+// Once the port has moved, the restored number is a plain number again: the
+// title does not come back with it.
+TEST_F(State, PortMovedAwayAndBackEndsTheTitlesHold) {
+    const auto host = restored(savedAsTuning(saved, 5));
+    host->control("tuning") = 6.0f;
+    EXPECT_TRUE(sameBits(centsOfE(*host), centsUnder(6.0f)));
+    host->control("tuning") = 5.0f;
+    EXPECT_TRUE(sameBits(centsOfE(*host), centsUnder(5.0f)));
 }
 
 TEST_F(State, UnknownTitleLeavesThePortsNumber) {

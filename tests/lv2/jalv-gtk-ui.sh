@@ -42,16 +42,27 @@ size=$(identify -format '%wx%h' "$offscreen")
 panel_window() { xwininfo -root -tree | awk -v s="$size" '$0 ~ " "s"\\+" {id=$1} END {if (id) print id; else exit 1}'; }
 poll 15 panel_window >/dev/null || fail "no $size window of the panel in jalv's"
 window=$(panel_window)
-sleep 0.5  # a few idle calls: the panel draws what the host set
-import -window "$window" "$work/embedded.png" || fail "cannot take a picture of $window"
 crop() { convert "$1" -crop "$2" +repage "$3"; }
 # Pop-up title and note area: as the offscreen panel draws transposition 3.
-for region in 198x30+506+366 150x110+18+120; do
-  crop "$offscreen" "$region" "$work/a.png"
-  crop "$work/embedded.png" "$region" "$work/b.png"
-  differing=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true)
-  [ "$differing" = 0 ] || fail "region $region differs from the offscreen panel in $differing pixels"
-done
+# The panel draws what the host set within a few idle calls: watched until it does.
+host_regions=(198x30+506+366 150x110+18+120)
+differing() {  # REGION: the embedded picture's pixels there unlike the offscreen panel's
+  crop "$offscreen" "$1" "$work/a.png"
+  crop "$work/embedded.png" "$1" "$work/b.png"
+  compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true
+}
+shows_host_state() {
+  import -window "$window" "$work/embedded.png" 2>/dev/null || return 1
+  local region
+  for region in "${host_regions[@]}"; do [ "$(differing "$region")" = 0 ] || return 1; done
+}
+if ! poll 15 shows_host_state; then
+  [ -f "$work/embedded.png" ] || fail "cannot take a picture of $window"
+  for region in "${host_regions[@]}"; do
+    d=$(differing "$region")
+    [ "$d" = 0 ] || fail "region $region differs from the offscreen panel in $d pixels"
+  done
+fi
 # Strobe, note, lights and level: drawn, not blank.
 for region in 686x80+18+18 150x110+18+120 300x30+260+232 30x140+664+150; do
   crop "$work/embedded.png" "$region" "$work/c.png"

@@ -44,6 +44,8 @@ struct SpecialCase {
     UInt32 slice;
 };
 
+void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
+
 const SpecialCase kSpecialCases[] = {
     {"Mono", 1, 512},
     {"Stereo", 2, 333},

@@ -23,6 +23,8 @@ struct FarValueCase {
     Float32 value;
 };
 
+void PrintTo(const FarValueCase& c, std::ostream* os) { *os << c.name; }
+
 // Beyond every loaded temperament, and beyond what any integer holds.
 const FarValueCase kFarValues[] = {
     {"TuningJustPastTheRows", kTunerParam_Tuning, 32.0f},

@@ -24,6 +24,8 @@ struct ValueCase {
     bool stored;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
 const ValueCase kValueCases[] = {
     {"Huge", 1.0e38f, true},
     {"LargestFloat", Limits::max(), true},

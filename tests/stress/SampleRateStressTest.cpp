@@ -24,6 +24,17 @@ struct RateCase {
     UInt32 expectedLength;
 };
 
+std::string nameOf(const RateCase& c) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Hz%g", c.rateHz);
+    std::string name = text;
+    for (char& ch : name)
+        if (ch == '.') ch = '_';
+    return name;
+}
+
+void PrintTo(const RateCase& c, std::ostream* os) { *os << nameOf(c); }
+
 const RateCase kRateCases[] = {
     {kLowestRate, 1},   {27.5, 2},         {8000.0, 581},     {44100.0, 3207},   {96000.0, 6981},
     {192000.0, 13963}, {352800.0, 25658}, {384000.0, 27927}, {705600.0, 51316}, {768000.0, 55854},
@@ -61,14 +72,8 @@ TEST_P(SampleRateStress, BlocksHaveTheRatesLengthAndNoGaps) {
     for (size_t i = 0; i < blocks.samples.size(); ++i) ASSERT_TRUE(sameSample(blocks.samples[i], mix[i])) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, SampleRateStress, ::testing::ValuesIn(kRateCases), [](const auto& info) {
-    char text[32];
-    std::snprintf(text, sizeof text, "Hz%g", info.param.rateHz);
-    std::string name = text;
-    for (char& ch : name)
-        if (ch == '.') ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Rates, SampleRateStress, ::testing::ValuesIn(kRateCases),
+                         [](const auto& info) { return nameOf(info.param); });
 
 class RefusedRate : public ::testing::TestWithParam<double> {};
 

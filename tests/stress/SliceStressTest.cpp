@@ -21,6 +21,8 @@ struct SliceCase {
     UInt32 maxFrames;
 };
 
+void PrintTo(const SliceCase& c, std::ostream* os) { *os << c.name; }
+
 const SliceCase kSliceCases[] = {
     {"MonoHostBuffers", 1, false, Output::HostBuffers, 4096},
     {"StereoUnitBuffers", 2, false, Output::UnitBuffers, 4096},

@@ -9,6 +9,8 @@
 #include "TunerComponent.h"
 #include "TunerUnitProperties.h"
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <latch>
 #include <thread>
@@ -68,6 +70,39 @@ TEST(CaptureLinkRace, UnlinkWaitsForTheCallbackInFlight) {
     EXPECT_EQ(renderStatus.load(), noErr);
     EXPECT_EQ(gViolations.load(), 0u);
     EXPECT_GT(totalCalls, 0u);
+}
+
+// One callback held inside the render thread while the panel's thread unlinks:
+// the unlink must not return before the callback does. The callback waits for
+// the unlink's return for a second; it must not see it.
+struct Held {
+    std::latch entered{1};
+    std::promise<void> unlinked;
+    std::future<void> unlinkedSeen = unlinked.get_future();
+    bool sawUnlinkReturn = false;  // written by the callback, read after the join
+};
+
+void holdBlock(void* context, const Float32*, UInt32) {
+    auto* h = static_cast<Held*>(context);
+    h->entered.count_down();
+    h->sawUnlinkReturn = h->unlinkedSeen.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+}
+
+TEST(CaptureLinkRace, UnlinkReturnsOnlyAfterTheCallbackInFlightReturns) {
+    HostedUnit host{tunerComponent(), Entry::Factory};
+    ASSERT_EQ(host.openStatus(), noErr);
+    // 1375 Hz gives 100-frame blocks: one render call of 100 delivers one.
+    ASSERT_EQ(host.configure(MakeFloat32Format(1375, 1), [](UInt32, UInt64 f) { return Float32(f % 50); }), noErr);
+    Held held;
+    ASSERT_EQ(setCaptureLink(host.unit(), &holdBlock, &held), noErr);
+    std::atomic<OSStatus> renderStatus{noErr};  // read after the join
+    std::thread renderer([&] { renderStatus.store(host.render(100), std::memory_order_relaxed); });
+    held.entered.wait();
+    EXPECT_EQ(setCaptureLink(host.unit(), nullptr, nullptr), noErr);
+    held.unlinked.set_value();
+    renderer.join();
+    EXPECT_EQ(renderStatus.load(), noErr);
+    EXPECT_FALSE(held.sawUnlinkReturn);
 }
 
 }  // namespace

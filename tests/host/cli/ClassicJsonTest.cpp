@@ -46,6 +46,8 @@ struct GoldenCase {
     std::vector<std::string> options;
 };
 
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
 class ClassicJson : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(ClassicJson, PanelFieldsAreByteIdenticalToTheBuildBeforeThePreciseDetector) {

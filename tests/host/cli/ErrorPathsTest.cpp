@@ -113,7 +113,9 @@ TEST(Help, EveryCommandDocumentsItsOptions) {
     const Entry entries[] = {
         {{"--help"}, {"analyze", "demo", "temperaments", "--bundle"}},
         {{"help", "analyze"}, {"--json", "--png", "--every", "--sheet", "--reference", "--tuning", "--tonic",
-                               "--transpose", "--state", "--save-state", "--output", "--block"}},
+                               "--transpose", "--state", "--save-state", "--output", "--block", "--scl",
+                               "--kbm", "key 69"}},
+        {{"help", "live"}, {"--scl", "--kbm", "key 69"}},
         {{"analyze", "--help"}, {"--json", "--block"}},
         {{"demo", "--help"}, {"lumo-demo", "sheet.png"}},
         {{"temperaments", "--help"}, {"--tuning"}},

@@ -40,6 +40,11 @@ struct Case {
     double cents;       // from that note under the options' tuning
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.hz << " Hz at " << c.rate << " Hz";
+    for (const std::string& option : c.options) *os << ' ' << option;
+}
+
 class PreciseFields : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PreciseFields, EveryBlockLineCarriesThePreciseReading) {

@@ -1,5 +1,7 @@
 #include "JackServer.h"
 
+#include <cstdio>
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -116,9 +118,11 @@ bool JackServer::restart(int signal, int sampleRate, int periodFrames) {
 
 int JackServer::tool(std::vector<std::string> argv, std::string* out) const { return runTool(std::move(argv), {env()}, out); }
 
-ToneOnJack::ToneOnJack(int rate, int period) : server(rate, period) {
+ToneOnJack::ToneOnJack(int rate, int period, double hz) : server(rate, period) {
     if (!server.started()) return;
-    tone = std::make_unique<Child>(std::vector<std::string>{LUMO_TEST_TONE_PATH, "tone", "445"},
+    char frequency[32];
+    std::snprintf(frequency, sizeof frequency, "%.9g", hz);
+    tone = std::make_unique<Child>(std::vector<std::string>{LUMO_TEST_TONE_PATH, "tone", frequency},
                                    std::vector<std::string>{server.env()});
     ready = tone->waitForOutput("ready", 10);
 }

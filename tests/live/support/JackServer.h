@@ -40,7 +40,7 @@ private:
 
 // A server with lumo-test-tone playing 445 Hz on "tone:out_1".
 struct ToneOnJack {
-    explicit ToneOnJack(int rate, int period = 256);
+    explicit ToneOnJack(int rate, int period = 256, double hz = 445);
     JackServer server;
     std::unique_ptr<Child> tone;
     bool ready = false;

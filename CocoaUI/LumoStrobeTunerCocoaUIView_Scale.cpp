@@ -1,0 +1,93 @@
+// A Scala scale, with or without a keyboard map, in place of the panel's
+// tuning: given by the host through setScale:, as the files' texts.
+#include "LumoStrobeTunerCocoaUIView.h"
+
+#include "core/KeyboardMap.h"
+#include "core/ScaleNote.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::string textFor(const NSDictionary* d, std::string_view key) {
+    const NSString* s = stringForKey(d, key);
+    return s != nullptr ? s->UTF8String() : std::string();
+}
+
+}  // namespace
+
+void LumoStrobeTunerCocoaUIView::chooseScale(NSObject* sender) {
+    // [main thread] A dictionary with "scale" (the .scl text) and "scaleFile"
+    // (its name, for messages), optionally "map" and "mapFile"; anything else
+    // (or a dictionary without "scale") goes back to the tuning parameters.
+    // Files that do not read are logged and change nothing.
+    const auto* files = as<NSDictionary>(sender);
+    std::optional<lumo::core::Scale> scale;
+    std::optional<lumo::core::KeyboardMap> map;
+    if (files != nullptr && stringForKey(files, "scale") != nullptr) {
+        try {
+            scale = lumo::core::parseScale(textFor(files, "scale"), textFor(files, "scaleFile"));
+            if (stringForKey(files, "map") != nullptr)
+                map = lumo::core::parseKeyboardMap(textFor(files, "map"), textFor(files, "mapFile"));
+        } catch (const lumo::core::ScalaError& e) {
+            NSLogString(e.message);
+            return;
+        }
+    }
+    mScale = std::move(scale);
+    mScaleMap = std::move(map);
+    mScaleModel.reset();
+    updateTunerUI();
+}
+
+const lumo::core::TuningModel* LumoStrobeTunerCocoaUIView::_scaleModel() const {
+    if (!mScale) return nullptr;
+    // Without a map the reference pitch sounds on key 69, and a twelve-degree
+    // octave scale stands on its tonic as a temperament does.
+    const int32_t tonic = mScale->isTwelveToneOctave() ? lumo::core::normalizedTonic(mTonic) : 0;
+    if (!mScaleModel || (!mScaleMap && (mScaleModelReference != mReferencePitch || mScaleModelTonic != tonic))) {
+        mScaleModel.emplace(*mScale, mScaleMap ? *mScaleMap
+                                               : lumo::core::defaultKeyboardMap(mReferencePitch, lumo::core::kMiddleC + tonic));
+        mScaleModelReference = mReferencePitch;
+        mScaleModelTonic = tonic;
+    }
+    return &*mScaleModel;
+}
+
+lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequencyHz, int32_t partial) const {
+    // [main thread]
+    lumo::core::ScaleNoteDisplay d;
+    const lumo::core::TuningModel* model = _scaleModel();
+    if (mPiano.locked()) {
+        static_cast<lumo::core::NoteDisplay&>(d) = lumo::core::lockedNoteDisplay(
+            frequencyHz, mPiano.lockedNote, std::max<int32_t>(partial, 1) * _lockedTargetHz(), _settings());
+    } else if (model != nullptr) {
+        return lumo::core::computeScaleNoteDisplay(frequencyHz, *model, mTranspose);
+    } else {
+        static_cast<lumo::core::NoteDisplay&>(d) =
+            lumo::core::pianoNoteDisplay(frequencyHz, mPiano, partial, _settings(), _temperamentRows());
+    }
+    d.label = d.noteText + d.accidentalText + d.octaveText;
+    return d;
+}
+
+double LumoStrobeTunerCocoaUIView::_lockedTargetHz() const {
+    // [main thread] MIDI key numbers are the note numbers' plus 12 (A4 = 69).
+    const lumo::core::TuningModel* model = _scaleModel();
+    if (model == nullptr) return mPiano.lockedTargetHz(_settings(), _temperamentRows());
+    return static_cast<double>(model->targetOfKey(mPiano.lockedNote + 12)) *
+           std::exp2(mPiano.stretchOf(mPiano.lockedNote) / 1200.0);
+}
+
+void LumoStrobeTunerCocoaUIView::_inspectScale(NSDictionary* state) const {
+    // Only while a scale is in use: the panel's state is the seed's otherwise.
+    if (!mScale) return;
+    const lumo::core::ScaleNoteDisplay shown = noteDisplayOf(mReadout.shownHz);
+    state->setObject(NSNumber::numberWithInt(mScale->degreeCount()).get(), "degrees");
+    state->setObject(make<NSString>(mScale->description).get(), "scale");
+    if (shown.inRange) {
+        state->setObject(NSNumber::numberWithInt(shown.degree).get(), "degree");
+        state->setObject(make<NSString>(shown.label).get(), "noteLabel");
+    }
+}

@@ -1,0 +1,31 @@
+// The note display under a tuning model: the nearest key's note. Twelve-degree
+// scales name it as the panel names notes (letter, accidental, octave, after
+// transposition); other sizes by degree and octave ("7 of 31, octave 4").
+#pragma once
+
+// [pure] Every function here: no state, callable from any thread.
+
+#include <cstdint>
+#include <string>
+
+#include "core/NoteCalculator.h"
+#include "core/TuningModel.h"
+
+namespace lumo::core {
+
+struct ScaleNoteDisplay : NoteDisplay {
+    int32_t degree = 0;       // of the nearest key, 0 to degreeCount - 1
+    int32_t degreeCount = 0;
+    int64_t key = 0;          // MIDI numbering, A4 = 69
+    std::string label;        // "A4", "B♭3", or "7 of 31, octave 4"
+};
+
+// [pure] inRange is false when the model has no key for the frequency. The
+// note texts of a scale of another size than twelve: the degree, no
+// accidental, the octave; the transposition then changes nothing.
+ScaleNoteDisplay computeScaleNoteDisplay(float frequencyHz, const TuningModel& model, int32_t transpose);
+
+// [pure] "7 of 31, octave 4"
+std::string degreeLabel(int32_t degree, std::size_t degreeCount, int32_t octave);
+
+}  // namespace lumo::core
