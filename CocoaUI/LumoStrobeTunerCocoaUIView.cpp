@@ -49,6 +49,7 @@ LumoStrobeTunerCocoaUIView::~LumoStrobeTunerCocoaUIView() {
     // the queue and its source can go. A listener that survived its removal is
     // left, by the link, a target that calls nobody.
     _clearCaptureLink();
+    _stopFrameTimer();
     mLink.reset();
     if (mBlockSource != nullptr) NSRunLoop::mainRunLoop()->removeSource(mBlockSource);
     mBlockSource = nullptr;
@@ -104,6 +105,9 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     real("inharmonicity", piano.inharmonicity);
     integer("partialsUsed", piano.partialCount);
     state->setObject(NSNumber::numberWithBool(mPiano.stretched).get(), "stretched");
+    text("display", mMusicianDisplay ? "musician" : "seed");
+    real("sensitivity", mReadoutSettings.sensitivityPeak.value_or(lumo::core::kDetectorAmplitudeGate));
+    state->setObject(NSNumber::numberWithBool(mShowingIdle).get(), "idle");
     real("blockPeak", mReadout.peak);
     real("detectionThreshold", lumo::core::kDetectorAmplitudeGate);
     // The ideal frequency of the note shown, as the strobe was given it.
@@ -166,6 +170,9 @@ bool Panel::registerClass() {
         .action("setLock:", &Panel::lockNote)
         .action("setPartial:", &Panel::choosePartial)
         .action("setStretch:", &Panel::chooseStretch)
+        .action("setDisplay:", &Panel::chooseDisplay)
+        .action("setStrobe:", &Panel::chooseStrobe)
+        .action("setSensitivity:", &Panel::chooseSensitivity)
         .action("setScale:", &Panel::chooseScale);
     return true;
 }

@@ -56,15 +56,17 @@ void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {
     mReadoutSettings.lockedTargetHz = mPiano.locked() ? _lockedTargetHz() : 0.0;
     const lumo::core::ReadoutEvents events =
         lumo::core::readBlock(mReadoutSettings, mReadout, {samplesOf(block), sampleCount(block), rate, t});
+    if (mMusicianDisplay) _musicianReading(t, events);
     // A locked string's reading changes with every block, whatever the detector's.
-    if (events.noteChanged || mPiano.locked()) updateTunerUI();
+    else if (events.noteChanged || mPiano.locked()) updateTunerUI();
     if (events.inTuneExpired && mInTuneDot != nullptr) mInTuneDot->setImage(mGray28x28);
     if (events.levelLights) _showLevelLights(*events.levelLights);
 
     // After the update, so that the strobe already has this block's sample
     // rate and the frequency updateTunerUI may just have set.
+    const double strobeGate = mReadoutSettings.sensitivityPeak.value_or(kStrobePeakThreshold);
     if (mStrobeView != nullptr)
-        mStrobeView->setData(static_cast<double>(mReadout.peak) > kStrobePeakThreshold ? block : nullptr);
+        mStrobeView->setData(static_cast<double>(mReadout.peak) > strobeGate ? block : nullptr);
     ++mBlockCount;
 }
 

@@ -60,16 +60,22 @@ std::span<const lumo::core::TemperamentTable> LumoStrobeTunerCocoaUIView::_tempe
     return {mTemperamentTables.data(), count};
 }
 
-void LumoStrobeTunerCocoaUIView::updateTunerUI() {
-    // [main thread]
-    // Locked, the reading is the string's: its chosen partial, or the
-    // fundamental its partials fit (the detectors read stretched partials
-    // sharp), or, while it is not measured, the detector's frequency.
+float LumoStrobeTunerCocoaUIView::_shownHz(int32_t& partial) const {
+    // [main thread] Locked, the reading is the string's: its chosen partial,
+    // or the fundamental its partials fit (the detectors read stretched
+    // partials sharp), or, while it is not measured, the detector's frequency.
     const lumo::core::PianoReading& piano = mReadout.pianoReading;
-    const int32_t partial = mPiano.locked() ? mPiano.partial : 0;
-    float shown = mReadout.frequencyHz;
-    if (partial >= 1) shown = lumo::core::toFloat(piano.partialHz);
-    else if (mPiano.locked() && piano.measured) shown = lumo::core::toFloat(piano.fundamentalHz);
+    partial = mPiano.locked() ? mPiano.partial : 0;
+    if (partial >= 1) return lumo::core::toFloat(piano.partialHz);
+    if (mPiano.locked() && piano.measured) return lumo::core::toFloat(piano.fundamentalHz);
+    return mReadout.frequencyHz;
+}
+
+void LumoStrobeTunerCocoaUIView::updateTunerUI() {
+    // [main thread] An idle musician's display shows no note, whoever asks.
+    if (mShowingIdle) return;
+    int32_t partial = 0;
+    const float shown = _shownHz(partial);
     const lumo::core::ScaleNoteDisplay d = noteDisplayOf(shown, partial);
     // Outside A0 to C8 the display keeps what it shows, the shown frequency included.
     if (!d.inRange) return;
