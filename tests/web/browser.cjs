@@ -151,6 +151,24 @@ const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
         .then(() => check(true, 'a reference typed at the keyboard sets the target: 442.0Hz'))
         .catch(async () => check(false, `the reference typed: ideal ${await text(page, 'ideal')}`));
 
+      // Installable: the manifest, its icon and the service worker as
+      // Chromium judges them.
+      const cdp = await page.createCDPSession();
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      check(installabilityErrors.length === 0,
+            `installable: ${installabilityErrors.map((e) => e.errorId).join(', ') || 'no errors'}`);
+
+      // A phone's width: nothing wider than the screen, the note large.
+      await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3 });
+      const phone = await page.evaluate(() => ({
+        overflow: document.documentElement.scrollWidth - window.innerWidth,
+        noteHeight: document.getElementById('note').getBoundingClientRect().height,
+      }));
+      check(phone.overflow <= 0 && phone.noteHeight >= 48,
+            `a phone's width: ${phone.overflow} px too wide, the note ${phone.noteHeight.toFixed(0)} px high`);
+      await page.screenshot({ path: path.join(work, 'web-page-phone.png'), fullPage: true });
+      await page.setViewport({ width: 760, height: 820, deviceScaleFactor: 2 });
+
       // Offline: with the service worker installed and the server gone, the
       // page loads from its cache and tunes.
       await page.evaluate(() => navigator.serviceWorker.ready);
