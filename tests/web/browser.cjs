@@ -123,7 +123,9 @@ const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
       check(r.seconds <= 0.5, `${rate} Hz: 445 Hz reads A4 +19.6 after ${r.seconds.toFixed(3)} s of listening`);
       check(await text(page, 'frequency') === '445.0Hz', `${rate} Hz: the frequency reads ${await text(page, 'frequency')}`);
       if (rate !== 48000) continue;
-      if (r.refused.length) console.log(`note: the browser kept ${r.refused.join(', ')} on`);
+      // Asked off, and applied so: the page would say which one the browser kept.
+      check(r.refused.length === 0, `voice processing off: ${r.refused.length ? `kept ${r.refused.join(', ')}` : 'applied'}`);
+      check(!/kept/.test(await text(page, 'status')), `the status: ${await text(page, 'status')}`);
 
       // The page's CPU while the tone plays: the main thread's task time
       // over the wall time, and the core's time per block in the worker.
