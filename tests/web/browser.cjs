@@ -1,7 +1,7 @@
 // The web page in Debian's Chromium, headless, with a fake microphone playing
-// test tones: the reading, the block length at each context rate, a
-// temperament's target, the keyboard, offline use through the service worker,
-// and no request to any other host. Prints the page's CPU and the core's time
+// test tones: the reading, the block length at each context rate, the
+// worklet's blocks, a temperament's target, the keyboard, offline use through
+// the service worker, and no request to any other host. Prints the page's CPU and the core's time
 // per block, and leaves a screenshot in WORK_DIR.
 //   node browser.cjs SITE_DIR WORK_DIR      (exit 77: no Chromium to run)
 'use strict';
@@ -92,6 +92,48 @@ async function tune(page, url, note, cents) {
     const first = s.shown.find((r) => r.note === n && r.cents === c);
     return { seconds: (first.at - s.listeningAt) / 1000, rate: s.rate, blockLength: s.blockLength, refused: s.refused };
   }, note, cents);
+}
+
+// [in the page] Runs the capture worklet in an OfflineAudioContext over 1.5 s
+// of a stereo signal; returns how many blocks came and which differ.
+async function cutBlocks(rate, length) {
+  const frames = Math.round(rate * 1.5);
+  const context = new OfflineAudioContext(2, frames, rate);
+  await context.audioWorklet.addModule('worklet.js');
+  const buffer = context.createBuffer(2, frames, rate);
+  const left = buffer.getChannelData(0), right = buffer.getChannelData(1);
+  for (let i = 0; i < frames; ++i) {
+    left[i] = 0.6 * Math.sin(2 * Math.PI * 441 * i / rate);
+    right[i] = 0.3 * Math.sin(2 * Math.PI * 97 * i / rate) + ((i * 7919) % 13) / 1300;
+  }
+  const node = new AudioWorkletNode(context, 'lumo-capture', {
+    numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1], channelCount: 2, channelCountMode: 'explicit',
+    processorOptions: { blockLength: length } });
+  const channel = new MessageChannel();
+  let received = 0;
+  const wrong = [];
+  channel.port2.onmessage = (event) => {
+    const block = new Float32Array(event.data.samples);
+    const index = received + event.data.dropped;  // blocks dropped for want of a buffer still count
+    ++received;
+    for (let i = 0; i < length; ++i) {
+      const at = index * length + i;
+      const mean = Math.fround(Math.fround(left[at] + right[at]) / 2);
+      if (block.length !== length || !Object.is(block[i], mean)) { wrong.push(`${index}:${i}`); break; }
+    }
+    channel.port2.postMessage(event.data.samples, [event.data.samples]);
+  };
+  node.port.postMessage({ port: channel.port1 }, [channel.port1]);
+  const source = context.createBufferSource();
+  source.buffer = buffer;
+  source.connect(node).connect(context.destination);
+  source.start();
+  // The port reaches the worklet as a message: held at the first render
+  // quantum until it has arrived.
+  context.suspend(128 / rate).then(() => new Promise((done) => setTimeout(done, 200))).then(() => context.resume());
+  await context.startRendering();
+  await new Promise((done) => setTimeout(done, 300));
+  return { received, wrong };
 }
 
 const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
@@ -201,6 +243,15 @@ const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
       .then(() => check(true, 'quarter-comma meantone: E4\'s target 329.0Hz'))
       .catch(async () => check(false, `quarter-comma meantone: E4's target ${await text(page, 'ideal')}`));
     check(await page.$eval('#tonic', (e) => !e.disabled), 'a temperament enables the tonic');
+
+    // The worklet's blocks, rendered offline from a known stereo signal: each
+    // is the next blockLength frames, the mean of the channels in float.
+    for (const [rate, length] of [[8000, 581], [44100, 3207], [96000, 6981]]) {
+      const r = await page.evaluate(cutBlocks, rate, length);
+      check(r.received > 0 && r.wrong.length === 0,
+            `${rate} Hz: ${r.received} worklet blocks of ${length} frames as the unit cuts them` +
+            (r.wrong.length ? `; wrong: ${r.wrong.slice(0, 5).join(' ')}` : ''));
+    }
   } finally {
     await close();
     await server2.stop();
