@@ -179,6 +179,7 @@ const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
       const wall = after.Timestamp - before.Timestamp;
       const blocks = statsAfter.blocks - statsBefore.blocks;
       console.log(`performance: page main thread ${(100 * (after.TaskDuration - before.TaskDuration) / wall).toFixed(1)}% CPU, ` +
+        `of which the page's own script ${(0.1 * (statsAfter.mainMs - statsBefore.mainMs) / wall).toFixed(1)}%, ` +
         `core in the worker ${((statsAfter.workerMs - statsBefore.workerMs) / blocks).toFixed(3)} ms per block ` +
         `(${blocks} blocks in ${wall.toFixed(1)} s, ${statsAfter.dropped} dropped)`);
       check(blocks >= Math.floor(wall * 48000 / length) - 2, `${blocks} blocks in ${wall.toFixed(1)} s: none held up`);

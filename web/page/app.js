@@ -63,7 +63,7 @@
     }
     requestAnimationFrame(frame);
   }
-  window.addEventListener('resize', () => { drawn = null; });
+  window.addEventListener('resize', () => { drawn = null; });  // the panel sees the new size
   requestAnimationFrame(frame);
 
   $('start').addEventListener('click', async () => {

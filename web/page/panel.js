@@ -103,11 +103,20 @@ const Panel = (() => {
       levelFrames.forEach((f, i) => put(ctx, height, art[lights[i] || 'gray16x16'], 0, f[1] - levelBottom));
     }
 
+    // Each canvas is drawn again only when what it shows changed, or its size.
+    const shown = {};
+    const redraw = (name, key, draw) => {
+      if (shown[name] === key) return;
+      shown[name] = key;
+      draw();
+    };
     return {
       draw(reading, offset) {
-        drawStrobe(reading, offset);
-        drawMeter(reading);
-        drawLevel(reading);
+        const size = `${window.devicePixelRatio} ${canvases.strobe.clientWidth} ${canvases.meter.clientWidth}`;
+        redraw('strobe', `${size} ${reading.strobe}`, () => drawStrobe(reading, offset));
+        redraw('meter', `${size} ${reading.in_range} ${reading.needle} ${reading.needle_x} ${reading.flat} ` +
+               `${reading.intune} ${reading.sharp}`, () => drawMeter(reading));
+        redraw('level', `${size} ${reading.lights}`, () => drawLevel(reading));
       },
       text,
     };
