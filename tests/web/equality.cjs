@@ -55,7 +55,7 @@ core({ wasmBinary: fs.readFileSync(path.join(site, 'lumo-core.wasm')) }).then((m
         tuner.setSettings({ reference: Math.fround(Number(settings[0])), tuning: +settings[1],
                             tonic: +settings[2], transpose: +settings[3] });
       }
-      tuner.setNeedleWidth(10);
+      tuner.setViewWidths({ needle: 10, strobe: 688 });  // as the native dump sets them
       const lines = [tuner.menus(), tuner.reading()];
       const n = tuner.blockLength;
       const start = process.hrtime.bigint();

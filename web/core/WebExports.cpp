@@ -34,6 +34,8 @@ void lumo_web_set_temperaments(WebTuner* tuner, const float* ratios, uint32_t ro
 
 void lumo_web_set_needle_width(WebTuner* tuner, double points) { tuner->setNeedleWidth(points); }
 
+void lumo_web_set_strobe_width(WebTuner* tuner, double points) { tuner->setStrobeWidth(points); }
+
 const char* lumo_web_reading(WebTuner* tuner) { return tuner->reading().c_str(); }
 
 const char* lumo_web_menus(WebTuner* tuner) { return tuner->menus().c_str(); }

@@ -15,8 +15,6 @@ namespace {
 
 // The strobe shows only blocks louder than this peak.
 constexpr double kStrobePeakThreshold = 0.01;
-// The strobe's columns: the width of its view in the panel's interface file.
-constexpr double kStrobeViewWidth = 688.0;
 
 void key(std::string& out, const char* name) {
     if (out.size() > 1) out += ',';
@@ -106,7 +104,7 @@ const std::string& WebTuner::process(const float* samples, uint32_t count) {
         const core::StrobePhase phase = core::advanceStrobePhase(mStrobeIndex, rate, note.idealHz, count);
         if (phase.valid) mStrobeIndex = phase.frameIndex;
         bool first = true;
-        core::forEachStrobeSlice(samples, count, phase, core::strobeColumns(kStrobeViewWidth),
+        core::forEachStrobeSlice(samples, count, phase, core::strobeColumns(mStrobeWidth),
                                  [&](const core::StrobeSlice& s) {
                                      if (!first) mJson += ',';
                                      first = false;

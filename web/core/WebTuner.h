@@ -26,6 +26,8 @@ public:
     void setTemperaments(std::vector<core::TemperamentTable> rows);
     // The width of the needle picture, which centres every needle.
     void setNeedleWidth(double points) { mNeedleWidth = points; }
+    // The width of the strobe's view: one column per point.
+    void setStrobeWidth(double points) { mStrobeWidth = points; }
 
     // The frames of every capture block at this rate, as the unit cuts them.
     uint32_t blockLength() const { return mBlockLength; }
@@ -53,6 +55,7 @@ private:
     core::ReadoutState mReadout;
     core::LevelLights mLights{};
     double mNeedleWidth = 0.0;
+    double mStrobeWidth = 0.0;
 
     uint64_t mBlocks = 0;
     double mTime = 0.0;

@@ -144,7 +144,9 @@ int dump(int argc, char** argv) {
     tuner.setTemperaments(temperamentsOf(argv[3]).rows);
     if (argc == 9)
         tuner.setSettings({std::strtof(argv[5], nullptr), std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8])});
+    // The panel's: the needle picture's width and the strobe view's.
     tuner.setNeedleWidth(10.0);
+    tuner.setStrobeWidth(688.0);
     std::ifstream in(argv[4], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "lumo-web-tool: cannot read %s\n", argv[4]);

@@ -14,7 +14,7 @@
 
   const panelData = await (await fetch('panel.json')).json();
   await Panel.loadArt(panelData.art);
-  const needleWidth = Panel.art.tuningneedle.naturalWidth;
+  const widths = { needle: Panel.art.tuningneedle.naturalWidth, strobe: Number(panelData.views.mStrobeView.frame[2]) };
   const panel = Panel.create({ strobe: $('strobe'), meter: $('meter'), level: $('level') }, panelData.views);
 
   let chain = null;
@@ -73,7 +73,7 @@
       const rate = Number(new URLSearchParams(location.search).get('rate')) || 0;
       stats.startedAt = performance.now();
       chain = await Microphone.start({ rate, temperaments: panelData.temperaments, settings: controls.settings(),
-                                       needleWidth, onMessage });
+                                       widths, onMessage });
       stats.listeningAt = performance.now();
       Object.assign(stats, { rate: chain.rate, blockLength: chain.blockLength, refused: chain.refused });
       let text = `Listening at ${chain.rate} Hz, blocks of ${chain.blockLength} frames.`;
