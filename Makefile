@@ -37,7 +37,7 @@ DEMO_LOG = $(BUILD)/demo-build.log
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8055
 
-.PHONY: all deps configure build program demo install test test-asan test-tsan fuzz bench web web-serve clean
+.PHONY: all deps configure build program demo install test test-asan test-tsan fuzz bench web web-serve deb clean
 
 all: build
 
@@ -68,6 +68,11 @@ install: program
 	cmake --build $(BUILD) -j $(JOBS) --target lumo_lv2
 	cmake --install $(BUILD) --prefix $(PREFIX)
 	cmake --install $(BUILD) --component lv2 --prefix $(LV2_DIR)
+
+# The Debian package lumo-strobe-tuner, from this build, into $(BUILD)/deb/.
+deb: program
+	cmake --build $(BUILD) -j $(JOBS) --target lumo_lv2 lumo-icon-generator
+	bash scripts/make-deb $(BUILD) $(BUILD)/deb
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
