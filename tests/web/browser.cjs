@@ -79,14 +79,16 @@ function check(ok, what) {
   if (!ok) ++failures;
 }
 
-// Opens the page, starts tuning and waits for `note` `cents` in the ids the
-// page shows them in; returns the time from listening to that reading.
-async function tune(page, url, note, cents) {
+// Opens the page, starts tuning and waits for `note` `cents` (and the
+// frequency's text) in the ids the page shows them in; returns the time from
+// listening to the first block that read so.
+async function tune(page, url, note, cents, frequency = null) {
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.lumoStats && document.getElementById('tuning').options.length > 1);
   await page.click('#start');
-  await page.waitForFunction((n, c) => document.getElementById('note').textContent === n &&
-    document.getElementById('cents').textContent === c, { timeout: 10000 }, note, cents);
+  await page.waitForFunction((n, c, f) => document.getElementById('note').textContent === n &&
+    document.getElementById('cents').textContent === c &&
+    (f === null || document.getElementById('frequency').textContent === f), { timeout: 10000 }, note, cents, frequency);
   return page.evaluate((n, c) => {
     const s = window.lumoStats;
     const first = s.shown.find((r) => r.note === n && r.cents === c);
@@ -160,10 +162,9 @@ const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
     try {
       const page = await browser.newPage();
       watch(page);
-      const r = await tune(page, `${server.url}?rate=${rate}`, 'A4', '+19.6');
+      const r = await tune(page, `${server.url}?rate=${rate}`, 'A4', '+19.6', '445.0Hz');
       check(r.rate === rate && r.blockLength === length, `${rate} Hz: blocks of ${r.blockLength} frames (${length} expected)`);
-      check(r.seconds <= 0.5, `${rate} Hz: 445 Hz reads A4 +19.6 after ${r.seconds.toFixed(3)} s of listening`);
-      check(await text(page, 'frequency') === '445.0Hz', `${rate} Hz: the frequency reads ${await text(page, 'frequency')}`);
+      check(r.seconds <= 0.5, `${rate} Hz: 445 Hz reads A4 +19.6 445.0Hz after ${r.seconds.toFixed(3)} s of listening`);
       if (rate !== 48000) continue;
       // Asked off, and applied so: the page would say which one the browser kept.
       check(r.refused.length === 0, `voice processing off: ${r.refused.length ? `kept ${r.refused.join(', ')}` : 'applied'}`);
@@ -183,6 +184,9 @@ const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
         `core in the worker ${((statsAfter.workerMs - statsBefore.workerMs) / blocks).toFixed(3)} ms per block ` +
         `(${blocks} blocks in ${wall.toFixed(1)} s, ${statsAfter.dropped} dropped)`);
       check(blocks >= Math.floor(wall * 48000 / length) - 2, `${blocks} blocks in ${wall.toFixed(1)} s: none held up`);
+      const readings = statsAfter.shown.slice(statsBefore.shown.length).map((x) => x.cents);
+      const steady = readings.filter((c) => c === '+19.6').length;
+      console.log(`readings while the tone played: ${steady} of ${readings.length} at +19.6 (others: ${readings.filter((c) => c !== '+19.6').join(' ') || 'none'})`);
       await page.screenshot({ path: path.join(work, 'web-page.png'), fullPage: true });
 
       // The reference by keyboard: typed, then Tab commits it.

@@ -12,7 +12,7 @@ const Microphone = (() => {
     return kProcessing.filter((name) => applied[name] === true);
   }
 
-  // options: {rate (0: the device's), temperaments, settings, widths (Tuner's),
+  // options: {rate (0: the device's), temperaments, settings, needleWidth,
   // onMessage(message from the worker)}. Resolves to the running chain.
   async function start(options) {
     const audio = {};
@@ -31,7 +31,7 @@ const Microphone = (() => {
       };
     });
     worker.postMessage({ type: 'start', rate: context.sampleRate, temperaments: options.temperaments,
-                         settings: options.settings, widths: options.widths, port: channel.port2 },
+                         settings: options.settings, needleWidth: options.needleWidth, port: channel.port2 },
                        [channel.port2]);
     const { blockLength } = await ready;
 

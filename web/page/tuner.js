@@ -25,11 +25,8 @@ class WasmTuner {
     this.core._lumo_web_set_settings(this.handle, reference, tuning, tonic, transpose);
   }
 
-  // The widths of the needle picture and of the strobe's view, in points.
-  setViewWidths({ needle, strobe }) {
-    this.core._lumo_web_set_needle_width(this.handle, needle);
-    this.core._lumo_web_set_strobe_width(this.handle, strobe);
-  }
+  // The width of the needle picture, in points.
+  setNeedleWidth(points) { this.core._lumo_web_set_needle_width(this.handle, points); }
 
   // block: a Float32Array of blockLength samples.
   process(block) {

@@ -26,7 +26,7 @@ onmessage = async (event) => {
     tuner = new WasmTuner(module, message.rate);
     tuner.setTemperaments(message.temperaments);
     tuner.setSettings(message.settings);
-    tuner.setViewWidths(message.widths);
+    tuner.setNeedleWidth(message.needleWidth);
     worklet = message.port;
     worklet.onmessage = onBlock;
     postMessage({ type: 'ready', blockLength: tuner.blockLength, menus: tuner.menus(), reading: tuner.reading() });
