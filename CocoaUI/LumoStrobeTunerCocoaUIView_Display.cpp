@@ -12,11 +12,6 @@
 
 namespace {
 
-// What the idle panel shows in place of a reading.
-constexpr std::string_view kIdleNote = "-";
-constexpr std::string_view kIdleCents = "--.-";
-constexpr std::string_view kIdleHz = "---.-Hz";
-
 void showText(NSTextField* field, std::string_view text) {
     if (field != nullptr) field->setStringValue(text);
 }
@@ -90,13 +85,13 @@ void LumoStrobeTunerCocoaUIView::_stopFrameTimer() {
 void LumoStrobeTunerCocoaUIView::_showIdle() {
     // [main thread] No note: dashes, the needle parked, the lights off.
     mShowingIdle = true;
-    showText(uiNoteText, kIdleNote);
+    showText(uiNoteText, lumo::core::kIdleNoteText);
     showText(uiAccidentalText, "");
     showText(uiOctaveText, "");
-    showText(uiCentText, kIdleCents);
-    showText(uiActualPitchText, kIdleHz);
-    showText(uiDiffPitchText, kIdleHz);
-    showText(uiIdealPitchText, kIdleHz);
+    showText(uiCentText, lumo::core::kIdleCentsText);
+    showText(uiActualPitchText, lumo::core::kIdleHzText);
+    showText(uiDiffPitchText, lumo::core::kIdleHzText);
+    showText(uiIdealPitchText, lumo::core::kIdleHzText);
     if (mFlatDot != nullptr) mFlatDot->setImage(mGray24x24);
     if (mSharpDot != nullptr) mSharpDot->setImage(mGray24x24);
     if (mInTuneDot != nullptr) mInTuneDot->setImage(mGray28x28);
@@ -117,12 +112,13 @@ void LumoStrobeTunerCocoaUIView::_musicianReading(double t, const lumo::core::Re
         mShowingIdle = false;
         if (mTuningMeterView != nullptr) mTuningMeterView->setParked(false);
         updateTunerUI();
-    } else if (events.noteChanged) {
+    } else if (events.noteChanged || mPiano.locked()) {
         updateTunerUI();
     }
     if (mStrobeView == nullptr || !mStrobeView->displayRate()) return;
-    const float f = mReadout.frequencyHz;
-    const lumo::core::ScaleNoteDisplay d = events.accepted ? noteDisplayOf(f) : lumo::core::ScaleNoteDisplay{};
+    int32_t partial = 0;
+    const float f = _shownHz(partial);
+    const lumo::core::ScaleNoteDisplay d = events.accepted ? noteDisplayOf(f, partial) : lumo::core::ScaleNoteDisplay{};
     if (d.inRange)
         mStrobeView->showDeviation(t, double(f) - double(d.idealHz), 100.0 * double(d.deviationSemitones));
     else

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <exception>
-#include <time.h>
 #include <unistd.h>
 
 #include "HostError.h"
 #include "TunerPorts.h"
 #include "TunerUnitProperties.h"
+#include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "link/TunerLinkViewFactory.h"
 
@@ -36,18 +36,12 @@ host::PanelLocation loadComponentsPanel(const std::string& componentPath) {
 // A plug-in that runs but has sent no block for this long is asked again.
 constexpr double kAskAgainSeconds = 1.0;
 
-double monotonicSeconds() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
-}
-
 // A number for one UI's requests that another UI of the same plug-in, in
 // this process or another, is unlikely to take: the process, the instance's
 // address and the moment, mixed.
 uint64_t listenerNumber(const void* instance) {
     uint64_t x = uint64_t(::getpid()) << 48 ^ uint64_t(reinterpret_cast<uintptr_t>(instance)) ^
-                 uint64_t(monotonicSeconds() * 1e9);
+                 uint64_t(Clock::monotonic() * 1e9);
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdull;
     x ^= x >> 33;
@@ -98,7 +92,7 @@ void TunerUI::askForCapture(bool on) {
     const CaptureRequest request = captureRequest(mCaptureUrids, on, mListener);
     mHost.write(mHost.controller, kPortControl, uint32_t(sizeof(LV2_Atom) + request.atom.size),
                 mCaptureUrids.eventTransfer, &request);
-    mLastAsked = monotonicSeconds();
+    mLastAsked = Clock::monotonic();
 }
 
 void TunerUI::atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size) {
@@ -108,7 +102,7 @@ void TunerUI::atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size) {
     if (read == ChunkRead::Refused && mRefusedChunks++ == 0)
         mHost.log.warning("dropped a capture chunk from the plug-in that does not hold together");
     if (read != ChunkRead::Read) return;
-    mLastChunk = monotonicSeconds();
+    mLastChunk = Clock::monotonic();
     if (mAssembly.add(chunk) && mLink != nullptr) {
         mLink->setSampleRate(chunk.rateHz);
         mLink->captureBlockArrived(mAssembly.block().data(), uint32_t(mAssembly.block().size()));
@@ -128,7 +122,7 @@ TunerUI::~TunerUI() {
 
 void TunerUI::portEvent(uint32_t port, float value) {
     if (port >= kParameterPorts) {
-        const double now = monotonicSeconds();
+        const double now = Clock::monotonic();
         if (now - std::max(mLastChunk, mLastAsked) > kAskAgainSeconds) askForCapture(true);
         return;
     }

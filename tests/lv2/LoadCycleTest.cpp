@@ -4,17 +4,12 @@
 // cycles is that after the first few.
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#else
-#include <malloc.h>
-#endif
-
 #include <cmath>
 #include <cstddef>
 #include <memory>
 #include <ostream>
 
+#include "HeapInUse.h"
 #include "LilvRunner.h"
 #include "TunerPorts.h"
 #include "TunerUnitProperties.h"
@@ -22,15 +17,6 @@
 namespace {
 
 using lumo::lv2::LilvRunner;
-
-size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
 
 // One instance's life: instantiated, a block run through it (on the worker),
 // cleaned up; the bundle's shared object is unloaded with it unless `pinned`.

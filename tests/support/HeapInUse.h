@@ -22,6 +22,8 @@ inline std::size_t heapInUse() {
 #ifdef LUMO_HEAP_FROM_ASAN
     return __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    // Large blocks come from mmap, apart from the arenas.
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 #endif
 }
