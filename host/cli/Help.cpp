@@ -134,6 +134,18 @@ Settings, written to the unit before the audio as a host's automation would:
   --state FILE      restore the unit's saved state (a property list) first
   --save-state FILE save the unit's state at the end
 
+Piano (docs/piano.md):
+  --lock NOTE       read every block as NOTE (A0 to C8, as the player names
+                    it: C#4, Bb3), whatever note it is nearest to, up to 600
+                    cents away; the string is measured from the last second:
+                    --json adds lock, lock_target_hz, fundamental_hz (f0 from
+                    its partials) and inharmonicity (B; null when not measured)
+  --partial N       with --lock: the reading is partial N (1 to 16) of the
+                    string against N x the target; --json adds partial,
+                    partial_hz and partial_cents
+  --stretch FILE    targets from a piano file's stretch curve (`lumo-tuner
+                    piano measure` writes one, `piano curve` shows it)
+
 Rendering:
   --block N         frames per slice (default 512, 1 to 65536)
   --bundle PATH     the component bundle to load
@@ -217,7 +229,9 @@ Settings, as for analyze: --reference HZ, --tuning NAME|N, --tonic NAME|N,
 without a map the 1/1 is on key 60 and A4, key 69, at the reference pitch),
 --instrument NAME or --strings NOTES (the nearest open string), --offsets LIST,
 --in-tune CENTS, --preset FILE, --save-preset FILE,
---state FILE (restored first), --save-state FILE (at the end).
+--state FILE (restored first), --save-state FILE (at the end); piano:
+--lock NOTE, --partial N, --stretch FILE (in the window, L locks the note
+shown).
 
 Examples:
   lumo-tuner live --audio alsa                        # the desktop's microphone

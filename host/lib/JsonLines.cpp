@@ -95,6 +95,22 @@ std::string jsonCents(double cents) {
     return text == "-0.0" ? "0.0" : text;
 }
 
+// The locked string's fields, only with a lock (unlocked lines stay as they
+// were); null where nothing was measured.
+static std::string pianoJson(const PanelReading& r) {
+    if (r.lock.empty()) return "";
+    auto orNull = [](double v, const std::string& text) { return v != 0 ? text : std::string("null"); };
+    std::string o = ",\"lock\":" + jsonString(r.lock);
+    o += ",\"lock_target_hz\":" + jsonFrequency(r.lockTargetHz);
+    o += ",\"fundamental_hz\":" + orNull(r.fundamentalHz, jsonFrequency(r.fundamentalHz));
+    o += ",\"inharmonicity\":" + orNull(r.inharmonicity, formatted("%.4e", r.inharmonicity));
+    if (r.partial == 0) return o;
+    o += ",\"partial\":" + std::to_string(r.partial);
+    o += ",\"partial_hz\":" + orNull(r.partialHz, jsonFrequency(r.partialHz));
+    o += ",\"partial_cents\":" + orNull(r.partialHz, formatted("%.2f", r.partialCents));
+    return o;
+}
+
 std::string panelJson(const char* type, const PanelReading& r) {
     std::string o = "{\"type\":" + jsonString(type);
     o += ",\"t\":" + number(r.t);
@@ -103,6 +119,7 @@ std::string panelJson(const char* type, const PanelReading& r) {
     o += ",\"precise_hz\":" + jsonFrequency(r.precise);
     o += ",\"precise_cents\":" + jsonCents(r.preciseCents);
     o += ",\"precise_note\":" + jsonString(r.preciseNote);
+    o += pianoJson(r);
     const std::pair<const char*, const std::string*> texts[] = {
         {"note", &r.note}, {"accidental", &r.accidental}, {"octave", &r.octave}, {"cents", &r.cents},
         {"actual", &r.actual}, {"diff", &r.diff}, {"ideal", &r.ideal}, {"transpose", &r.transpose},
