@@ -43,6 +43,8 @@ Commands:
   analyze FILE...   read recordings and print the notes the tuner showed
   demo              tune a synthesized guitar; pictures go to ./lumo-demo/
   live              tune from a microphone or an audio interface (JACK or ALSA)
+  piano             measure a piano's strings (piano measure) and show the
+                    stretch curve they give (piano curve)
   temperaments      list the temperaments the panel offers
   help [COMMAND]    this text, or a command's
 
