@@ -5,6 +5,7 @@
 #include "JackBackend.h"
 #include "JsonLines.h"
 #include "LiveRenderer.h"
+#include "PianoKeys.h"
 #include "SavedState.h"
 #include "TunerSession.h"
 #include "appkit/ClassRegistry.h"
@@ -182,6 +183,13 @@ void runLive(const LiveOptions& options, std::FILE* out) {
     if (options.window) {
         window = openWindow(session, options.scale);
         window->setCloseHandler([loop] { loop->stop(); });
+        window->setKeyHandler([&session](const std::string& key) {
+            const std::optional<host::PanelAction> action = host::pianoKeyAction(key, session.reader().read(0, false));
+            if (!action) return false;
+            ClassRegistry::sendAction(action->selector.c_str(), session.panel().panelView(),
+                                      make<NSString>(action->value).get());
+            return true;
+        });
         window->attachToRunLoop(loop);
     }
 
