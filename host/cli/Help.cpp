@@ -107,8 +107,8 @@ Settings, written to the unit before the audio as a host's automation would:
                     "degree", "degrees" and "scale"
   --kbm FILE        with --scl: a Scala keyboard map (.kbm), which gives the
                     reference key and frequency. Without one the scale's 1/1
-                    is on key 60 (middle C; a 12-degree octave scale on its
-                    --tonic) and A4, key 69, sounds at the reference pitch
+                    is on key 60 (middle C) and A4, key 69, sounds at the
+                    reference pitch
   --instrument NAME the reading names the nearest open string of a preset:
 )" + wrapped(instrumentNamesText(), 20, 78) + R"(
                     --json adds "string" ("E2") and "string_number" (1 for
@@ -154,8 +154,9 @@ Rendering:
 
 Every file is written whole or not at all, in place of a regular file only
 (a symbolic link's target is replaced; /dev/stdout is written directly); no
-output may name an input or another output. Ctrl-C leaves every file as it
-was. Examples:
+output may name an input or another output. Ctrl-C, SIGTERM or SIGHUP stop
+the work with exit code 130, 143 or 129 and leave every file as it was.
+Examples:
   lumo-tuner analyze guitar.wav
   lumo-tuner analyze --json --transpose -2 clarinet.flac > clarinet.jsonl
   lumo-tuner analyze --png shots --sheet sheet.png --every 0.5 take1.wav
@@ -178,7 +179,10 @@ const char* liveHelp() {
 
 Tunes live: audio from a JACK server or an ALSA device runs through the tuner
 unit as it arrives and the panel shows what it hears, until --seconds have
-passed or Ctrl+C (SIGINT or SIGTERM) stops it.
+passed, the window closes or a signal stops it: Ctrl+C (SIGINT), SIGTERM or
+SIGHUP end the run as its end does (the summary line, --save-state), with
+exit code 130, 143 or 129, as for analyze; a second one stops at once. A
+--save-state that cannot be written is refused before the audio starts.
 
 Audio:
   --audio jack|alsa JACK (default when a JACK server is running, PipeWire's
@@ -191,7 +195,8 @@ Audio:
   --device NAME     ALSA: the capture device (default "default"), taken at its
                     own sample rate
   --reconnect       when the server or device goes away, wait for it and go
-                    on (default: one line on stderr, exit code 1)
+                    on, on the same backend with the same --connect (default:
+                    one line on stderr, exit code 1)
 
 Window: the panel in a window titled "Lumo Strobe Tuner" on the X display
 (XWayland on Wayland): the pop-ups open their menus (keys: Up, Down, Return,

@@ -1,6 +1,7 @@
 #include "JsonLines.h"
 
 #include "Formatted.h"
+#include "TextOutput.h"
 
 namespace lumo::host {
 namespace {
@@ -155,18 +156,18 @@ std::string summaryJson(const AnalysisSummary& s) {
 void JsonLinesObserver::started(const AudioFormat&, TunerSession&, const PanelReading& panel) {
     std::string line = panelJson("panel", panel);
     line.insert(line.size() - 1, ",\"file\":" + jsonString(mFile));
-    std::fprintf(mOut, "%s\n", line.c_str());
+    printTo(mOut, "%s\n", line.c_str());
 }
 
 void JsonLinesObserver::block(const PanelReading& reading, TunerSession&) {
-    std::fprintf(mOut, "%s\n", panelJson("block", reading).c_str());
+    printTo(mOut, "%s\n", panelJson("block", reading).c_str());
 }
 
 void JsonLinesObserver::finished(const AnalysisSummary& summary, TunerSession&, const PanelReading&) {
     std::string line = summaryJson(summary);
     line.insert(line.size() - 1, ",\"file\":" + jsonString(mFile));
-    std::fprintf(mOut, "%s\n", line.c_str());
-    std::fflush(mOut);
+    printTo(mOut, "%s\n", line.c_str());
+    flushTo(mOut);
 }
 
 }  // namespace lumo::host
