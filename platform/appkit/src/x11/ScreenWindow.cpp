@@ -69,6 +69,7 @@ struct ScreenWindow::Impl {
     bool waitingForParent = false;
     std::optional<xcb_get_window_attributes_cookie_t> parentQuery;
     std::function<void()> onClose;
+    std::function<bool(const std::string&)> onKey;
     bool closed = false;
     Beep::Hook previousBeep;
 
@@ -381,7 +382,14 @@ void ScreenWindow::Impl::keyPress(const xcb_key_press_event_t* e) {
         menuOutcome(menu->key(sym));
         return;
     }
-    if (editing) editKey(sym, e->state);
+    if (editing) {
+        editKey(sym, e->state);
+        return;
+    }
+    if (onKey && !control) {
+        const std::string typed = typedText(sym);
+        if (!typed.empty()) onKey(typed);
+    }
 }
 
 void ScreenWindow::Impl::beginEditing(NSTextField* field) {
@@ -536,6 +544,8 @@ void ScreenWindow::attachToRunLoop(NSRunLoop* loop) {
 }
 
 void ScreenWindow::setCloseHandler(std::function<void()> handler) { mImpl->onClose = std::move(handler); }
+
+void ScreenWindow::setKeyHandler(std::function<bool(const std::string&)> handler) { mImpl->onKey = std::move(handler); }
 
 bool ScreenWindow::lost(std::string* why) const {
     if (!mImpl->connection.broken()) return false;
