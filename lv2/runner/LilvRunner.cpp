@@ -103,6 +103,8 @@ struct LilvRunner::Impl {
     }
     static LV2_Worker_Status scheduleWork(LV2_Worker_Schedule_Handle h, uint32_t size, const void* data) {
         auto* m = static_cast<Impl*>(h);
+        if (m->workerMode == Worker::Lost) return LV2_WORKER_SUCCESS;
+        if (m->workerMode == Worker::Refusing) return LV2_WORKER_ERR_NO_SPACE;
         if (m->workerMode == Worker::Inline) {
             Message job;
             if (size > job.bytes.size()) return LV2_WORKER_ERR_NO_SPACE;

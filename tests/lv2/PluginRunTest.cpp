@@ -221,6 +221,57 @@ TEST(PluginPorts, BlockAfterAFullWorkerIsReadWhole) {
     }
 }
 
+// A host whose worker takes every job and never runs it, or refuses them
+// all: the blocks are read inline, from the first lost job's timeout on (or
+// at once), and again after the host activates the plug-in anew.
+TEST(PluginPorts, ReadingsGoOnWithAWorkerThatNeverAnswers) {
+    constexpr double kRate = 48000.0;
+    for (auto worker : {lumo::lv2::Worker::Lost, lumo::lv2::Worker::Refusing}) {
+        const char* name = worker == lumo::lv2::Worker::Lost ? "lost jobs" : "refused jobs";
+        LilvRunner host(lumo::lv2::kMonoUri, kRate, kMaxFrames, LUMO_LV2_BUNDLE, worker);
+        host.activate();
+        uint64_t frame = 0;
+        const std::vector<Reading> blocks = runTone(host, kRate, {445.0, 0.5}, 3.0, false, frame);
+        const size_t afterTimeout = size_t(1.2 * kRate / TunerCaptureBlockLength(kRate));
+        ASSERT_GT(blocks.size(), afterTimeout + 10) << name;
+        for (size_t k = afterTimeout; k < blocks.size(); ++k) {
+            EXPECT_NEAR(blocks[k].frequency, 445.0f, 1.0f) << name << ", block " << k;
+            EXPECT_NEAR(blocks[k].preciseHz, 445.0f, 0.05f) << name << ", block " << k;
+        }
+        host.deactivate();
+        host.activate();
+        const Reading r = runTone(host, kRate, {330.0, 0.5}, 2.0, false, frame).back();
+        EXPECT_NEAR(r.frequency, 330.0f, 1.0f) << name;
+        EXPECT_EQ(r.note, 64.0f) << name;
+    }
+}
+
+// Input ports hold what the host writes, in range or not: the plug-in reads
+// them inside the ranges it declares (NaN as the default), as the unit does.
+TEST(PluginPorts, InputsOutsideTheirRangesAreClamped) {
+    constexpr double kRate = 48000.0;
+    struct Row {
+        const char* symbol;
+        float given, used;
+    };
+    const Row rows[] = {{"reference", 100.0f, 349.0f},       {"reference", 1.0e6f, 499.9f},
+                        {"reference", NAN, 440.0f},          {"reference", -INFINITY, 349.0f},
+                        {"transpose", 40.0f, 11.0f},         {"transpose", -1.0e9f, -11.0f},
+                        {"tonic", 1.0e9f, 11.0f},            {"tuning", -3.0f, 0.0f}};
+    auto centsAndNote = [&](const char* symbol, float value) {
+        LilvRunner host(lumo::lv2::kMonoUri, kRate, kMaxFrames, LUMO_LV2_BUNDLE, lumo::lv2::Worker::None);
+        host.activate();
+        host.control("tuning") = 8.0f;  // a temperament, so the tonic counts
+        host.control(symbol) = value;
+        uint64_t frame = 0;
+        const Reading r = runTone(host, kRate, {445.0, 0.5}, 0.4, false, frame).back();
+        return std::pair(r.cents, r.note);
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(centsAndNote(row.symbol, row.given), centsAndNote(row.symbol, row.used))
+            << row.symbol << " " << row.given;
+}
+
 // A control event whose atom claims a size near 4 GiB, where the event's
 // padded length wraps in 32 bits (to 0 from 0xFFFFFFE9 to 0xFFFFFFF0): the
 // run returns, and the request before it still counts.
