@@ -5,11 +5,7 @@
 // world of its own leaks a little at each load of the bundle's description).
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#else
 #include <malloc.h>
-#endif
 
 #include <lilv/lilv.h>
 #include <lv2/urid/urid.h>
@@ -21,6 +17,11 @@
 #include <string>
 
 #include "TunerPorts.h"
+
+// AddressSanitizer's own count (its allocator leaves mallinfo2 empty).
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
