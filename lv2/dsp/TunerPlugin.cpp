@@ -9,6 +9,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 
+#include "OutputRanges.h"
 #include "TunerParameters.h"
 #include "TunerTemperaments.h"
 #include "core/NumericCast.h"
@@ -41,7 +42,8 @@ TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const
       mWorker(host.worker),
       mTuning(shippedEqualTemperamentTitle(), shippedTemperamentTitles()),
       mInlineReadout(sampleRateHz),
-      mWorkerReadout(sampleRateHz) {
+      mWorkerReadout(sampleRateHz),
+      mCentsBound(shippedCentsBound()) {
     if (host.map != nullptr) {
         LV2_URID_Map_Handle h = host.map->handle;
         mUrids = {host.map->map(h, kTemperamentStateKey), host.map->map(h, kTuningStateKey),
@@ -303,8 +305,11 @@ void TunerPlugin::showReadout() {
     const ReadoutValues& v = mShown;
     const float shown[kControlPortCount] = {0, 0, 0, 0, v.frequencyHz, v.midiNote, v.cents, v.inTune, v.level,
                                             v.preciseHz, v.preciseCents};
-    for (uint32_t port = kPortFrequency; port < kControlPortCount; ++port)
-        if (mOutputs[port] != nullptr) *mOutputs[port] = shown[port];
+    // Inside the ranges the ports declare, whatever a block held.
+    for (uint32_t port = kPortFrequency; port < kControlPortCount; ++port) {
+        const PortRange range = outputRange(Port(port), mCentsBound);
+        if (mOutputs[port] != nullptr) *mOutputs[port] = std::clamp(shown[port], range.minimum, range.maximum);
+    }
 }
 
 // [render thread] no locks, no allocation

@@ -135,6 +135,8 @@ private:
     uint32_t mWorkerEpoch = ~0u;
     uint64_t mWorkerEnd = 0;
 
+    const float mCentsBound;
+
     // The blocks the worker reads (kHandOverSlots blocks, mSlotStride apart).
     std::vector<float> mHandOver;
     std::array<std::atomic<uint64_t>, kHandOverSlots> mSlotState{};

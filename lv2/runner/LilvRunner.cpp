@@ -303,6 +303,14 @@ std::vector<uint32_t> LilvRunner::audioOutputs() const {
 
 float& LilvRunner::control(uint32_t port) { return mImpl->controls.at(port); }
 
+std::pair<float, float> LilvRunner::range(const std::string& symbol) const {
+    const uint32_t n = lilv_plugin_get_num_ports(mImpl->plugin);
+    std::vector<float> minimum(n), maximum(n);
+    lilv_plugin_get_port_ranges_float(mImpl->plugin, minimum.data(), maximum.data(), nullptr);
+    const uint32_t p = port(symbol);
+    return {minimum[p], maximum[p]};
+}
+
 float* LilvRunner::audio(uint32_t port) { return mImpl->buffers.at(port).data(); }
 
 void LilvRunner::connectAudio(uint32_t port, float* data) { lilv_instance_connect_port(mImpl->instance, port, data); }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumo::lv2 {
@@ -46,6 +47,8 @@ public:
     std::vector<uint32_t> audioOutputs() const;
 
     float& control(uint32_t port);
+    // The minimum and maximum a control port declares.
+    std::pair<float, float> range(const std::string& symbol) const;
     float& control(const std::string& symbol) { return control(port(symbol)); }
     // The buffer an audio port is connected to (maxFrames floats unless replaced).
     float* audio(uint32_t port);

@@ -246,6 +246,40 @@ TEST(PluginPorts, ReadingsGoOnWithAWorkerThatNeverAnswers) {
     }
 }
 
+// Whatever arrives, the outputs stay inside the ranges their ports declare:
+// tones above every detector's range, a peak far above full scale, a
+// temperament on a far tonic. A tone above the precise detector's range reads
+// nothing there, not a subharmonic inside it.
+TEST(PluginPorts, OutputsStayInsideTheirDeclaredRanges) {
+    struct Row {
+        double hz, amplitude;
+        float tuning, tonic;
+    };
+    const Row rows[] = {{4400.0, 0.5, 0, 0}, {8000.0, 0.5, 0, 0}, {20000.0, 0.5, 0, 0},
+                        {445.0, 1.0e6, 0, 0}, {27.6, 0.5, 0, 0},  {452.0, 0.5, 3, 6}};
+    const char* outputs[] = {"frequency", "note", "cents", "in_tune", "level", "precise_frequency", "precise_cents"};
+    for (double rate : {48000.0, 96000.0, 192000.0})
+        for (const Row& row : rows) {
+            if (row.hz * 2.0 >= rate) continue;
+            LilvRunner host(lumo::lv2::kMonoUri, rate, kMaxFrames, LUMO_LV2_BUNDLE, lumo::lv2::Worker::Inline);
+            host.activate();
+            host.control("tuning") = row.tuning;
+            host.control("tonic") = row.tonic;
+            uint64_t frame = 0;
+            for (const Reading& r : runTone(host, rate, {row.hz, row.amplitude}, 1.0, false, frame)) {
+                const float values[] = {r.frequency, r.note, r.cents, r.inTune, r.level, r.preciseHz, r.preciseCents};
+                for (size_t i = 0; i < std::size(outputs); ++i) {
+                    const auto [low, high] = host.range(outputs[i]);
+                    EXPECT_TRUE(values[i] >= low && values[i] <= high)
+                        << outputs[i] << " " << values[i] << " for " << row.hz << " Hz at " << rate;
+                }
+                // Near the Nyquist rate a sampled tone is another: 20 kHz at
+                // 48 kHz repeats every 12 samples, a true 4 kHz period.
+                if (row.hz > 4400.0 && row.hz * 4.0 < rate) EXPECT_EQ(r.preciseHz, 0.0f) << row.hz << " Hz at " << rate;
+            }
+        }
+}
+
 // Input ports hold what the host writes, in range or not: the plug-in reads
 // them inside the ranges it declares (NaN as the default), as the unit does.
 TEST(PluginPorts, InputsOutsideTheirRangesAreClamped) {
