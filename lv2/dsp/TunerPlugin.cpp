@@ -47,7 +47,8 @@ TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const
     if (host.map != nullptr) {
         LV2_URID_Map_Handle h = host.map->handle;
         mUrids = {host.map->map(h, kTemperamentStateKey), host.map->map(h, kTuningStateKey),
-                  host.map->map(h, LV2_ATOM__String), host.map->map(h, LV2_ATOM__Int)};
+                  host.map->map(h, LV2_ATOM__String),     host.map->map(h, LV2_ATOM__Int),
+                  host.map->map(h, kScaleStateKey),       host.map->map(h, kScaleMapStateKey)};
         mCaptureUrids = CaptureUrids(*host.map);
         lv2_atom_forge_init(&mForge, const_cast<LV2_URID_Map*>(host.map));
         mMapped = true;
@@ -334,7 +335,7 @@ bool TunerPlugin::handOver(const float* samples, uint32_t frameCount) {
     const uint64_t tag = mNextTag++;
     mSlotSince[s] = mFrames;
     mSlotState[s].store(tag, std::memory_order_release);
-    const BlockMessage message{s, frameCount, tag, mFrames, mEpoch, settings()};
+    const BlockMessage message{s, frameCount, tag, mFrames, mEpoch, settings(), mScale};
     if (mWorker->schedule_work(mWorker->handle, sizeof message, &message) != LV2_WORKER_SUCCESS) {
         uint64_t expected = tag;
         mSlotState[s].compare_exchange_strong(expected, kSlotFree, std::memory_order_acq_rel);
@@ -347,7 +348,7 @@ bool TunerPlugin::handOver(const float* samples, uint32_t frameCount) {
 // [render thread] no locks, no allocation
 void TunerPlugin::readInline(const float* samples, uint32_t frameCount) {
     if (mFrames - frameCount != mInlineEnd) mInlineReadout.restartPrecise();
-    mInlineReadout.addBlock(samples, frameCount, mFrames - mInlineEnd, settings(), mRows);
+    mInlineReadout.addBlock(samples, frameCount, mFrames - mInlineEnd, settings(), mRows, mScale);
     mInlineEnd = mFrames;
     show(mInlineReadout.values(), mFrames);
 }
@@ -379,7 +380,7 @@ LV2_Worker_Status TunerPlugin::work(LV2_Worker_Respond_Function respond, LV2_Wor
     // Blocks in between went unread here: the precise history starts anew.
     if (message.endFrame - message.frameCount != mWorkerEnd) mWorkerReadout.restartPrecise();
     const uint64_t elapsed = message.endFrame > mWorkerEnd ? message.endFrame - mWorkerEnd : message.frameCount;
-    mWorkerReadout.addBlock(slot(message.slot), message.frameCount, elapsed, message.settings, mRows);
+    mWorkerReadout.addBlock(slot(message.slot), message.frameCount, elapsed, message.settings, mRows, message.scale);
     mWorkerEnd = message.endFrame;
     mSlotState[message.slot].store(kSlotFree, std::memory_order_release);
     const BlockResponse response{message.epoch, message.endFrame, mWorkerReadout.values()};
