@@ -1,6 +1,7 @@
 #pragma once
 // The host's features, scanned once for those wanted. The scan ends as soon
-// as every wanted one is found, so the entries after them are never read.
+// as every wanted one is found, so the entries after them are never read, and
+// an entry without a URI (lv2file passes one) is passed over.
 #include <lv2/core/lv2.h>
 
 #include <array>
@@ -16,7 +17,7 @@ std::array<const LV2_Feature*, N> findFeatures(const LV2_Feature* const* feature
     std::array<const LV2_Feature*, N> found{};
     size_t missing = N;
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr && missing > 0; ++f)
-        for (size_t i = 0; i < N; ++i)
+        for (size_t i = 0; i < N && (*f)->URI != nullptr; ++i)
             if (found[i] == nullptr && std::strcmp((*f)->URI, wanted[i]) == 0) {
                 found[i] = *f;
                 --missing;
