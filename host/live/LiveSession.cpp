@@ -12,6 +12,7 @@
 #include "TunerSession.h"
 #include "appkit/ClassRegistry.h"
 #include "appkit/ScreenWindow.h"
+#include "PresetChooser.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 
@@ -160,9 +161,13 @@ void runLive(const LiveOptions& options, std::FILE* out) {
         choosePanelDisplay(session, "setSensitivity:", NSNumber::numberWithDouble(*options.sensitivityDbfs).get());
 
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    // The chooser outlives the window that holds its menu.
+    Ref<PresetChooser> presets;
     std::unique_ptr<ScreenWindow> window;
     if (options.window) {
         window = openWindow(session, options.scale);
+        presets = PresetChooser::make(session);
+        window->setContextMenu(presets->menu());
         window->setCloseHandler([loop] { loop->stop(); });
         window->attachToRunLoop(loop);
     }
