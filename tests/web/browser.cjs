@@ -189,6 +189,19 @@ const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
       console.log(`readings while the tone played: ${steady} of ${readings.length} at +19.6 (others: ${readings.filter((c) => c !== '+19.6').join(' ') || 'none'})`);
       await page.screenshot({ path: path.join(work, 'web-page.png'), fullPage: true });
 
+      // The strobe moves at display rate: over a second, more frames with a
+      // new pattern than blocks (sharp: the bars move, 5 Hz off the target).
+      const motion = await page.evaluate(() => new Promise((done) => {
+        const s = window.lumoStats;
+        const starts = new Set();
+        const blocks = s.blocks, frames = s.frames;
+        const watch = () => { starts.add(s.strobeRuns); };
+        const timer = setInterval(watch, 4);
+        setTimeout(() => { clearInterval(timer); done({ patterns: starts.size, blocks: s.blocks - blocks, frames: s.frames - frames }); }, 1000);
+      }));
+      check(motion.patterns > motion.blocks,
+            `the strobe at display rate: ${motion.patterns} patterns in ${motion.frames} frames over ${motion.blocks} blocks`);
+
       // The reference by keyboard: typed, then Tab commits it.
       await page.focus('#reference');
       await page.keyboard.down('Control');
