@@ -85,7 +85,9 @@ function check(ok, what) {
 async function tune(page, url, note, cents, frequency = null) {
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.lumoStats && document.getElementById('tuning').options.length > 1);
-  await page.click('#start');
+  // Started from the keyboard, as every control can be.
+  await page.focus('#start');
+  await page.keyboard.press('Enter');
   await page.waitForFunction((n, c, f) => document.getElementById('note').textContent === n &&
     document.getElementById('cents').textContent === c &&
     (f === null || document.getElementById('frequency').textContent === f), { timeout: 10000 }, note, cents, frequency);
@@ -254,9 +256,9 @@ const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
     watch(page);
     await tune(page, server2.url, 'E4', '±0.0').catch(() => {});
     check(await text(page, 'ideal') === '329.6Hz', `equal temperament: E4's target ${await text(page, 'ideal')}`);
-    const value = await page.$$eval('#tuning option', (items) =>
-      items.find((o) => o.textContent === 'Quarter-comma meantone').value);
-    await page.select('#tuning', value);
+    // The temperament chosen from the keyboard: focus the menu, type its name.
+    await page.focus('#tuning');
+    await page.keyboard.type('Quarter-comma');
     await page.waitForFunction(() => document.getElementById('ideal').textContent === '329.0Hz', { timeout: 3000 })
       .then(() => check(true, 'quarter-comma meantone: E4\'s target 329.0Hz'))
       .catch(async () => check(false, `quarter-comma meantone: E4's target ${await text(page, 'ideal')}`));
