@@ -5,6 +5,9 @@
 #include "core/KeyboardMap.h"
 #include "core/ScaleNote.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 std::string textFor(const NSDictionary* d, std::string_view key) {
@@ -40,14 +43,10 @@ void LumoStrobeTunerCocoaUIView::chooseScale(NSObject* sender) {
 
 const lumo::core::TuningModel* LumoStrobeTunerCocoaUIView::_scaleModel() const {
     if (!mScale) return nullptr;
-    // Without a map the reference pitch sounds on key 69, and a twelve-degree
-    // octave scale stands on its tonic as a temperament does.
-    const int32_t tonic = mScale->isTwelveToneOctave() ? lumo::core::normalizedTonic(mTonic) : 0;
-    if (!mScaleModel || (!mScaleMap && (mScaleModelReference != mReferencePitch || mScaleModelTonic != tonic))) {
-        mScaleModel.emplace(*mScale, mScaleMap ? *mScaleMap
-                                               : lumo::core::defaultKeyboardMap(mReferencePitch, lumo::core::kMiddleC + tonic));
+    // Without a map the 1/1 is on key 60 and the reference pitch sounds on key 69.
+    if (!mScaleModel || (!mScaleMap && mScaleModelReference != mReferencePitch)) {
+        mScaleModel.emplace(*mScale, mScaleMap ? *mScaleMap : lumo::core::defaultKeyboardMap(mReferencePitch));
         mScaleModelReference = mReferencePitch;
-        mScaleModelTonic = tonic;
     }
     return &*mScaleModel;
 }
@@ -56,11 +55,21 @@ lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::_tuningNoteDisplayOf(fl
     // [main thread]
     if (const lumo::core::TuningModel* model = _scaleModel())
         return lumo::core::computeScaleNoteDisplay(frequencyHz, *model, mTranspose);
+    // The seed's display, against the stretch curve's targets when there is one.
     lumo::core::ScaleNoteDisplay d;
-    static_cast<lumo::core::NoteDisplay&>(d) = lumo::core::computeNoteDisplay(frequencyHz, _settings(), _temperamentRows());
+    static_cast<lumo::core::NoteDisplay&>(d) =
+        lumo::core::pianoNoteDisplay(frequencyHz, mPiano, 0, _settings(), _temperamentRows());
     d.label = d.noteText + d.accidentalText + d.octaveText;
     d.key = d.noteNumber + (lumo::core::kReferenceKey - lumo::core::kReferenceNoteNumber);
     return d;
+}
+
+double LumoStrobeTunerCocoaUIView::_lockedTargetHz() const {
+    // [main thread] MIDI key numbers are the note numbers' plus 12 (A4 = 69).
+    const lumo::core::TuningModel* model = _scaleModel();
+    if (model == nullptr) return mPiano.lockedTargetHz(_settings(), _temperamentRows());
+    return static_cast<double>(model->targetOfKey(mPiano.lockedNote + 12)) *
+           std::exp2(mPiano.stretchOf(mPiano.lockedNote) / 1200.0);
 }
 
 void LumoStrobeTunerCocoaUIView::_inspectScale(NSDictionary* state) const {
