@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Features.h"
 #include "TunerUI.h"
 #include "foundation/MainContext.h"
 
@@ -40,18 +41,14 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     TunerUI::HostOffer offer;
     offer.write = write;
     offer.controller = controller;
-    const LV2_Options_Option* options = nullptr;
-    const LV2_URID_Map* map = nullptr;
-    const LV2_Log_Log* log = nullptr;
-    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
-        if (std::strcmp((*f)->URI, LV2_UI__parent) == 0)
-            offer.parentWindow = uint32_t(reinterpret_cast<uintptr_t>((*f)->data));
-        if (std::strcmp((*f)->URI, LV2_UI__resize) == 0) offer.resize = static_cast<const LV2UI_Resize*>((*f)->data);
-        if (std::strcmp((*f)->URI, LV2_OPTIONS__options) == 0)
-            options = static_cast<const LV2_Options_Option*>((*f)->data);
-        if (std::strcmp((*f)->URI, LV2_URID__map) == 0) map = static_cast<const LV2_URID_Map*>((*f)->data);
-        if (std::strcmp((*f)->URI, LV2_LOG__log) == 0) log = static_cast<const LV2_Log_Log*>((*f)->data);
-    }
+    const auto [parent, resize, optionsFeature, mapFeature, logFeature] = findFeatures(
+        features, std::array{LV2_UI__parent, LV2_UI__resize, LV2_OPTIONS__options, LV2_URID__map, LV2_LOG__log});
+    if (parent != nullptr) offer.parentWindow = uint32_t(reinterpret_cast<uintptr_t>(parent->data));
+    if (resize != nullptr) offer.resize = static_cast<const LV2UI_Resize*>(resize->data);
+    const auto* options =
+        optionsFeature != nullptr ? static_cast<const LV2_Options_Option*>(optionsFeature->data) : nullptr;
+    const auto* map = mapFeature != nullptr ? static_cast<const LV2_URID_Map*>(mapFeature->data) : nullptr;
+    const auto* log = logFeature != nullptr ? static_cast<const LV2_Log_Log*>(logFeature->data) : nullptr;
     offer.log = HostLog(log, map);
     offer.sampleRate = offeredSampleRate(options, map, offer.sampleRate);
     offer.map = map;
