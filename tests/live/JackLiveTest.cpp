@@ -184,6 +184,20 @@ INSTANTIATE_TEST_SUITE_P(Signals, JackLiveStops,
                                            NamedSignal{"SIGHUP", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The lines of `err` that this program wrote (they start with its name).
+std::string ownLines(const std::string& err) {
+    std::string own;
+    size_t start = 0;
+    while (start < err.size()) {
+        const size_t end = err.find('\n', start);
+        const std::string line = err.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+        if (line.rfind("lumo-tuner:", 0) == 0) own += line;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return own;
+}
+
 // Standard output that takes no more: the run ends at once with one line
 // (never exit code 0 with the readings cut off), its state saved.
 TEST(JackLive, ReadingsThatCannotBeWrittenEndTheRunWithOneLine) {
@@ -201,7 +215,10 @@ TEST(JackLive, ReadingsThatCannotBeWrittenEndTheRunWithOneLine) {
             sink, {"live", "--audio", "jack", "--no-window", "--json", "--seconds", "10", "--save-state", state}, "",
             {jack.server.env()});
         EXPECT_EQ(r.exitCode, 1) << sink.name << ": " << r.err;
-        EXPECT_EQ(r.err, std::string("lumo-tuner: standard output: write failed (") + reason + ")\n") << sink.name;
+        // Under the size cap libjack's own database may complain too ("BDB0137 write ... File too large"):
+        // its lines are not ours, so only ours are counted.
+        EXPECT_EQ(ownLines(r.err), std::string("lumo-tuner: standard output: write failed (") + reason + ")\n")
+            << sink.name << ": " << r.err;
         EXPECT_TRUE(hosttest::exists(state) || sink.kind != hosttest::OutputSink::Kind::CappedFile) << sink.name;
     }
 }
