@@ -34,7 +34,7 @@ void LumoStrobeTunerCocoaUIView::captureBlockArrived(const float* samples, uint3
 }
 
 void LumoStrobeTunerCocoaUIView::_drainBlocks() {
-    // [main thread], from the block source in any of its four modes
+    // From the block source in any of its four modes
     if (!mBlockQueue) return;
     mBlockQueue->drain([this](const float* samples, uint32_t frameCount) {
         // Each block becomes its own immutable copy, which the strobe view may keep.
@@ -44,7 +44,7 @@ void LumoStrobeTunerCocoaUIView::_drainBlocks() {
 }
 
 void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {
-    // [main thread] One time stamp for every comparison and deadline of the block.
+    // One time stamp for every comparison and deadline of the block.
     const double t = NSDate::timeIntervalSinceReferenceDate();
 
     const float rate = sampleRate();
@@ -65,7 +65,7 @@ void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {
 }
 
 float LumoStrobeTunerCocoaUIView::sampleRate() {
-    // [main thread] A unit that does not answer leaves 0.0, and with it no pitch.
+    // A unit that does not answer leaves 0.0, and with it no pitch.
     double rate = 0.0;
     if (mLink) (void)mLink->sampleRate(&rate);
     return lumo::core::toFloat(rate);

@@ -17,7 +17,6 @@ NSImage* LumoStrobeTunerCocoaUIView::_dotImage(lumo::core::DotImage which) const
     return mGray24x24.get();
 }
 
-// [main thread] (note calculator, binding)
 void LumoStrobeTunerCocoaUIView::setTuningMeter(float deviationSemitones) {
     const int32_t cents = lumo::core::centsFromDeviation(deviationSemitones);
     const lumo::core::MeterLights lights = lumo::core::meterLights(cents);
@@ -28,7 +27,6 @@ void LumoStrobeTunerCocoaUIView::setTuningMeter(float deviationSemitones) {
     updateCentText(cents);
 }
 
-// [main thread]
 void LumoStrobeTunerCocoaUIView::updateCentText(int32_t cents) {
     if (cents == mDisplayCent) return;
     if (uiCentText) uiCentText->setStringValue(plusMinusValueString(cents));

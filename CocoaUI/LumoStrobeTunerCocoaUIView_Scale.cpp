@@ -15,7 +15,7 @@ std::string textFor(const NSDictionary* d, std::string_view key) {
 }  // namespace
 
 void LumoStrobeTunerCocoaUIView::chooseScale(NSObject* sender) {
-    // [main thread] A dictionary with "scale" (the .scl text) and "scaleFile"
+    // A dictionary with "scale" (the .scl text) and "scaleFile"
     // (its name, for messages), optionally "map" and "mapFile"; anything else
     // (or a dictionary without "scale") goes back to the tuning parameters.
     // Files that do not read are logged and change nothing.

@@ -25,7 +25,7 @@ Ref<NSString> stringFrom(std::string text) { return make<NSString>(std::move(tex
 }  // namespace
 
 void LumoStrobeTunerCocoaUIView::setupTemperaments() {
-    // [main thread]; once per panel
+    // Once per panel
     if (mTemperamentsLoaded) return;
     mTemperamentsLoaded = true;
 
@@ -60,7 +60,6 @@ std::span<const lumo::core::TemperamentTable> LumoStrobeTunerCocoaUIView::_tempe
 }
 
 void LumoStrobeTunerCocoaUIView::updateTunerUI() {
-    // [main thread]
     const lumo::core::ScaleNoteDisplay d = noteDisplayOf(mReadout.frequencyHz);
     // Outside A0 to C8 the display keeps what it shows, the shown frequency included.
     if (!d.inRange) return;
@@ -76,7 +75,7 @@ void LumoStrobeTunerCocoaUIView::updateTunerUI() {
 }
 
 void LumoStrobeTunerCocoaUIView::updateTonicMenu() {
-    // [main thread]; rebuilt from scratch every time
+    // Rebuilt from scratch every time
     if (mTonicPopUpButton == nullptr) return;
     const lumo::core::TonicMenu menu = lumo::core::tonicMenu(_settings(), _temperamentRows());
     mTonicPopUpButton->removeAllItems();
@@ -86,11 +85,9 @@ void LumoStrobeTunerCocoaUIView::updateTonicMenu() {
 }
 
 void LumoStrobeTunerCocoaUIView::updateTransposeText() {
-    // [main thread]
     showText(uiTransposeText, lumo::core::transposeLabel(mTranspose));
 }
 
 Ref<NSString> LumoStrobeTunerCocoaUIView::plusMinusValueString(int32_t value) {
-    // [main thread]
     return stringFrom(lumo::core::signedIntegerText(value));
 }

@@ -49,9 +49,12 @@ public:
 
 private:
     // The mean of the mix frames into the block, delivering each full block;
-    // copies src to copyTo (when set) in the same pass.
+    // copies src to copyTo (when set) in the same pass. [render thread]; no
+    // locks, no allocation.
     void MixIntoBlock(const Float32* src, Float32* copyTo, MixOnto onto);
+    // [render thread]; no locks, no allocation
     void Deliver();
+    // [main thread]
     void WaitForCallbackInFlight() const;
 
     std::vector<Float32> mCaptureBuffer;

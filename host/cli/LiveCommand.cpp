@@ -1,6 +1,7 @@
 // `lumo-tuner live`
 #include "Commands.h"
 
+#include "AudioBackend.h"
 #include "CommonOptions.h"
 #include "HostError.h"
 #include "LiveSession.h"
@@ -33,7 +34,8 @@ int runLive(const Args& raw) {
         throw usageError("--audio " + options.audio + ": not alsa or jack");
     if (auto v = args.value("channels")) {
         auto n = parseInteger(*v);
-        if (!n || (*n != 1 && *n != 2)) throw usageError("--channels " + *v + ": 1 or 2");
+        if (!n || *n < 1 || *n > live::kMostLiveChannels)
+            throw usageError("--channels " + *v + ": " + live::liveChannelsText());
         options.channels = uint32_t(*n);
     }
     // `--connect A B ...`: the first port is the option's value, the others

@@ -40,8 +40,9 @@ bool JackBackend::serverRunning() {
 }
 
 JackBackend::JackBackend(const JackOptions& options) : mOptions(options) {
-    if (mOptions.channels < 1 || mOptions.channels > 2)
-        throw host::HostError("JACK input takes 1 or 2 channels, not " + std::to_string(mOptions.channels));
+    if (!liveChannelsAccepted(mOptions.channels))
+        throw host::HostError("JACK input takes " + liveChannelsText() + " channels, not " +
+                              std::to_string(mOptions.channels));
     silenceLibrary();
     jack_status_t status{};
     mClient = jack_client_open("lumo-tuner", JackNoStartServer, &status);
@@ -123,7 +124,6 @@ bool JackBackend::lost(std::string* why) const {
     return true;
 }
 
-// [render thread] JACK's process thread: port buffers, then the processor.
 int JackBackend::onProcess(jack_nframes_t frames, void* arg) noexcept {
     auto* self = static_cast<JackBackend*>(arg);
     const uint32_t channels = self->mOptions.channels;

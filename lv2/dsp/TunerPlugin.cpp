@@ -115,7 +115,6 @@ core::TunerSettings TunerPlugin::settings() {
     return s;
 }
 
-// [render thread] no locks, no allocation
 void TunerPlugin::run(uint32_t frames) {
     readRequests();
     openNotify();
@@ -134,7 +133,7 @@ void TunerPlugin::run(uint32_t frames) {
     closeNotify();
 }
 
-// [render thread] no locks, no allocation. Read through copies: some hosts'
+// Read through copies: some hosts'
 // sequences are only 4-byte aligned (jalv 1.6's), their events' 8-byte times too.
 void TunerPlugin::readRequests() {
     if (mControlIn == nullptr || !mMapped) return;
@@ -162,7 +161,7 @@ void TunerPlugin::readRequests() {
     }
 }
 
-// [render thread] no locks, no allocation. The notify port gets a sequence at
+// The notify port gets a sequence at
 // every run, empty or not; blocks still waiting go first.
 void TunerPlugin::openNotify() {
     mNotifyOpen = false;
@@ -189,13 +188,12 @@ void TunerPlugin::openNotify() {
     }
 }
 
-// [render thread] no locks, no allocation
 void TunerPlugin::closeNotify() {
     if (mNotifyOpen) lv2_atom_forge_pop(&mForge, &mNotifyFrame);
     mNotifyOpen = false;
 }
 
-// [render thread] no locks, no allocation. Straight into the notify port when
+// Straight into the notify port when
 // nothing waits before it and there is room; what does not fit waits in the
 // queue, and a block that finds the queue full is dropped and counted.
 void TunerPlugin::offerToUi(const float* samples, uint32_t frameCount) {
@@ -220,7 +218,7 @@ void TunerPlugin::offerToUi(const float* samples, uint32_t frameCount) {
     ++mSendCount;
 }
 
-// [render thread] no locks, no allocation. Chunks of `block` from `offset`
+// Chunks of `block` from `offset`
 // on, as many as fit whole; answers the offset reached. `dropped`: the blocks
 // dropped before this one.
 uint32_t TunerPlugin::sendChunks(const float* block, uint64_t number, uint64_t dropped, uint32_t offset) {
@@ -255,7 +253,6 @@ uint32_t TunerPlugin::sendChunks(const float* block, uint64_t number, uint64_t d
     return offset;
 }
 
-// [render thread] no locks, no allocation
 void TunerPlugin::showReadout() {
     const ReadoutValues& v = mShown;
     const float shown[kControlPortCount] = {0, 0, 0, 0, v.frequencyHz, v.midiNote, v.cents, v.inTune, v.level,
@@ -264,7 +261,6 @@ void TunerPlugin::showReadout() {
         if (mOutputs[port] != nullptr) *mOutputs[port] = shown[port];
 }
 
-// [render thread] no locks, no allocation
 void TunerPlugin::onBlock(void* context, const float* samples, uint32_t frameCount) {
     auto* self = static_cast<TunerPlugin*>(context);
     ++self->mBlocksCompleted;
@@ -298,7 +294,6 @@ void TunerPlugin::onBlock(void* context, const float* samples, uint32_t frameCou
     self->mCapture.WriteNextBlockInto(self->mSlotsHandedOver < kHandOverSlots ? self->slot(self->mNextSlot) : nullptr);
 }
 
-// [worker thread]
 LV2_Worker_Status TunerPlugin::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
                                     uint32_t size, const void* data) {
     if (size != sizeof(BlockMessage)) return LV2_WORKER_ERR_UNKNOWN;
@@ -312,7 +307,6 @@ LV2_Worker_Status TunerPlugin::work(LV2_Worker_Respond_Function respond, LV2_Wor
     return respond(handle, sizeof values, &values);
 }
 
-// [render thread] no locks, no allocation
 LV2_Worker_Status TunerPlugin::workResponse(uint32_t size, const void* data) {
     if (mSlotsHandedOver > 0) --mSlotsHandedOver;
     if (size != sizeof(ReadoutValues)) return LV2_WORKER_ERR_UNKNOWN;

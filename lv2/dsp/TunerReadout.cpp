@@ -22,7 +22,6 @@ void TunerReadout::reset() {
     mNow = 0.0;
 }
 
-// [render thread] or the worker; no allocation
 void TunerReadout::addBlock(const float* samples, uint32_t frameCount, uint64_t elapsedFrames,
                             const core::TunerSettings& settings, std::span<const core::TemperamentTable> rows) {
     mNow += static_cast<double>(elapsedFrames) * mSecondsPerFrame;

@@ -91,7 +91,6 @@ struct BundleRegistry {
     }
 };
 
-// [any thread]; the registry is locked briefly
 NSBundle* NSBundle::bundleWithPath(const std::string& path) {
     const std::string real = realPath(path);
     if (real.empty()) return nullptr;
@@ -215,7 +214,6 @@ NSObject* NSBundle::objectForInfoDictionaryKey(std::string_view key) const {
     return mInfo ? mInfo->objectForKey(key) : nullptr;
 }
 
-// [any thread]; loads are serialised
 bool NSBundle::load(std::string* error) {
     // Recursive: a loaded library's constructors may load other bundles.
     static auto* loadLock = new std::recursive_mutex();

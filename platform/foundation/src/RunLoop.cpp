@@ -404,7 +404,6 @@ bool NSRunLoop::isMainThread() {
 
 bool NSRunLoop::isCurrent() const { return mImpl->ownedByCurrentThread(); }
 
-// [any thread]; locks briefly and allocates: not for the render thread
 void NSRunLoop::performInModes(std::function<void()> fn, std::vector<RunLoopMode> modes) {
     if (!fn) return;
     Posted p{std::move(fn), modeNames(modes)};
@@ -534,7 +533,6 @@ void NSRunLoop::runUntilDate(double date, RunLoopMode mode) {
     }
 }
 
-// [any thread]
 void NSRunLoop::stop() {
     mImpl->stopRequested.store(true, std::memory_order_seq_cst);
     mImpl->wake();
