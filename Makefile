@@ -32,7 +32,12 @@ LV2_DIR ?= $(PREFIX)/lib/lv2
 # only when the build fails.
 DEMO_LOG = $(BUILD)/demo-build.log
 
-.PHONY: all deps configure build program demo install test test-asan test-tsan fuzz bench clean
+# The web page (web/): the core as WebAssembly, assembled in $(WEB_BUILD)/site,
+# which any static server serves; `make web-serve` runs one on localhost.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8055
+
+.PHONY: all deps configure build program demo install test test-asan test-tsan fuzz bench web web-serve deb clean
 
 all: build
 
@@ -64,6 +69,11 @@ install: program
 	cmake --install $(BUILD) --prefix $(PREFIX)
 	cmake --install $(BUILD) --component lv2 --prefix $(LV2_DIR)
 
+# The Debian package lumo-strobe-tuner, from this build, into $(BUILD)/deb/.
+deb: program
+	cmake --build $(BUILD) -j $(JOBS) --target lumo_lv2 lumo-icon-generator
+	bash scripts/make-deb $(BUILD) $(BUILD)/deb
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
@@ -81,6 +91,14 @@ test-tsan: | deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja $(SAN_CMAKE) -DLUMO_SANITIZE=thread $(CMAKE_FLAGS)
 	$(SAN_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) --no-tests=error -R '$(TSAN_TESTS)'
+
+web: | deps
+	cmake -S . -B $(WEB_BUILD) -G Ninja -DLUMO_TESTS=OFF -DLUMO_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(WEB_BUILD) -j $(JOBS) --target lumo_web
+
+web-serve: web
+	@echo "The tuner on http://localhost:$(WEB_PORT)/ (Ctrl-C stops)"
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/site $(WEB_PORT)
 
 # libFuzzer targets, each run for FUZZ_SECONDS from its seed corpus.
 fuzz: | deps
@@ -105,4 +123,4 @@ accuracy: build
 	$(BUILD)/accuracy/lumo_accuracy $(BUILD)/accuracy/audio $(SOUND_FONT)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WEB_BUILD)

@@ -47,6 +47,7 @@ LumoStrobeTunerCocoaUIView::~LumoStrobeTunerCocoaUIView() {
     // the queue and its source can go. A listener that survived its removal is
     // left, by the link, a target that calls nobody.
     _clearCaptureLink();
+    _stopFrameTimer();
     mLink.reset();
     if (mBlockSource != nullptr) NSRunLoop::mainRunLoop()->removeSource(mBlockSource);
     mBlockSource = nullptr;
@@ -90,6 +91,9 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     text("preciseNote", precise.inRange ? precise.label : "");
     text("preciseIdeal", precise.inRange ? precise.idealPitchText : "");
     text("detector", mReadoutSettings.preciseChosen ? "precise" : "classic");
+    text("display", mMusicianDisplay ? "musician" : "seed");
+    real("sensitivity", mReadoutSettings.sensitivityPeak.value_or(lumo::core::kDetectorAmplitudeGate));
+    state->setObject(NSNumber::numberWithBool(mShowingIdle).get(), "idle");
     real("blockPeak", mReadout.peak);
     real("detectionThreshold", lumo::core::kDetectorAmplitudeGate);
     // The ideal frequency of the note shown, as the strobe was given it.
@@ -149,6 +153,9 @@ bool Panel::registerClass() {
         .action("iaTonicChanged:", &Panel::chooseTonic)
         .action("iaTransposeChanged:", &Panel::chooseTransposition)
         .action("setDetector:", &Panel::chooseDetector)
+        .action("setDisplay:", &Panel::chooseDisplay)
+        .action("setStrobe:", &Panel::chooseStrobe)
+        .action("setSensitivity:", &Panel::chooseSensitivity)
         .action("setScale:", &Panel::chooseScale);
     return true;
 }

@@ -91,6 +91,19 @@ private:
     // setDetector: with "precise" or "classic" (the default): which detector's
     // frequency the panel accepts. Anything else is ignored.
     void chooseDetector(NSObject* sender);
+    // The host's choice of display (LumoStrobeTunerCocoaUIView_Display.cpp):
+    // setDisplay: "musician" (precise, tenths, sensitivity -60 dBFS, idle
+    // state, strobe at display rate) or "seed" (the default, as the panel
+    // always was); setStrobe: "display" or "blocks"; setSensitivity: a number
+    // of dBFS. Each later choice overrides what setDisplay: chose.
+    void chooseDisplay(NSObject* sender);
+    void chooseStrobe(NSObject* sender);
+    void chooseSensitivity(NSObject* sender);
+    void _setDisplayRateStrobe(bool on);
+    void _stopFrameTimer();
+    void _showIdle();
+    void _musicianReading(double t, const lumo::core::ReadoutEvents& events);
+    bool _showsTenths() const { return mMusicianDisplay && mReadoutSettings.preciseChosen; }
     // setScale: (LumoStrobeTunerCocoaUIView_Scale.cpp).
     void chooseScale(NSObject* sender);
     const lumo::core::TuningModel* _scaleModel() const;
@@ -152,6 +165,12 @@ private:
     // link is installed: both exist before it is set and after it is cleared.
     std::unique_ptr<PanelBlockQueue> mBlockQueue;
     NSRunLoop::Source* mBlockSource = nullptr;
+    // The musician's display: whether no note is shown, the tenths last
+    // shown, the frame timer of the display-rate strobe.
+    bool mMusicianDisplay = false;
+    bool mShowingIdle = false;
+    int32_t mDisplayTenths = INT32_MIN;
+    uint64_t mFrameTimer = 0;
     uint64_t mBlockCount = 0;         // blocks processed on the main thread
     bool mTemperamentsLoaded = false;
     // A Scala scale (and map) in place of the tuning parameters, and its model

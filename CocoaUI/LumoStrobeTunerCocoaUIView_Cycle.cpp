@@ -53,14 +53,16 @@ void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {
 
     const lumo::core::ReadoutEvents events =
         lumo::core::readBlock(mReadoutSettings, mReadout, {samplesOf(block), sampleCount(block), rate, t});
-    if (events.noteChanged) updateTunerUI();
+    if (mMusicianDisplay) _musicianReading(t, events);
+    else if (events.noteChanged) updateTunerUI();
     if (events.inTuneExpired && mInTuneDot != nullptr) mInTuneDot->setImage(mGray28x28);
     if (events.levelLights) _showLevelLights(*events.levelLights);
 
     // After the update, so that the strobe already has this block's sample
     // rate and the frequency updateTunerUI may just have set.
+    const double strobeGate = mReadoutSettings.sensitivityPeak.value_or(kStrobePeakThreshold);
     if (mStrobeView != nullptr)
-        mStrobeView->setData(static_cast<double>(mReadout.peak) > kStrobePeakThreshold ? block : nullptr);
+        mStrobeView->setData(static_cast<double>(mReadout.peak) > strobeGate ? block : nullptr);
     ++mBlockCount;
 }
 

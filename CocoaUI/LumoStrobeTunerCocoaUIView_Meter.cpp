@@ -3,6 +3,7 @@
 #include "LumoStrobeTunerCocoaUIView.h"
 
 #include "Tavi_TuningMeterView.h"
+#include "core/Labels.h"
 #include "core/NeedleGeometry.h"
 
 NSImage* LumoStrobeTunerCocoaUIView::_dotImage(lumo::core::DotImage which) const {
@@ -18,6 +19,21 @@ NSImage* LumoStrobeTunerCocoaUIView::_dotImage(lumo::core::DotImage which) const
 }
 
 void LumoStrobeTunerCocoaUIView::setTuningMeter(float deviationSemitones) {
+    if (_showsTenths()) {
+        // The musician's precise reading: tenths of a cent, rounded.
+        const int32_t tenths = lumo::core::tenthsFromDeviation(deviationSemitones);
+        const lumo::core::MeterLights lights = lumo::core::meterLightsOfTenths(tenths);
+        if (mInTuneDot) mInTuneDot->setImage(_dotImage(lights.inTune));
+        if (mFlatDot) mFlatDot->setImage(_dotImage(lights.flat));
+        if (mSharpDot) mSharpDot->setImage(_dotImage(lights.sharp));
+        if (tenths == mDisplayTenths) return;
+        mDisplayTenths = tenths;
+        mDisplayCent = -100;
+        if (uiCentText) uiCentText->setStringValue(lumo::core::signedTenthsText(tenths));
+        if (mTuningMeterView) mTuningMeterView->setCent(static_cast<float>(tenths) / 10.0f);
+        return;
+    }
+    mDisplayTenths = INT32_MIN;
     const int32_t cents = lumo::core::centsFromDeviation(deviationSemitones);
     const lumo::core::MeterLights lights = lumo::core::meterLights(cents);
     // Set on every call, changed or not: they are plain image swaps.

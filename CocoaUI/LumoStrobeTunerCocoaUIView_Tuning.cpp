@@ -60,6 +60,8 @@ std::span<const lumo::core::TemperamentTable> LumoStrobeTunerCocoaUIView::_tempe
 }
 
 void LumoStrobeTunerCocoaUIView::updateTunerUI() {
+    // An idle musician's display shows no note, whoever asks.
+    if (mShowingIdle) return;
     const lumo::core::ScaleNoteDisplay d = noteDisplayOf(mReadout.frequencyHz);
     // Outside A0 to C8 the display keeps what it shows, the shown frequency included.
     if (!d.inRange) return;

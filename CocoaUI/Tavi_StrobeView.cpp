@@ -51,7 +51,32 @@ void Tavi_StrobeView::setFrequency(float frequencyHz) {
 void Tavi_StrobeView::setData(NSData* block) {
     if (block == mData.get()) return;
     mData = Ref<NSData>::retain(block);
+    // At display rate the frame timer decides when to draw.
+    if (!mDisplayRate) setNeedsDisplay(true);
+}
+
+void Tavi_StrobeView::setDisplayRate(bool on) {
+    if (on == mDisplayRate) return;
+    mDisplayRate = on;
+    mPatternShown = false;
     setNeedsDisplay(true);
+}
+
+void Tavi_StrobeView::showDeviation(double t, double deviationHz, double deviationCents) {
+    mDisplay.measure(t, deviationHz, deviationCents);
+    if (!mPatternShown) setNeedsDisplay(true);
+    mPatternShown = true;
+}
+
+void Tavi_StrobeView::hidePattern(double t) {
+    mDisplay.stop(t);
+    if (mPatternShown) setNeedsDisplay(true);
+    mPatternShown = false;
+}
+
+void Tavi_StrobeView::advanceFrame(double t) {
+    mDisplay.advanceTo(t);
+    if (mPatternShown) setNeedsDisplay(true);
 }
 
 void Tavi_StrobeView::drawRect(const NSRect& dirtyRect) {
@@ -62,6 +87,13 @@ void Tavi_StrobeView::drawRect(const NSRect& dirtyRect) {
 void Tavi_StrobeView::advanceDrawing(const NSRect&) {
     using namespace lumo::core;
     mLastSlices.clear();
+    if (mDisplayRate) {
+        ++mDisplayFrames;
+        if (!mPatternShown) return;
+        forEachDisplayStrobeSlice(mDisplay.phase(), strobeColumns(bounds().size.width),
+                                  [&](const StrobeSlice& slice) { mLastSlices.push_back(slice); });
+        return;
+    }
     if (!mData || mData->bytes() == nullptr) return;
 
     const int32_t columns = strobeColumns(bounds().size.width);
@@ -121,6 +153,12 @@ void Tavi_StrobeView::inspectState(NSDictionary* state) const {
         slices->addObject(pair.get());
     }
     state->setObject(slices.get(), "slices");
+    if (!mDisplayRate) return;
+    state->setObject(NSNumber::numberWithDouble(mDisplay.cycles()).get(), "displayCycles");
+    state->setObject(NSNumber::numberWithDouble(mDisplay.speedHzAt(mDisplay.time())).get(), "displaySpeed");
+    state->setObject(NSNumber::numberWithDouble(mDisplay.time()).get(), "displayTime");
+    state->setObject(NSNumber::numberWithInt(int64_t(mDisplayFrames)).get(), "displayFrames");
+    state->setObject(NSNumber::numberWithBool(mPatternShown).get(), "displayPattern");
 }
 
 const char* Tavi_StrobeView::className() const { return "Tavi_StrobeView"; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appkit/AppKit.h"
+#include "core/DisplayStrobe.h"
 #include "core/StrobeGeometry.h"
 
 class Tavi_StrobeView : public NSView {
@@ -34,19 +35,41 @@ public:
     // phase whenever a block is held. [main thread] (display cycle)
     void drawRect(const NSRect& dirtyRect) override;
     // drawRect: in two halves, for a window that defers painting: the phase
-    // and slices move on; the last slices are painted again.
-    bool drawingAdvancesState() const override { return true; }
+    // and slices move on; the last slices are painted again. At display rate
+    // a draw moves nothing: the frame timer has moved the phase.
+    bool drawingAdvancesState() const override { return !mDisplayRate; }
     void advanceDrawing(const NSRect& dirtyRect) override;
     void repaintRect(const NSRect& dirtyRect) override;
 
+    // At display rate the pattern is drawn from the display phase (a
+    // DisplayStrobe) rather than from the block: each reading sets its speed,
+    // each frame of the window's frame timer moves it on and redraws this
+    // view alone. Off (the default): the per-block strobe above.
+    // [main thread] (panel)
+    void setDisplayRate(bool on);
+    bool displayRate() const { return mDisplayRate; }
+    // A reading at time t: the pattern shows and glides to the deviation's speed.
+    void showDeviation(double t, double deviationHz, double deviationCents);
+    // No reading: the background alone, the phase stopped where it stands.
+    void hidePattern(double t);
+    bool showsPattern() const { return mPatternShown; }
+    // A frame of the frame timer: the phase moves on to t and, while a
+    // pattern shows, the view is marked for drawing.
+    void advanceFrame(double t);
+
     // Adds "sampleRate", "frequency", "frameIndex", "hasData" and "slices"
-    // (the (runStart, run) pairs the last draw issued).
+    // (the (runStart, run) pairs the last draw issued); at display rate also
+    // "displayCycles" (periods moved, unwrapped), "displaySpeed" (Hz),
+    // "displayTime" (of the phase), "displayFrames" (draws so far) and
+    // "displayPattern" (bars shown).
     void inspectState(NSDictionary* state) const override;
     const char* className() const override;
 
     float sampleRateHz() const { return mSampleRate; }
     float frequencyHz() const { return mFrequency; }
     double frameIndex() const { return mFrameIndex; }
+    const lumo::core::DisplayStrobe& displayStrobe() const { return mDisplay; }
+    uint64_t displayFrames() const { return mDisplayFrames; }
     NSData* data() const { return mData.get(); }
     const std::vector<lumo::core::StrobeSlice>& lastSlices() const { return mLastSlices; }
 
@@ -63,6 +86,11 @@ private:
     float mFrequency = 0.0f;
     Ref<NSData> mData;
     double mFrameIndex = 0.0;
+
+    bool mDisplayRate = false;
+    bool mPatternShown = false;
+    lumo::core::DisplayStrobe mDisplay;
+    uint64_t mDisplayFrames = 0;
 
     // Reserved at creation for the widest pattern the frame allows, so a
     // draw only writes into it.

@@ -47,6 +47,12 @@ void Tavi_TuningMeterView::setCent(float cents) {
     setNeedsDisplay(true);
 }
 
+void Tavi_TuningMeterView::setParked(bool parked) {
+    if (parked == mParked) return;
+    mParked = parked;
+    setNeedsDisplay(true);
+}
+
 lumo::core::NeedlePlacement Tavi_TuningMeterView::needlePlacement() const {
     return lumo::core::placeNeedle(mCent, mThreshold, tuningneedleSize.width);
 }
@@ -63,7 +69,7 @@ NSImage* Tavi_TuningMeterView::needleImage(lumo::core::NeedleImage which) const 
 void Tavi_TuningMeterView::drawRect(const NSRect&) {
     if (tuningmeterImage) tuningmeterImage->drawAtPoint(NSZeroPoint, NSZeroRect, NSCompositeSourceOver, 1.0);
     const lumo::core::NeedlePlacement needle = needlePlacement();
-    if (NSImage* image = needleImage(needle.image))
+    if (NSImage* image = mParked ? nullptr : needleImage(needle.image))
         image->drawAtPoint(NSMakePoint(needle.x, needle.y), NSZeroRect, NSCompositeSourceOver, 1.0);
     if (tuningscaleImage) tuningscaleImage->drawAtPoint(NSZeroPoint, NSZeroRect, NSCompositeSourceOver, 1.0);
 }
@@ -73,8 +79,9 @@ void Tavi_TuningMeterView::inspectState(NSDictionary* state) const {
     const lumo::core::NeedlePlacement needle = needlePlacement();
     state->setObject(NSNumber::numberWithFloat(mCent).get(), "cent");
     state->setObject(NSNumber::numberWithInt(mThreshold).get(), "threshold");
-    state->setObject(NSString::stringWithUTF8String(lumo::core::needleImageName(needle.image)).get(), "needle");
-    state->setObject(NSNumber::numberWithFloat(needle.x).get(), "needleX");
+    state->setObject(NSString::stringWithUTF8String(mParked ? "" : lumo::core::needleImageName(needle.image)).get(),
+                     "needle");
+    state->setObject(NSNumber::numberWithFloat(mParked ? 0.0f : needle.x).get(), "needleX");
 }
 
 const char* Tavi_TuningMeterView::className() const { return "Tavi_TuningMeterView"; }

@@ -20,6 +20,9 @@ public:
     // does). [main thread]
     void setThreshold(int32_t thresholdCents);
     void setCent(float cents);
+    // Parked: no needle at all, for a panel with no note to show.
+    void setParked(bool parked);
+    bool parked() const { return mParked; }
 
     // Background, the chosen needle, then the scale over it. [main thread]
     // (display cycle)
@@ -28,8 +31,8 @@ public:
     // Where the needle stands for the current state.
     lumo::core::NeedlePlacement needlePlacement() const;
 
-    // Adds "cent", "threshold", "needle" (the image resource name) and
-    // "needleX" (its left edge).
+    // Adds "cent", "threshold", "needle" (the image resource name, "" when
+    // parked) and "needleX" (its left edge).
     void inspectState(NSDictionary* state) const override;
     const char* className() const override;
 
@@ -51,4 +54,5 @@ private:
     NSSize tuningneedleSize;
     float mCent = 0.0f;
     int32_t mThreshold = lumo::core::kDefaultNeedleThreshold;
+    bool mParked = false;
 };

@@ -29,9 +29,11 @@ ReadoutEvents readBlock(const ReadoutSettings& settings, ReadoutState& state, co
     state.peak = n != 0 ? peakMagnitude(block.samples, n) : 0.0f;
     state.level.level = levelNumber(state.peak);
 
-    state.scannedHz = n != 0 ? detectPitch(block.samples, n, toFloat(block.sampleRateHz)) : 0.0f;
+    const double gate = settings.sensitivityPeak.value_or(kDetectorAmplitudeGate);
+    state.scannedHz = n != 0 ? detectPitch(block.samples, n, toFloat(block.sampleRateHz), gate) : 0.0f;
     state.preciseHz = precisePitch(state, block);
-    const float f = settings.preciseChosen ? state.preciseHz : state.scannedHz;
+    float f = settings.preciseChosen ? state.preciseHz : state.scannedHz;
+    if (settings.sensitivityPeak && !(static_cast<double>(state.peak) > gate)) f = 0.0f;
     state.detectedHz = f;
 
     ReadoutEvents events;
@@ -50,6 +52,10 @@ ReadoutEvents readBlock(const ReadoutSettings& settings, ReadoutState& state, co
         state.inTuneDeadline = block.time + kInTuneTimeoutSeconds;
     }
     events.levelLights = state.level.step(block.time);
+    if (settings.idleAfterSilence) {
+        if (events.accepted) state.idle.heard(block.time);
+        events.idle = state.idle.idle(block.time);
+    }
     return events;
 }
 

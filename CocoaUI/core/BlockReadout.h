@@ -11,6 +11,7 @@
 
 #include "core/LevelMeter.h"
 #include "core/PrecisePitch.h"
+#include "core/ReadingGate.h"
 
 namespace lumo::core {
 
@@ -21,6 +22,12 @@ inline constexpr double kInTuneTimeoutSeconds = 0.2;
 struct ReadoutSettings {
     // The precise detector's frequency is accepted in place of the peak scan's.
     bool preciseChosen = false;
+    // A sensitivity: the peak a block must exceed for either detector to be
+    // heard (sensitivityPeak). None: the seed's, the peak scan's own gate of
+    // 0.01 and no gate on the precise detector.
+    std::optional<double> sensitivityPeak;
+    // No note after a silence (IdleWatch): events.idle says when.
+    bool idleAfterSilence = false;
 };
 
 // One capture block, mono.
@@ -43,6 +50,7 @@ struct ReadoutState {
     double inTuneDeadline = 0.0;  // the in-tune light goes dark after this
     bool inTuneDark = false;      // from the deadline's passing until the next accepted frequency
     LevelMeterState level;        // level number of the last block, and the meter's hold
+    IdleWatch idle;               // the last accepted frequency's time, with idleAfterSilence
     // The precise detector's history; made for the block's rate, anew when it
     // changes, dropped at a rate of 0. prepareReadout makes it in advance.
     std::optional<PrecisePitchDetector> precise;
@@ -53,6 +61,7 @@ struct ReadoutEvents {
     bool accepted = false;       // the chosen frequency lies in the detection window
     bool noteChanged = false;    // frequencyHz differs from shownHz (NaN differs from all)
     bool inTuneExpired = false;  // the in-tune light goes dark with this block
+    bool idle = false;           // idleAfterSilence: no note to show after this block
     std::optional<LevelLights> levelLights;  // the level lights, when they change
 };
 

@@ -1,4 +1,5 @@
 #include "core/KeyboardMap.h"
+#include "core/TextFormat.h"
 
 #include <charconv>
 #include <cmath>
@@ -36,7 +37,7 @@ int32_t keyLine(ScalaLines& lines, std::string_view what) {
 float frequencyLine(ScalaLines& lines) {
     const std::string_view word = firstWord(requiredLine(lines, "reference frequency"));
     double hz = 0.0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), hz, std::chars_format::fixed);
+    const auto [end, error] = parseDecimal(word.data(), word.data() + word.size(), hz);
     if (word.empty() || error != std::errc() || end != word.data() + word.size() || !(hz > 0.0) ||
         !std::isfinite(toFloat(hz)))
         lines.fail("the reference frequency must be a positive number of hertz, not \"" + std::string(word) + "\"");

@@ -52,19 +52,40 @@ std::string transposeLabel(int32_t transpose) {
     return label;
 }
 
-std::string signedIntegerText(int32_t value) {
+namespace {
+
+// The sign character of value, then its magnitude (64-bit: the magnitude of
+// INT32_MIN does not fit in 32).
+std::string signedMagnitude(int32_t value, int64_t* magnitude) {
     int sign = kSignZero;
-    int64_t magnitude = 0;  // 64-bit: the magnitude of INT32_MIN does not fit
+    *magnitude = 0;
     if (value < 0) {
         sign = kSignNegative;
-        magnitude = -static_cast<int64_t>(value);
+        *magnitude = -static_cast<int64_t>(value);
     } else if (value > 0) {
         sign = kSignPositive;
-        magnitude = value;
+        *magnitude = value;
     }
     std::string text;
     appendCodeUnit(text, gPlusMinusSignTable[static_cast<std::size_t>(sign)]);
+    return text;
+}
+
+}  // namespace
+
+std::string signedIntegerText(int32_t value) {
+    int64_t magnitude = 0;
+    std::string text = signedMagnitude(value, &magnitude);
     appendInt(text, magnitude);
+    return text;
+}
+
+std::string signedTenthsText(int32_t tenths) {
+    int64_t magnitude = 0;
+    std::string text = signedMagnitude(tenths, &magnitude);
+    appendInt(text, magnitude / 10);
+    text += '.';
+    appendInt(text, magnitude % 10);
     return text;
 }
 

@@ -42,5 +42,7 @@ std::string transposeLabel(int32_t transpose);
 
 // [pure] A signed whole number, "%C%d" with "+", "±" or "-" and the magnitude.
 std::string signedIntegerText(int32_t value);
+// [pure] Tenths as a signed figure with one decimal: 196 gives "+19.6", 0 "±0.0".
+std::string signedTenthsText(int32_t tenths);
 
 }  // namespace lumo::core

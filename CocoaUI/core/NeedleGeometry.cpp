@@ -10,6 +10,10 @@ int32_t centsFromDeviation(float deviationSemitones) {
     return truncToInt32(static_cast<double>(deviationSemitones) * 100.0);
 }
 
+int32_t tenthsFromDeviation(float deviationSemitones) {
+    return truncToInt32(std::round(static_cast<double>(deviationSemitones) * 1000.0));
+}
+
 const char* dotImageName(DotImage image) {
     switch (image) {
         case DotImage::Red24: return "red24x24";
@@ -21,13 +25,21 @@ const char* dotImageName(DotImage image) {
     return "gray24x24";
 }
 
-MeterLights meterLights(int32_t cents) {
+namespace {
+
+MeterLights lightsFor(int32_t value, int32_t band) {
     MeterLights lights;
-    lights.inTune = cents >= -kInTuneBandCents && cents <= kInTuneBandCents ? DotImage::Green28 : DotImage::Blue28;
-    lights.flat = cents < 0 ? DotImage::Red24 : DotImage::Gray24;
-    lights.sharp = cents > 0 ? DotImage::Red24 : DotImage::Gray24;
+    lights.inTune = value >= -band && value <= band ? DotImage::Green28 : DotImage::Blue28;
+    lights.flat = value < 0 ? DotImage::Red24 : DotImage::Gray24;
+    lights.sharp = value > 0 ? DotImage::Red24 : DotImage::Gray24;
     return lights;
 }
+
+}  // namespace
+
+MeterLights meterLights(int32_t cents) { return lightsFor(cents, kInTuneBandCents); }
+
+MeterLights meterLightsOfTenths(int32_t tenths) { return lightsFor(tenths, kInTuneBandCents * 10); }
 
 const char* needleImageName(NeedleImage image) {
     switch (image) {

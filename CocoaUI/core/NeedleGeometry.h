@@ -20,6 +20,9 @@ inline constexpr float kNeedleBaselineY = 3.0f;
 // truncated toward zero (0.29 gives 28). Saturates beyond the int32 range;
 // NaN gives 0.
 int32_t centsFromDeviation(float deviationSemitones);
+// [pure] Tenths of a cent, rounded half away from zero (0.196 semitones gives
+// 196); the same saturation, NaN gives 0.
+int32_t tenthsFromDeviation(float deviationSemitones);
 
 enum class DotImage : uint8_t { Gray24, Red24, Green28, Blue28, Gray28 };
 
@@ -36,6 +39,8 @@ struct MeterLights {
 // The three lights for whole cents; a side light stays lit inside the in-tune
 // band, only 0 cents leaves both dark. [pure]
 MeterLights meterLights(int32_t cents);
+// [pure] The same rule on tenths of a cent: the band is +-3.0 cents.
+MeterLights meterLightsOfTenths(int32_t tenths);
 
 enum class NeedleImage : uint8_t { InTune, Tuning, OutOfTune };
 

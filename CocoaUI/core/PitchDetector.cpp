@@ -87,9 +87,9 @@ float meanPeriodSamples(uint32_t* intervals, uint32_t count, uint32_t sampleCoun
     return 0.0f;
 }
 
-float detectPitch(const float* samples, uint32_t sampleCount, float sampleRateHz) {
+float detectPitch(const float* samples, uint32_t sampleCount, float sampleRateHz, double amplitudeGate) {
     PeakScan scan = scanPeaks(samples, sampleCount);
-    if (!(static_cast<double>(scan.amplitude) > kDetectorAmplitudeGate)) return 0.0f;
+    if (!(static_cast<double>(scan.amplitude) > amplitudeGate)) return 0.0f;
     const float mean = meanPeriodSamples(scan.intervals.data(), scan.count, sampleCount);
     if (mean == 0.0f) return 0.0f;
     return sampleRateHz / mean;

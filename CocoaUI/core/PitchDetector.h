@@ -30,8 +30,9 @@ PeakScan scanPeaks(const float* samples, uint32_t sampleCount);
 // larger count is taken as 128. No allocation.
 float meanPeriodSamples(uint32_t* intervals, uint32_t count, uint32_t sampleCount);
 
-// [pure] The fundamental frequency of a block in Hz, or 0.0 for no pitch.
-// No allocation.
-float detectPitch(const float* samples, uint32_t sampleCount, float sampleRateHz);
+// [pure] The fundamental frequency of a block in Hz, or 0.0 for no pitch (as
+// for an amplitude not above the gate). No allocation.
+float detectPitch(const float* samples, uint32_t sampleCount, float sampleRateHz,
+                  double amplitudeGate = kDetectorAmplitudeGate);
 
 }  // namespace lumo::core

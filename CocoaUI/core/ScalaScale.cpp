@@ -1,4 +1,5 @@
 #include "core/ScalaScale.h"
+#include "core/TextFormat.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,7 +22,7 @@ bool allDigits(std::string_view s) {
 
 double digitsValue(std::string_view digits) {
     double value = 0.0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    parseDecimal(digits.data(), digits.data() + digits.size(), value);
     return value;
 }
 
@@ -41,7 +42,7 @@ std::optional<double> centsOf(std::string_view word) {
         (whole.empty() && fraction.empty()))
         return std::nullopt;
     double value = 0.0;
-    std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::fixed);
+    parseDecimal(body.data(), body.data() + body.size(), value);
     return negative ? -value : value;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/NoteLock.h"
+#include "core/TextFormat.h"
 
 namespace lumo::core {
 
@@ -16,7 +17,7 @@ constexpr int32_t kA4 = kReferenceNoteNumber;
 constexpr int32_t kA3 = kA4 - 12;
 
 bool parseDouble(std::string_view text, double& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    const auto [end, ec] = parseDecimal(text.data(), text.data() + text.size(), out, std::chars_format::general);
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 

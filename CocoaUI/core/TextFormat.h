@@ -5,8 +5,10 @@
 // [pure] Every function here: no state, callable from any thread.
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lumo::core {
 
@@ -30,5 +32,17 @@ void appendCodeUnit(std::string& out, char16_t unit);
 
 // "%.1fHz"
 std::string formatHz(double hz);
+
+// [pure] std::from_chars(first, last, value, format) for finite decimals, in
+// the fixed format (an optional '-', digits with at most one point) or the
+// general one (and an exponent), correctly rounded, no locale. Here for the
+// libraries that lack the floating-point from_chars (the WebAssembly one): the
+// core parses decimals through it.
+std::from_chars_result parseDecimal(const char* first, const char* last, double& value,
+                                    std::chars_format format = std::chars_format::fixed);
+
+// [pure] The same through strtod: what parseDecimal is where from_chars is missing.
+std::from_chars_result parseDecimalByStrtod(const char* first, const char* last, double& value,
+                                            std::chars_format format = std::chars_format::fixed);
 
 }  // namespace lumo::core

@@ -4,6 +4,7 @@
 #include "Snapshots.h"
 #include "TunerSettings.h"
 #include "TunerUnitProperties.h"
+#include "core/ReadingGate.h"
 
 #include <string>
 
@@ -117,7 +118,7 @@ panel, an overview sheet (sheet.png) and the example itself (guitar.wav).
 }
 
 const char* liveHelp() {
-    return R"(usage: lumo-tuner live [OPTIONS]
+    static const std::string text = std::string(R"(usage: lumo-tuner live [OPTIONS]
 
 Tunes live: audio from a JACK server or an ALSA device runs through the tuner
 unit as it arrives and the panel shows what it hears, until --seconds have
@@ -143,26 +144,43 @@ the stepper's arrows repeat while held; the close button or Ctrl+Q quits.
   --scale N         N pixels per point, 1 to 8, for high-density screens
   --no-window       no window (for scripts, or without a display)
 
+Display: the musician's panel, which reads the precise detector to a tenth of
+a cent, shows no note (dashes, no needle, lights off) until the first one and
+after a few seconds of silence, and moves its strobe at the display's pace
+(60 frames a second), as fast as the tone is off in hertz.
+  --strobe display|blocks
+                    the strobe at the display's pace (default), or stepped
+                    once per capture block as analyze's pictures show it
+  --sensitivity DBFS
+                    the quietest peak that is read, )") + formatted("%g", core::kSensitivityLowestDbfs) + " to " +
+                                  formatted("%g", core::kSensitivityHighestDbfs) + " dBFS (default " +
+                                  formatted("%g", core::kMusicianSensitivityDbfs) + R"()
+  --detector classic|precise
+                    precise (default here) or classic: the panel's own peak
+                    scan, in whole cents, as analyze shows it
+
 Output:
   --json            one JSON object per line, flushed as it happens: a "panel"
                     line (with "audio", "sample_rate", "channels", "frames"), a
                     "block" line per capture block the panel processed, as
                     `analyze --json` prints them with "t" in seconds since
-                    the start and "xruns" (periods the audio server lost), and
-                    a "summary" line at the end
+                    the start, "xruns" (periods the audio server lost) and
+                    "strobe" (the pattern's periods moved, its speed in Hz,
+                    its time and the frames drawn), and a "summary" line at
+                    the end
   --seconds S       stop after S seconds
 
 Settings, as for analyze: --reference HZ, --tuning NAME|N, --tonic NAME|N,
 --transpose N, --scl FILE and --kbm FILE (a Scala scale and keyboard map;
 without a map the 1/1 is on key 60 and A4, key 69, at the reference pitch),
---detector classic|precise, --state FILE (restored first), --save-state FILE
-(at the end).
+--state FILE (restored first), --save-state FILE (at the end).
 
 Examples:
   lumo-tuner live --audio alsa                        # the desktop's microphone
   lumo-tuner live --connect system:capture_1 --reference 442 --scale 2
   lumo-tuner live --no-window --json --seconds 10 > readings.jsonl
 )";
+    return text.c_str();
 }
 
 const char* temperamentsHelp() {

@@ -116,6 +116,10 @@ std::string panelJson(const char* type, const PanelReading& r) {
     o += ",\"tuning_menu\":" + stringArray(r.tuningMenu);
     o += ",\"reference\":" + jsonString(r.referenceText);
     o += ",\"blocks\":" + std::to_string(r.blocks);
+    if (r.displayRateStrobe)
+        o += ",\"strobe\":{\"cycles\":" + formatted("%.9f", r.strobeCycles) + ",\"speed\":" +
+             formatted("%.9f", r.strobeSpeed) + ",\"time\":" + formatted("%.6f", r.strobeTime) +
+             ",\"frames\":" + std::to_string(r.strobeFrames) + "}";
     // Only under a Scala scale: the seed's lines stay as they were.
     if (r.degrees > 0) {
         o += ",\"degree\":" + (r.degree >= 0 ? std::to_string(r.degree) : std::string("null"));

@@ -86,6 +86,7 @@ PanelReader::PanelReader(const PanelHost& panel) : mPanel(panel.panelView()) {
     mTonicMenu = require(panel, "mTonicPopUpButton");
     mTuningMenu = require(panel, "uiTuningPopUpButton");
     mReference = require(panel, "uiReferencePitchText");
+    mStrobe = require(panel, "mStrobeView");
 }
 
 void PanelReader::readCounts(int64_t& blocks, int64_t& dropped) const {
@@ -134,6 +135,14 @@ PanelReading PanelReader::read(double t, bool withMenus) const {
     r.needle = text(meter.get(), "needle");
     r.needleX = number(meter.get(), "needleX");
     r.referenceText = shownText(mReference);
+    Ref<NSDictionary> strobe = inspectView(mStrobe);
+    r.displayRateStrobe = numberForKey(strobe.get(), "displayCycles") != nullptr;
+    if (r.displayRateStrobe) {
+        r.strobeCycles = number(strobe.get(), "displayCycles");
+        r.strobeSpeed = number(strobe.get(), "displaySpeed");
+        r.strobeTime = number(strobe.get(), "displayTime");
+        r.strobeFrames = int64_t(number(strobe.get(), "displayFrames"));
+    }
     if (withMenus) {
         menuOf(mTonicMenu, r.tonicMenu, nullptr, &r.tonicEnabled);
         menuOf(mTuningMenu, r.tuningMenu, &r.tuningToolTips, nullptr);

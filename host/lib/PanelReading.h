@@ -37,6 +37,12 @@ struct PanelReading {
     std::vector<std::string> tuningMenu, tuningToolTips;
     std::string referenceText;
     int64_t blocks = 0, dropped = 0;
+    // The strobe at display rate (absent in the seed's display): periods moved
+    // (unwrapped), its speed in Hz and the clock time it stands at, and the
+    // frames it drew.
+    bool displayRateStrobe = false;
+    double strobeCycles = 0, strobeSpeed = 0, strobeTime = 0;
+    int64_t strobeFrames = 0;
     // Under a Scala scale: its size and description, and the degree of the
     // note shown (-1 before one is); degrees is 0 without a scale.
     int64_t degree = -1, degrees = 0;
@@ -60,7 +66,7 @@ private:
     NSView *mNote, *mAccidental, *mOctave, *mCents, *mActual, *mDiff, *mIdeal, *mTranspose;
     NSView *mFlat, *mInTune, *mSharp, *mMeter;
     std::array<NSView*, 8> mLevel;
-    NSView *mTonicMenu, *mTuningMenu, *mReference;
+    NSView *mTonicMenu, *mTuningMenu, *mReference, *mStrobe;
 };
 
 }  // namespace lumo::host

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct LiveOptions {
     bool window = true;  // the panel in a window on the X display
     int scale = 1;       // pixels per point of the window
     double seconds = std::numeric_limits<double>::infinity();
+    // The panel shows the musician's display; these override its choices.
+    bool blockStrobe = false;                 // the strobe once per block
+    std::optional<double> sensitivityDbfs;    // the panel's default otherwise
     host::TunerSettings settings;
     std::string statePath, saveStatePath;
 };

@@ -83,3 +83,31 @@ TEST(BlockReadout, PreciseHistoryFollowsTheRate) {
 }
 
 }  // namespace
+
+TEST(BlockReadout, ASensitivityGatesBothDetectorsAndIdleFollowsTheLastReading) {
+    std::vector<float> quiet = tone(440.0);
+    for (float& v : quiet) v *= float(2.0 * std::pow(10.0, -55.0 / 20.0));  // -55 dBFS of peak
+    const std::vector<float> silence(kFrames, 0.0f);
+    struct Row {
+        bool precise;
+        std::optional<double> gate;
+        bool accepted;
+    } rows[] = {{false, std::nullopt, false}, {true, std::nullopt, true},  // the seed's: the scan's 0.01 only
+                {false, lumo::core::sensitivityPeak(-60.0), true}, {true, lumo::core::sensitivityPeak(-60.0), true},
+                {false, lumo::core::sensitivityPeak(-50.0), false}, {true, lumo::core::sensitivityPeak(-50.0), false}};
+    for (const Row& r : rows) {
+        ReadoutState state;
+        ReadoutSettings settings;
+        settings.preciseChosen = r.precise;
+        settings.sensitivityPeak = r.gate;
+        settings.idleAfterSilence = true;
+        EXPECT_TRUE(readBlock(settings, state, ReadoutBlock{silence.data(), kFrames, kRate, 0.0}).idle);
+        bool accepted = false;
+        for (int b = 1; b <= 4; ++b)
+            accepted = readBlock(settings, state, ReadoutBlock{quiet.data(), kFrames, kRate, 0.1 * b}).accepted;
+        EXPECT_EQ(accepted, r.accepted) << r.precise << " " << r.gate.value_or(0);
+        const double later = 0.4 + lumo::core::kIdleAfterSilenceSeconds;
+        EXPECT_EQ(readBlock(settings, state, ReadoutBlock{silence.data(), kFrames, kRate, 0.5}).idle, !r.accepted);
+        EXPECT_TRUE(readBlock(settings, state, ReadoutBlock{silence.data(), kFrames, kRate, later + 0.01}).idle);
+    }
+}

@@ -148,6 +148,12 @@ INSTANTIATE_TEST_SUITE_P(WorkedFigures, PlusMinusValue,
                                            ValueCase{-100, "-100"}, ValueCase{49, "+49"},
                                            ValueCase{INT32_MIN, "-2147483648"}, ValueCase{INT32_MAX, "+2147483647"}));
 
+TEST(PlusMinusTenths, OneDecimalAfterTheSign) {
+    const ValueCase rows[] = {{196, "+19.6"}, {0, "\u00B10.0"}, {-4, "-0.4"},  {9, "+0.9"},
+                              {-500, "-50.0"}, {47, "+4.7"},     {INT32_MIN, "-214748364.8"}};
+    for (const ValueCase& r : rows) EXPECT_EQ(signedTenthsText(r.value), r.text) << r.value;
+}
+
 TEST(PlusMinusValue, ZeroTextIsTheCachedString) {
     EXPECT_EQ(kPlusMinusZeroText, "\xC2\xB1" "0");
     EXPECT_EQ(signedIntegerText(0), kPlusMinusZeroText);

@@ -64,6 +64,28 @@ TEST(NeedleCents, TruncatesTowardZeroInDouble) {
     EXPECT_EQ(centsFromDeviation(0.5f), 50);
 }
 
+TEST(NeedleTenths, RoundHalfAwayFromZeroAndLightByTheSameBand) {
+    struct Row {
+        float deviation;
+        int32_t tenths;
+        MeterLights lights;
+    } rows[] = {
+        {0.047f, 47, {D::Gray24, D::Blue28, D::Red24}},     // +4.7, which whole cents cut to +4
+        {0.009f, 9, {D::Gray24, D::Green28, D::Red24}},     // +0.9, not ±0
+        {-0.0004f, 0, {D::Gray24, D::Green28, D::Gray24}},  // rounds to ±0.0
+        {-0.0005f, -1, {D::Red24, D::Green28, D::Gray24}},  // half away from zero
+        {0.03f, 30, {D::Gray24, D::Green28, D::Red24}},     // the band's edge is in
+        {-0.0305f, -31, {D::Red24, D::Blue28, D::Gray24}},
+        {0.196f, 196, {D::Gray24, D::Blue28, D::Red24}},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(tenthsFromDeviation(r.deviation), r.tenths) << r.deviation;
+        EXPECT_EQ(meterLightsOfTenths(r.tenths), r.lights) << r.deviation;
+    }
+    EXPECT_EQ(tenthsFromDeviation(std::numeric_limits<float>::quiet_NaN()), 0);
+    EXPECT_EQ(tenthsFromDeviation(std::numeric_limits<float>::infinity()), INT32_MAX);
+}
+
 TEST(NeedleCents, BeyondTheIntRangeSaturates) {
     const float inf = std::numeric_limits<float>::infinity();
     EXPECT_EQ(centsFromDeviation(inf), INT32_MAX);

@@ -1,5 +1,7 @@
 // Draws the component's icon with cairo and writes it as an icns container
-// holding one 256x256 PNG ("ic08"). Usage: lumo-icon-generator OUTPUT.icns
+// holding one 256x256 PNG ("ic08"), or, for the desktop, as PNG files in a
+// hicolor icon theme's layout at the sizes desktops look for.
+// Usage: lumo-icon-generator OUTPUT.icns | lumo-icon-generator --hicolor DIR NAME
 #include "CairoFills.h"
 #include "foundation/Collections.h"
 
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,34 +55,62 @@ void putBigEndian(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.icns\n", argv[0]);
-        return 2;
-    }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+// The icon at `size` pixels square, as PNG bytes; false when cairo fails.
+bool drawPng(int size, std::vector<uint8_t>& png, const char* program) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(surface);
+    if (size != kSize) cairo_scale(cr, double(size) / kSize, double(size) / kSize);
     drawIcon(cr);
     cairo_destroy(cr);
-    std::vector<uint8_t> png;
     cairo_status_t status = cairo_surface_write_to_png_stream(surface, appendBytes, &png);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
-        std::fprintf(stderr, "%s: cannot encode the icon: %s\n", argv[0], cairo_status_to_string(status));
-        return 1;
+        std::fprintf(stderr, "%s: cannot encode the icon: %s\n", program, cairo_status_to_string(status));
+        return false;
     }
+    return true;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, const char* program) {
+    std::string error;
+    if (!NSData::dataWithBytes(bytes.data(), bytes.size())->writeToFile(path, &error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// DIR/NxN/apps/NAME.png for each size a desktop asks a hicolor theme for.
+int writeHicolor(const std::string& dir, const std::string& name, const char* program) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const std::string folder = dir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            std::fprintf(stderr, "%s: cannot make %s: %s\n", program, folder.c_str(), error.message().c_str());
+            return 1;
+        }
+        std::vector<uint8_t> png;
+        if (!drawPng(size, png, program) || !writeFile(folder + "/" + name + ".png", png, program)) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--hicolor") return writeHicolor(argv[2], argv[3], argv[0]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.icns | %s --hicolor DIR NAME\n", argv[0], argv[0]);
+        return 2;
+    }
+    std::vector<uint8_t> png;
+    if (!drawPng(kSize, png, argv[0])) return 1;
     std::vector<uint8_t> icns;
     putBigEndian(icns, 0x69636e73);  // 'icns'
     putBigEndian(icns, uint32_t(8 + 8 + png.size()));
     putBigEndian(icns, 0x69633038);  // 'ic08': 256x256 PNG
     putBigEndian(icns, uint32_t(8 + png.size()));
     icns.insert(icns.end(), png.begin(), png.end());
-    std::string error;
-    if (!NSData::dataWithBytes(icns.data(), icns.size())->writeToFile(argv[1], &error)) {
-        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
-        return 1;
-    }
-    return 0;
+    return writeFile(argv[1], icns, argv[0]) ? 0 : 1;
 }

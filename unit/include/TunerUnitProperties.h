@@ -2,6 +2,7 @@
 // What the tuner unit shows to hosts and to its panel: its identity, its
 // parameters and the capture link.
 #include "audiounit/AudioUnitProperties.h"
+#include "core/CaptureBlockLength.h"
 
 // [render thread] Called synchronously, once per completed block. The samples
 // belong to the unit and are valid only during the call.
@@ -58,17 +59,9 @@ constexpr SInt32 TunerTemperamentCountOfMenu(SInt32 itemCount) {
 // that waits for them to arrive advances its clock at least this far.
 constexpr Float32 kTunerPanelListenerIntervalSeconds = 0.033f;
 
-// [pure] The capture block length: the sample rate times the double nearest
-// 4/55 (0x3FB29E4129E4129E), one double product, truncated. 3207 at 44100 Hz. A
-// rate that is not a number or not positive gives 0; one past the 32-bit range,
-// the most. Everything that sizes or counts blocks reads it from here.
-constexpr double kCaptureBlockFactor = 0.07272727272727272;
-constexpr UInt32 TunerCaptureBlockLength(double sampleRateHz) {
-    const double frames = sampleRateHz * kCaptureBlockFactor;
-    if (!(frames >= 1.0)) return 0;
-    if (frames >= 4294967295.0) return 4294967295u;
-    return static_cast<UInt32>(frames);
-}
+// [pure] The capture block length (3207 frames at 44100 Hz). Everything that
+// sizes or counts blocks reads it from here or from the core's definition.
+constexpr UInt32 TunerCaptureBlockLength(double sampleRateHz) { return lumo::core::captureBlockLength(sampleRateHz); }
 
 constexpr UInt32 kTunerUnitVersion = 0x00020200;
 constexpr OSType kTunerUnitType = kAudioUnitType_Effect;

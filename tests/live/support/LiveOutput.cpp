@@ -24,7 +24,8 @@ size_t lineCount(const std::string& text) {
 }
 
 bool showsA4Plus19(const JsonValue& b) {
-    return b["note"].text == "A" && b["accidental"].text == "" && b["octave"].text == "4" && b["cents"].text == "+19";
+    // The musician's display: the precise reading of 445 Hz, 19.56 cents.
+    return b["note"].text == "A" && b["accidental"].text == "" && b["octave"].text == "4" && b["cents"].text == "+19.6";
 }
 
 }  // namespace livetest

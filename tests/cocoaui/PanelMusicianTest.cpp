@@ -1,0 +1,210 @@
+// The musician's display, chosen by the host: the strobe at display rate read
+// back frame by frame from the strobe view, the sensitivity, the idle state
+// and the tenths, on the panel the built bundles give, on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "PanelSession.h"
+#include "Signals.h"
+#include "appkit/ClassRegistry.h"
+#include "core/ReadingGate.h"
+
+namespace lumo::test {
+namespace {
+
+void choose(PanelSession& session, const char* selector, NSObject* value) {
+    ASSERT_TRUE(ClassRegistry::sendAction(selector, session.panel(), value)) << selector;
+}
+
+void musician(PanelSession& session) {
+    choose(session, "setDisplay:", make<NSString>("musician").get());
+}
+
+double strobeNumber(const PanelSession& session, const char* key) {
+    const NSNumber* n = numberForKey(session.state("mStrobeView").get(), key);
+    return n ? n->doubleValue() : std::nan("");
+}
+
+struct Frame {
+    double t, cycles;
+};
+
+// The strobe's phase at every frame it drew during `seconds`, rendering in
+// slices of a quarter frame.
+std::vector<Frame> drawnFrames(PanelSession& session, double seconds) {
+    const UInt32 slice = UInt32(session.sampleRate() / 240.0);
+    std::vector<Frame> frames;
+    double drawn = strobeNumber(session, "displayFrames");
+    for (double t = 0; t < seconds; t += slice / session.sampleRate()) {
+        session.render(slice, slice);
+        const double now = strobeNumber(session, "displayFrames");
+        if (now == drawn) continue;
+        drawn = now;
+        frames.push_back({strobeNumber(session, "displayTime"), strobeNumber(session, "displayCycles")});
+    }
+    return frames;
+}
+
+struct StrobeCase {
+    double rate;
+    double noteHz;  // A4, A6, C8 at 440
+};
+void PrintTo(const StrobeCase& c, std::ostream* os) { *os << c.noteHz << " Hz at " << c.rate; }
+class DisplayRateStrobe : public ::testing::TestWithParam<StrobeCase> {};
+
+TEST_P(DisplayRateStrobe, MovesAtTheDeviationsSpeedEveryFrameAndStandsStillInTune) {
+    const StrobeCase c = GetParam();
+    // The deviations at which a per-block strobe stands still or flickers.
+    for (double deviation : {0.05, 1.0, 5.0, 13.75, 27.5, -5.0, 0.0}) {
+        PanelSession session(PanelSession::Options{c.rate});
+        musician(session);
+        session.play(sine(c.noteHz + deviation, c.rate));
+        session.renderSeconds(0.6);
+        // Far enough off (13.75 or 27.5 Hz at A4) the nearest note is the next
+        // one: the deviation is from the note shown.
+        const double ideal = session.number("idealFrequency");
+        ASSERT_LT(std::fabs(1200.0 * std::log2((c.noteHz + deviation) / ideal)), 50.0) << deviation;
+        const double expected = c.noteHz + deviation - ideal;
+        const std::vector<Frame> frames = drawnFrames(session, 1.0);
+        // 60 frames per second, paced by the frame timer.
+        EXPECT_GE(frames.size(), 58u) << deviation;
+        EXPECT_LE(frames.size(), 61u) << deviation;
+        for (size_t i = 1; i < frames.size(); ++i) {
+            const double moved = frames[i].cycles - frames[i - 1].cycles;
+            if (deviation == 0.0) {
+                EXPECT_EQ(moved, 0.0) << "in tune, frame " << i;
+                continue;
+            }
+            const double speed = moved / (frames[i].t - frames[i - 1].t);
+            EXPECT_NEAR(speed, expected, 0.05 * std::fabs(expected)) << deviation << " Hz off, frame " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NotesAndRates, DisplayRateStrobe,
+                         ::testing::Values(StrobeCase{44100, 440.0}, StrobeCase{44100, 1760.0},
+                                           StrobeCase{44100, 4186.009}, StrobeCase{48000, 440.0},
+                                           StrobeCase{48000, 4186.009}, StrobeCase{96000, 1760.0},
+                                           StrobeCase{22050, 440.0}));
+
+TEST(DisplayRateStrobe, TheBlocksSettingGivesThePerBlockStrobeAndItsOwnPhase) {
+    PanelSession session;
+    musician(session);
+    choose(session, "setStrobe:", make<NSString>("blocks").get());
+    session.play(sine(445.0, 44100.0));
+    session.renderBlocks(6);
+    // The per-block strobe's phase index moves on; no display phase is kept.
+    EXPECT_GT(strobeNumber(session, "frameIndex"), 0.0);
+    EXPECT_TRUE(std::isnan(strobeNumber(session, "displayCycles")));
+    EXPECT_EQ(session.text("uiCentText"), "+19.6");
+}
+
+// A tone or noise at a level, in dBFS of its peak (noise: of its RMS).
+std::function<float(uint64_t)> atLevel(bool noise, double dbfs, double rate) {
+    const double a = std::pow(10.0, dbfs / 20.0);
+    if (!noise) return sine(440.0 * std::pow(2.0, 3.5 / 1200.0), rate, a);
+    auto gen = std::make_shared<std::mt19937>(7);
+    auto normal = std::make_shared<std::normal_distribution<float>>(0.0f, float(a));
+    return [gen, normal](uint64_t) { return (*normal)(*gen); };
+}
+
+struct GateCase {
+    double rate;
+    bool noise;
+    double dbfs;
+    bool reads;
+};
+void PrintTo(const GateCase& c, std::ostream* os) {
+    *os << (c.noise ? "noise" : "tone") << " at " << c.dbfs << " dBFS, " << c.rate << " Hz";
+}
+class Sensitivity : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(Sensitivity, AtMinus60DbfsQuietNotesReadAndNoiseShowsNothing) {
+    const GateCase c = GetParam();
+    PanelSession session(PanelSession::Options{c.rate});
+    musician(session);
+    session.play(atLevel(c.noise, c.dbfs, c.rate));
+    session.renderSeconds(1.5);
+    if (c.reads) {
+        EXPECT_EQ(session.text("uiNoteText"), "A");
+        EXPECT_EQ(session.text("uiCentText"), "+3.5");
+        EXPECT_EQ(session.number("detected") != 0.0, true);
+    } else {
+        EXPECT_EQ(session.text("uiNoteText"), "-");
+        EXPECT_EQ(session.number("detected"), 0.0);
+        EXPECT_EQ(strobeNumber(session, "displayPattern"), 0.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Sensitivity,
+                         ::testing::Values(GateCase{48000, false, -35, true}, GateCase{48000, false, -55, true},
+                                           GateCase{48000, false, -65, false}, GateCase{48000, true, -70, false},
+                                           GateCase{44100, false, -55, true}, GateCase{44100, true, -70, false},
+                                           GateCase{96000, false, -55, true}, GateCase{96000, true, -70, false},
+                                           GateCase{22050, false, -65, false}));
+
+TEST(Sensitivity, TheHostSetsItAndTheSeedsGateIsMinus40) {
+    PanelSession session;
+    musician(session);
+    choose(session, "setSensitivity:", NSNumber::numberWithDouble(-50.0).get());
+    session.play(atLevel(false, -55, 44100));
+    session.renderSeconds(1.0);
+    EXPECT_EQ(session.text("uiNoteText"), "-");
+    choose(session, "setSensitivity:", NSNumber::numberWithDouble(-58.0).get());
+    session.renderSeconds(1.0);
+    EXPECT_EQ(session.text("uiNoteText"), "A");
+    // The seed's display: the seed's 0.01 gate, shown as it always was.
+    choose(session, "setDisplay:", make<NSString>("seed").get());
+    EXPECT_EQ(session.number("sensitivity"), 0.01);
+}
+
+TEST(IdleState, NoNoteBeforeTheFirstAndAfterASilenceThenTheNoteInTenths) {
+    PanelSession session;
+    musician(session);
+    session.runLoopOnce();
+    session.renderSeconds(0.5);
+    auto expectIdle = [&](const char* when) {
+        EXPECT_EQ(session.text("uiNoteText"), "-") << when;
+        EXPECT_EQ(session.text("uiOctaveText"), "") << when;
+        EXPECT_EQ(session.text("uiCentText"), "--.-") << when;
+        EXPECT_EQ(session.text("uiActualPitchText"), "---.-Hz") << when;
+        EXPECT_EQ(session.image("mInTuneDot"), "gray28x28") << when;
+        EXPECT_EQ(session.image("mFlatDot"), "gray24x24") << when;
+        EXPECT_EQ(session.image("mSharpDot"), "gray24x24") << when;
+        EXPECT_EQ(stringForKey(session.state("mTuningMeterView").get(), "needle")->UTF8String(), "") << when;
+        EXPECT_EQ(strobeNumber(session, "displayPattern"), 0.0) << when;
+    };
+    expectIdle("before any note");
+    // A parameter change recomputes the note display, which stays idle.
+    session.automate(kTunerParam_ReferencePitch, 442.0f);
+    session.settle();
+    expectIdle("after a reference change");
+
+    session.automate(kTunerParam_ReferencePitch, 440.0f);
+    session.settle();
+    session.play(sine(445.0, 44100.0));
+    session.renderSeconds(0.6);
+    EXPECT_EQ(session.text("uiNoteText"), "A");
+    EXPECT_EQ(session.text("uiCentText"), "+19.6");  // 19.56 cents, rounded
+    EXPECT_EQ(session.image("mSharpDot"), "red24x24");
+    EXPECT_EQ(stringForKey(session.state("mTuningMeterView").get(), "needle")->UTF8String(), "tuningneedle");
+
+    session.play(silence());
+    session.renderSeconds(core::kIdleAfterSilenceSeconds - 0.5);
+    EXPECT_EQ(session.text("uiNoteText"), "A");  // a short silence keeps the note
+    session.renderSeconds(1.0);
+    expectIdle("after the silence");
+
+    // The classic detector in the same display: the seed's whole cents.
+    choose(session, "setDetector:", make<NSString>("classic").get());
+    session.play(sine(445.0, 44100.0));
+    session.renderSeconds(0.6);
+    const std::string whole = session.text("uiCentText");
+    EXPECT_TRUE(whole == "+19" || whole == "+20") << whole;  // the peak scan's reading varies
+}
+
+}  // namespace
+}  // namespace lumo::test
