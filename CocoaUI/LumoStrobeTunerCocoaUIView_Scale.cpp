@@ -53,7 +53,6 @@ const lumo::core::TuningModel* LumoStrobeTunerCocoaUIView::_scaleModel() const {
 }
 
 lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequencyHz) const {
-    // [main thread]
     if (const lumo::core::TuningModel* model = _scaleModel())
         return lumo::core::computeScaleNoteDisplay(frequencyHz, *model, mTranspose);
     lumo::core::ScaleNoteDisplay d;

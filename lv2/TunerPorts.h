@@ -11,6 +11,8 @@ inline constexpr const char* kBundleName = "LumoStrobeTuner.lv2";
 inline constexpr const char* kBinaryName = "LumoStrobeTuner.so";
 inline constexpr const char* kMonoUri = "urn:lumo:strobe-tuner#mono";
 inline constexpr const char* kStereoUri = "urn:lumo:strobe-tuner#stereo";
+inline constexpr const char* kUiUri = "urn:lumo:strobe-tuner#ui";
+inline constexpr const char* kUiBinaryName = "LumoStrobeTunerUI.so";
 inline constexpr const char* kMonoName = "Lumo Strobe Tuner";
 inline constexpr const char* kStereoName = "Lumo Strobe Tuner (stereo)";
 

@@ -123,8 +123,8 @@ void CaptureAccumulator::Process(UInt32 channel, UInt32 channelCount, const Floa
         }
     }
     if (!last) return;
+    // A render call larger than the reserved mix is not captured.
     if (!mixUsable) {
-        mDroppedFrames.fetch_add(frames, std::memory_order_relaxed);
         mMixCount = 0;
         return;
     }

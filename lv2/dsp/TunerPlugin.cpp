@@ -104,7 +104,6 @@ int32_t TunerPlugin::portTuning() const {
     return mControls[kPortTuning] ? core::truncToInt32(*mControls[kPortTuning]) : 0;
 }
 
-// [render thread] no locks, no allocation
 core::TunerSettings TunerPlugin::settings() {
     auto read = [this](Port port, float fallback) { return mControls[port] ? *mControls[port] : fallback; };
     core::TunerSettings s;

@@ -76,6 +76,7 @@ private:
                 const HostFeatures& host);
     // [render thread] from the accumulator, once per completed block
     static void onBlock(void* context, const float* samples, uint32_t frameCount);
+    // [render thread] no locks, no allocation
     core::TunerSettings settings();
     int32_t portTuning() const;
     // [render thread] no locks, no allocation

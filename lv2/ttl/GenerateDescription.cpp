@@ -167,6 +167,26 @@ std::string manifest() {
     return out.str();
 }
 
+// The UI's bundle: one X11 UI for both plug-ins, with the capture blocks on
+// their notify port.
+std::string uiManifest() {
+    std::ostringstream out;
+    out << kPrefixes << "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n";
+    for (const char* uri : {kMonoUri, kStereoUri}) out << "<" << uri << "> ui:ui <" << kUiUri << "> .\n";
+    out << "\n<" << kUiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << kUiBinaryName
+        << "> ;\n  lv2:requiredFeature ui:idleInterface ;\n"
+           "  lv2:optionalFeature ui:parent , ui:resize , urid:map ;\n"
+           "  lv2:extensionData ui:idleInterface ;\n  ui:portNotification ";
+    const char* separator = "";
+    for (const char* uri : {kMonoUri, kStereoUri}) {
+        out << separator << "[\n    ui:plugin <" << uri
+            << "> ;\n    lv2:symbol \"notify\" ;\n    ui:notifyType atom:Object\n  ]";
+        separator = " , ";
+    }
+    out << " .\n";
+    return out.str();
+}
+
 std::string hexFloat(float value) {
     char text[32];
     std::snprintf(text, sizeof text, "%af", static_cast<double>(value));
@@ -216,8 +236,8 @@ void writeFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: lumo-lv2-description COMPONENT_BUNDLE BUNDLE_DIR ROWS_CPP\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: lumo-lv2-description COMPONENT_BUNDLE BUNDLE_DIR ROWS_CPP UI_BUNDLE_DIR\n");
         return 2;
     }
     try {
@@ -255,6 +275,7 @@ int main(int argc, char** argv) {
         description += pluginDescription(kStereoUri, kStereoName, 2, menus);
         writeFile(bundle + "/LumoStrobeTuner.ttl", description);
         writeFile(argv[3], rowsSource(set, menus.tunings.front().second));
+        writeFile(std::string(argv[4]) + "/manifest.ttl", uiManifest());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lumo-lv2-description: %s\n", e.what());

@@ -24,7 +24,6 @@ double monotonicSeconds() {
 
 namespace Clock {
 
-// [any thread], the render thread included; no lock
 double now() {
     const ClockState& c = currentClock();
     return c.isVirtual.load(std::memory_order_relaxed) ? c.virtualNow.load(std::memory_order_relaxed)

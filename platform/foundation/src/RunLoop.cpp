@@ -196,7 +196,6 @@ struct NSRunLoop::Impl {
     static NSRunLoop* threadLoop();
 };
 
-// [any thread], the render thread included; no lock, no allocation
 void NSRunLoop::Source::signal() noexcept { static_cast<SourceImpl*>(this)->fire(); }
 
 void SourceImpl::fire() noexcept {
