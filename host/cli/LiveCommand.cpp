@@ -7,6 +7,7 @@
 #include "LiveSession.h"
 #include "Formatted.h"
 #include "NumberParsing.h"
+#include "OutputFile.h"
 #include "appkit/ScreenWindow.h"
 #include "core/ReadingGate.h"
 
@@ -82,9 +83,11 @@ int runLive(const Args& raw) {
         options.sensitivityDbfs = *dbfs;
     }
     options.settings = settingsOption(args);
+    if (auto path = args.value("save-preset")) checkOutputPath(*path);
     options.statePath = args.value("state").value_or("");
     options.saveStatePath = args.value("save-state").value_or("");
     live::runLive(options, stdout);
+    savePresetOption(args, options.settings);
     return kExitOk;
 }
 
