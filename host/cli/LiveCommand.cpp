@@ -46,6 +46,8 @@ int runLive(const Args& raw) {
     if (auto first = args.value("connect")) {
         options.connect.push_back(*first);
         for (const std::string& port : args.operands()) options.connect.push_back(port);
+        for (const std::string& port : options.connect)
+            if (port.empty()) throw usageError("--connect \"\": not a JACK port name (jack_lsp lists them)");
     } else if (!args.operands().empty()) {
         throw usageError("live takes no FILE; \"" + args.operands()[0] + "\" is not an option (try live --help)");
     }

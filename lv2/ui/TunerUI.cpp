@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
-#include <time.h>
 
 #include <xcb/xcb.h>
 
 #include "HostError.h"
 #include "TunerPorts.h"
 #include "TunerUnitProperties.h"
+#include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "link/TunerLinkViewFactory.h"
 
@@ -37,12 +37,6 @@ host::PanelLocation loadComponentsPanel(const std::string& componentPath) {
 
 // A plug-in that runs but has sent no block for this long is asked again.
 constexpr double kAskAgainSeconds = 1.0;
-
-double monotonicSeconds() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
-}
 
 }  // namespace
 
@@ -125,14 +119,14 @@ void TunerUI::askForCapture(bool on) {
     const LV2_Atom_Object request = captureRequest(mCaptureUrids, on);
     mHost.write(mHost.controller, kPortControl, uint32_t(sizeof(LV2_Atom) + request.atom.size),
                 mCaptureUrids.eventTransfer, &request);
-    mLastAsked = monotonicSeconds();
+    mLastAsked = Clock::monotonic();
 }
 
 void TunerUI::atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size) {
     if (!mMapped || port != kPortNotify || size < sizeof(LV2_Atom) || size - sizeof(LV2_Atom) < atom->size) return;
     CaptureChunk chunk;
     if (!readCaptureChunk(atom, mCaptureUrids, &chunk)) return;
-    mLastChunk = monotonicSeconds();
+    mLastChunk = Clock::monotonic();
     if (mAssembly.add(chunk) && mLink != nullptr) {
         mLink->setSampleRate(chunk.rateHz);
         mLink->captureBlockArrived(mAssembly.block().data(), uint32_t(mAssembly.block().size()));
@@ -188,7 +182,7 @@ TunerUI::~TunerUI() {
 
 void TunerUI::portEvent(uint32_t port, float value) {
     if (port >= kParameterPorts) {
-        const double now = monotonicSeconds();
+        const double now = Clock::monotonic();
         if (now - std::max(mLastChunk, mLastAsked) > kAskAgainSeconds) askForCapture(true);
         return;
     }
