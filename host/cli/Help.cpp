@@ -43,6 +43,8 @@ Commands:
   analyze FILE...   read recordings and print the notes the tuner showed
   demo              tune a synthesized guitar; pictures go to ./lumo-demo/
   live              tune from a microphone or an audio interface (JACK or ALSA)
+  piano             measure a piano's strings (piano measure) and show the
+                    stretch curve they give (piano curve)
   temperaments      list the temperaments the panel offers
   help [COMMAND]    this text, or a command's
 
@@ -235,8 +237,9 @@ without a map the 1/1 is on key 60 and A4, key 69, at the reference pitch),
 --instrument NAME or --strings NOTES (the nearest open string), --offsets LIST,
 --in-tune CENTS, --preset FILE, --save-preset FILE,
 --state FILE (restored first), --save-state FILE (at the end); piano:
---lock NOTE, --partial N, --stretch FILE (in the window, L locks the note
-shown).
+--lock NOTE, --partial N, --stretch FILE. In the window, L locks the note
+shown (and unlocks), [ and ] move the lock a semitone, 0 to 9 read that
+partial of the locked note (0: none).
 
 Examples:
   lumo-tuner live --audio alsa                        # the desktop's microphone

@@ -7,6 +7,7 @@
 #include "JsonLines.h"
 #include "LiveRenderer.h"
 #include "OutputFile.h"
+#include "PianoKeys.h"
 #include "SavedState.h"
 #include "TextOutput.h"
 #include "TunerSession.h"
@@ -164,6 +165,13 @@ void runLive(const LiveOptions& options, std::FILE* out) {
     if (options.window) {
         window = openWindow(session, options.scale);
         window->setCloseHandler([loop] { loop->stop(); });
+        window->setKeyHandler([&session](const std::string& key) {
+            const std::optional<host::PanelAction> action = host::pianoKeyAction(key, session.reader().read(0, false));
+            if (!action) return false;
+            ClassRegistry::sendAction(action->selector.c_str(), session.panel().panelView(),
+                                      make<NSString>(action->value).get());
+            return true;
+        });
         window->attachToRunLoop(loop);
     }
 

@@ -206,6 +206,30 @@ TEST_F(LiveWindow, TheTemperamentChangesThroughItsMenuByMouseAndTheTonicByKeys) 
     quit();
 }
 
+TEST_F(LiveWindow, LKeyLocksTheNoteShownAndBracketsMoveTheLock) {
+    open();
+    auto locked = [](const char* lock) {
+        return [lock](const JsonValue& b) {
+            const JsonValue* l = b.find("lock");
+            return *lock ? l != nullptr && l->text == lock : l == nullptr;
+        };
+    };
+    // L locks what is shown: once the tone is.
+    ASSERT_TRUE(laterBlockShows(*live, [](const JsonValue& b) { return b["note"].text + b["octave"].text == "A4"; }));
+    xdo({"windowfocus", "--sync", window});
+    xdo({"key", "l"});
+    ASSERT_TRUE(laterBlockShows(*live, locked("A4"))) << live->err();
+    // A semitone up: the 445 Hz tone reads as B-flat 4, 80 cents flat.
+    xdo({"key", "bracketright"});
+    ASSERT_TRUE(laterBlockShows(*live, [&](const JsonValue& b) {
+        return locked("Bb4")(b) && b["note"].text + b["accidental"].text == "B\u266d" &&
+               b["cents"].text.find("-8") == 0;
+    })) << live->err();
+    xdo({"key", "l"});
+    ASSERT_TRUE(laterBlockShows(*live, locked(""))) << live->err();
+    quit();
+}
+
 TEST_F(LiveWindow, TheReferenceTakesTypingEnterCommitsEscapeRevertsAndTheStepperSteps) {
     open();
     const Point field = centreOf("uiReferencePitchText");

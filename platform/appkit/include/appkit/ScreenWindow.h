@@ -62,6 +62,10 @@ public:
     // Called once when the person closes the window (close button, Ctrl+Q) or
     // someone else destroys it.
     void setCloseHandler(std::function<void()> handler);
+    // Hears the text of each key pressed without Control while no menu is
+    // open and no field is being edited ("l", "]", "4"); answers whether it
+    // used the key.
+    void setKeyHandler(std::function<bool(const std::string& typed)> handler);
     // The connection to the display broke: true, and `why` says so in a line.
     bool lost(std::string* why) const;
 

@@ -59,6 +59,7 @@ struct ScreenWindow::Impl {
     int width = 0, height = 0;  // pixels
     bool topLevel = true;
     std::function<void()> onClose;
+    std::function<bool(const std::string&)> onKey;
     bool closed = false;
     Beep::Hook previousBeep;
 
@@ -326,7 +327,14 @@ void ScreenWindow::Impl::keyPress(const xcb_key_press_event_t* e) {
         menuOutcome(menu->key(sym));
         return;
     }
-    if (editing) editKey(sym, e->state);
+    if (editing) {
+        editKey(sym, e->state);
+        return;
+    }
+    if (onKey && !control) {
+        const std::string typed = typedText(sym);
+        if (!typed.empty()) onKey(typed);
+    }
 }
 
 void ScreenWindow::Impl::beginEditing(NSTextField* field) {
@@ -480,6 +488,8 @@ void ScreenWindow::attachToRunLoop(NSRunLoop* loop) {
 }
 
 void ScreenWindow::setCloseHandler(std::function<void()> handler) { mImpl->onClose = std::move(handler); }
+
+void ScreenWindow::setKeyHandler(std::function<bool(const std::string&)> handler) { mImpl->onKey = std::move(handler); }
 
 bool ScreenWindow::lost(std::string* why) const {
     if (!mImpl->connection.broken()) return false;
