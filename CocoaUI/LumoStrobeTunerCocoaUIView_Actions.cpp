@@ -98,7 +98,7 @@ void LumoStrobeTunerCocoaUIView::chooseDetector(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::lockNote(NSObject* sender) {
-    // [main thread] Shown from the next block on.
+    // Shown from the next block on.
     const auto* name = as<NSString>(sender);
     if (name == nullptr) return;
     if (name->UTF8String().empty()) {
@@ -110,7 +110,6 @@ void LumoStrobeTunerCocoaUIView::lockNote(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::choosePartial(NSObject* sender) {
-    // [main thread]
     const auto* text = as<NSString>(sender);
     if (text == nullptr) return;
     const std::string value = text->UTF8String();
@@ -120,7 +119,7 @@ void LumoStrobeTunerCocoaUIView::choosePartial(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::chooseStretch(NSObject* sender) {
-    // [main thread] A file that does not read leaves the targets as they are.
+    // A file that does not read leaves the targets as they are.
     const auto* text = as<NSString>(sender);
     if (text == nullptr) return;
     if (text->UTF8String().empty()) {

@@ -64,7 +64,7 @@ lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::_tuningNoteDisplayOf(fl
 }
 
 double LumoStrobeTunerCocoaUIView::_lockedTargetHz() const {
-    // [main thread] MIDI key numbers are the note numbers' plus 12 (A4 = 69).
+    // MIDI key numbers are the note numbers' plus 12 (A4 = 69).
     const lumo::core::TuningModel* model = _scaleModel();
     if (model == nullptr) return mPiano.lockedTargetHz(_settings(), _temperamentRows());
     return static_cast<double>(model->targetOfKey(mPiano.lockedNote + 12)) *

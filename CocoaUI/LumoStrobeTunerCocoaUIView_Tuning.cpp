@@ -61,7 +61,7 @@ std::span<const lumo::core::TemperamentTable> LumoStrobeTunerCocoaUIView::_tempe
 }
 
 float LumoStrobeTunerCocoaUIView::_shownHz(int32_t& partial) const {
-    // [main thread] Locked, the reading is the string's: its chosen partial,
+    // Locked, the reading is the string's: its chosen partial,
     // or the fundamental its partials fit (the detectors read stretched
     // partials sharp), or, while it is not measured, the detector's frequency.
     const lumo::core::PianoReading& piano = mReadout.pianoReading;
