@@ -201,7 +201,9 @@ Audio:
 Window: the panel in a window titled "Lumo Strobe Tuner" on the X display
 (XWayland on Wayland): the pop-ups open their menus (keys: Up, Down, Return,
 Escape), the reference field takes typing (Return commits, Escape reverts),
-the stepper's arrows repeat while held; the close button or Ctrl+Q quits.
+the stepper's arrows repeat while held; the right button opens a menu of
+presets (the instruments, then the files of $XDG_DATA_HOME/lumo-tuner/presets/
+or ~/.local/share/lumo-tuner/presets/); the close button or Ctrl+Q quits.
   --scale N         N pixels per point, 1 to 8, for high-density screens
   --no-window       no window (for scripts, or without a display)
 

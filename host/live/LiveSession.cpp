@@ -13,6 +13,7 @@
 #include "TunerSession.h"
 #include "appkit/ClassRegistry.h"
 #include "appkit/ScreenWindow.h"
+#include "PresetChooser.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 
@@ -161,9 +162,13 @@ void runLive(const LiveOptions& options, std::FILE* out) {
         choosePanelDisplay(session, "setSensitivity:", NSNumber::numberWithDouble(*options.sensitivityDbfs).get());
 
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    // The chooser outlives the window that holds its menu.
+    Ref<PresetChooser> presets;
     std::unique_ptr<ScreenWindow> window;
     if (options.window) {
         window = openWindow(session, options.scale);
+        presets = PresetChooser::make(session);
+        window->setContextMenu(presets->menu());
         window->setCloseHandler([loop] { loop->stop(); });
         window->setKeyHandler([&session](const std::string& key) {
             const std::optional<host::PanelAction> action = host::pianoKeyAction(key, session.reader().read(0, false));
