@@ -193,11 +193,12 @@ std::string manifest() {
 // their notify port.
 std::string uiManifest() {
     std::ostringstream out;
-    out << kPrefixes << "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n";
+    out << kPrefixes << "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
+        << "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n";
     for (const char* uri : {kMonoUri, kStereoUri}) out << "<" << uri << "> ui:ui <" << kUiUri << "> .\n";
     out << "\n<" << kUiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << kUiBinaryName
         << "> ;\n  lv2:requiredFeature ui:idleInterface ;\n"
-           "  lv2:optionalFeature ui:parent , ui:resize , urid:map ;\n"
+           "  lv2:optionalFeature ui:parent , ui:resize , urid:map , log:log ;\n"
            "  lv2:extensionData ui:idleInterface ;\n  ui:portNotification ";
     const char* separator = "";
     for (const char* uri : {kMonoUri, kStereoUri}) {
