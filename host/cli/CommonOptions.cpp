@@ -23,6 +23,16 @@ TunerSettings settingsOption(const Arguments& args) {
     return s;
 }
 
+const std::vector<OptionSpec> kDisplayOptions = {{"display", true}, {"strobe", true}, {"sensitivity", true}};
+
+ResolvedDisplay displayOption(const Arguments& args, const char* display) {
+    DisplayChoice choice;
+    choice.display = args.value("display").value_or(display);
+    choice.strobe = args.value("strobe");
+    choice.sensitivity = args.value("sensitivity");
+    return resolveDisplay(choice);
+}
+
 std::string bundleOption(const Arguments& args) {
     if (auto v = args.value("bundle")) return *v;
     return defaultComponentBundlePath();

@@ -2,6 +2,7 @@
 // Option values shared by the commands, checked where they arrive.
 // [any thread]; no shared state.
 #include "Arguments.h"
+#include "DisplayChoice.h"
 #include "TunerSettings.h"
 
 #include <optional>
@@ -16,6 +17,9 @@ std::optional<double> everyOption(const Arguments& args);  // --every S, >= 0
 TunerSettings settingsOption(const Arguments& args);
 // The options behind settingsOption(), with --state and --save-state.
 extern const std::vector<OptionSpec> kSettingsOptions;
+// --display, --strobe, --sensitivity, checked; `display` when none is given.
+ResolvedDisplay displayOption(const Arguments& args, const char* display);
+extern const std::vector<OptionSpec> kDisplayOptions;
 
 constexpr uint32_t kMaximumBlockFrames = 65536;
 

@@ -3,6 +3,7 @@
 #include "Formatted.h"
 #include "Snapshots.h"
 #include "TunerSettings.h"
+#include "DisplayChoice.h"
 #include "TunerUnitProperties.h"
 #include "core/ReadingGate.h"
 
@@ -89,6 +90,18 @@ Settings, written to the unit before the audio as a host's automation would:
                     (default) or the precise detector (docs/precise-pitch.md);
                     --json shows the precise one either way, as precise_hz,
                     precise_cents and precise_note
+  --display seed|musician
+                    the panel's display: the seed's (default), or the
+                    musician's, as live shows it (precise, tenths of a cent,
+                    no note before the first or after a silence, the strobe
+                    at 60 frames a second; with --json, block lines carry
+                    "strobe")
+  --strobe display|blocks
+                    with the musician's display: the strobe's pace
+  --sensitivity DBFS
+                    the quietest peak that is read, )" + sensitivityRangeText() + R"( dBFS (default
+                    )" + formatted("%g", core::kSeedSensitivityDbfs) + R"(, the panel's own gate; the musician's display: )" +
+                                  formatted("%g", core::kMusicianSensitivityDbfs) + R"()
   --state FILE      restore the unit's saved state (a property list) first
   --save-state FILE save the unit's state at the end
 
@@ -152,9 +165,11 @@ after a few seconds of silence, and moves its strobe at the display's pace
                     the strobe at the display's pace (default), or stepped
                     once per capture block as analyze's pictures show it
   --sensitivity DBFS
-                    the quietest peak that is read, )") + formatted("%g", core::kSensitivityLowestDbfs) + " to " +
-                                  formatted("%g", core::kSensitivityHighestDbfs) + " dBFS (default " +
+                    the quietest peak that is read, )") + sensitivityRangeText() + " dBFS (default " +
                                   formatted("%g", core::kMusicianSensitivityDbfs) + R"()
+  --display musician|seed
+                    the musician's display (default here) or the seed's, as
+                    analyze shows it
   --detector classic|precise
                     precise (default here) or classic: the panel's own peak
                     scan, in whole cents, as analyze shows it

@@ -4,10 +4,8 @@
 #include "CommonOptions.h"
 #include "HostError.h"
 #include "LiveSession.h"
-#include "Formatted.h"
 #include "NumberParsing.h"
 #include "appkit/ScreenWindow.h"
-#include "core/ReadingGate.h"
 
 #include <cmath>
 
@@ -18,9 +16,10 @@ std::vector<OptionSpec> liveOptions() {
     std::vector<OptionSpec> specs = {{"audio", true},     {"device", true},     {"channels", true},
                                      {"connect", true},   {"monitor", false},   {"reconnect", false},
                                      {"json", false},     {"no-window", false}, {"seconds", true},
-                                     {"scale", true},     {"strobe", true},     {"sensitivity", true},
+                                     {"scale", true},
                                      {"bundle", true}};
     specs.insert(specs.end(), kSettingsOptions.begin(), kSettingsOptions.end());
+    specs.insert(specs.end(), kDisplayOptions.begin(), kDisplayOptions.end());
     return specs;
 }
 
@@ -67,18 +66,7 @@ int runLive(const Args& raw) {
         if (!options.window) throw usageError("--scale is for the window; it does nothing with --no-window");
         options.scale = int(*n);
     }
-    if (auto v = args.value("strobe")) {
-        if (*v != "display" && *v != "blocks") throw usageError("--strobe " + *v + ": display or blocks");
-        options.blockStrobe = *v == "blocks";
-    }
-    if (auto v = args.value("sensitivity")) {
-        auto dbfs = parseReal(*v);
-        if (!dbfs || !std::isfinite(*dbfs)) throw usageError("--sensitivity " + *v + ": not a number of dBFS");
-        if (*dbfs < core::kSensitivityLowestDbfs || *dbfs > core::kSensitivityHighestDbfs)
-            throw HostError("--sensitivity " + *v + ": out of range (" + formatted("%g", core::kSensitivityLowestDbfs) +
-                            " to " + formatted("%g", core::kSensitivityHighestDbfs) + " dBFS)");
-        options.sensitivityDbfs = *dbfs;
-    }
+    options.display = displayOption(args, "musician");
     options.settings = settingsOption(args);
     options.statePath = args.value("state").value_or("");
     options.saveStatePath = args.value("save-state").value_or("");

@@ -7,7 +7,6 @@
 #include "LiveRenderer.h"
 #include "SavedState.h"
 #include "TunerSession.h"
-#include "appkit/ClassRegistry.h"
 #include "appkit/ScreenWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
@@ -134,12 +133,6 @@ private:
     double mNextTry = 0;
 };
 
-// One of the panel's display choices, by its action.
-void choosePanelDisplay(host::TunerSession& session, const char* selector, NSObject* value) {
-    if (!ClassRegistry::sendAction(selector, session.panel().panelView(), value))
-        throw host::HostError(std::string("the panel has no ") + selector + " (an older panel bundle?)");
-}
-
 // The panel's window: titled, with the component's icon.
 std::unique_ptr<ScreenWindow> openWindow(host::TunerSession& session, int scale) {
     ScreenWindowOptions options;
@@ -170,12 +163,8 @@ void runLive(const LiveOptions& options, std::FILE* out) {
     config.wallClock = true;
     host::TunerSession session(config);
     if (state) host::checkParameterRanges(options.statePath, session.unit());
-    // The musician's display first: the settings' choice of detector overrides its own.
-    choosePanelDisplay(session, "setDisplay:", make<NSString>("musician").get());
+    applyDisplay(session, options.display);
     applySettings(session, resolveSettings(options.settings, session.reader().read(0, true)));
-    if (options.blockStrobe) choosePanelDisplay(session, "setStrobe:", make<NSString>("blocks").get());
-    if (options.sensitivityDbfs)
-        choosePanelDisplay(session, "setSensitivity:", NSNumber::numberWithDouble(*options.sensitivityDbfs).get());
 
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     std::unique_ptr<ScreenWindow> window;

@@ -68,7 +68,7 @@ TunerPlugin::~TunerPlugin() {
 
 void TunerPlugin::connect(uint32_t port, void* data) {
     if (port < kControlPortCount) {
-        if (port <= kPortTranspose) mControls[port] = static_cast<const float*>(data);
+        if (isControlInput(port)) mControls[port] = static_cast<const float*>(data);
         else mOutputs[port] = static_cast<float*>(data);
         return;
     }
@@ -261,7 +261,7 @@ void TunerPlugin::showReadout() {
     const float shown[kControlPortCount] = {0, 0, 0, 0, v.frequencyHz, v.midiNote, v.cents, v.inTune, v.level,
                                             v.preciseHz, v.preciseCents};
     for (uint32_t port = kPortFrequency; port < kControlPortCount; ++port)
-        if (mOutputs[port] != nullptr) *mOutputs[port] = shown[port];
+        if (!isControlInput(port) && mOutputs[port] != nullptr) *mOutputs[port] = shown[port];
 }
 
 // [render thread] no locks, no allocation

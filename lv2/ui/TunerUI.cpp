@@ -10,6 +10,7 @@
 #include "HostError.h"
 #include "TunerPorts.h"
 #include "TunerUnitProperties.h"
+#include "appkit/ClassRegistry.h"
 #include "foundation/RunLoop.h"
 #include "link/TunerLinkViewFactory.h"
 
@@ -65,6 +66,9 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
             });
         // The panel made no view: the link went with the factory's refusal.
         if (link) ui->mLink = nullptr;
+        // A musician's panel in a DAW: precise, tenths, sensitivity, idle
+        // state, the strobe at display rate.
+        ui->choose("setDisplay:", make<NSString>("musician").get());
         // The values the binding sent out come back to the panel.
         NSRunLoop::mainRunLoop()->runUntilIdle(NSDefaultRunLoopMode);
         ScreenWindowOptions options;
@@ -186,7 +190,15 @@ TunerUI::~TunerUI() {
     }
 }
 
+void TunerUI::choose(const char* selector, NSObject* value) {
+    if (mPanel && mPanel->panelView() != nullptr) ClassRegistry::sendAction(selector, mPanel->panelView(), value);
+}
+
 void TunerUI::portEvent(uint32_t port, float value) {
+    if (port == kPortSensitivity) {
+        choose("setSensitivity:", NSNumber::numberWithDouble(value).get());
+        return;
+    }
     if (port >= kParameterPorts) {
         const double now = monotonicSeconds();
         if (now - std::max(mLastChunk, mLastAsked) > kAskAgainSeconds) askForCapture(true);
