@@ -157,7 +157,10 @@ bool Panel::registerClass() {
         .action("setDisplay:", &Panel::chooseDisplay)
         .action("setStrobe:", &Panel::chooseStrobe)
         .action("setSensitivity:", &Panel::chooseSensitivity)
-        .action("setScale:", &Panel::chooseScale);
+        .action("setScale:", &Panel::chooseScale)
+        .action("setStrings:", &Panel::chooseStrings)
+        .action("setOffsets:", &Panel::chooseOffsets)
+        .action("setInTuneBand:", &Panel::chooseInTuneBand);
     return true;
 }
 

@@ -16,7 +16,9 @@
 #include "core/LevelMeter.h"
 #include "core/NeedleGeometry.h"
 #include "core/NoteCalculator.h"
+#include "core/Instruments.h"
 #include "core/ScaleNote.h"
+#include "core/Sweeteners.h"
 #include "core/Temperaments.h"
 #include "link/TunerLink.h"
 
@@ -107,6 +109,12 @@ private:
     // setScale: (LumoStrobeTunerCocoaUIView_Scale.cpp).
     void chooseScale(NSObject* sender);
     const lumo::core::TuningModel* _scaleModel() const;
+    lumo::core::ScaleNoteDisplay _tuningNoteDisplayOf(float frequencyHz) const;
+    // setStrings:, setOffsets:, setInTuneBand: (LumoStrobeTunerCocoaUIView_Sweeteners.cpp).
+    void chooseStrings(NSObject* sender);
+    void chooseOffsets(NSObject* sender);
+    void chooseInTuneBand(NSObject* sender);
+    float _targetOfKey(int32_t key) const;
     void _inspectScale(NSDictionary* state) const;
     // An action's change, written to the unit; a refusal is reported as `call`.
     void _sendParameter(uint32_t parameterId, float value, NSObject* sender, PanelCall call);
@@ -180,4 +188,9 @@ private:
     mutable std::optional<lumo::core::TuningModel> mScaleModel;
     mutable float mScaleModelReference = 0.0f;
     mutable int32_t mScaleModelTonic = 0;
+    // An instrument's open strings (none: every note), offsets per note, and
+    // the in-tune light's band.
+    lumo::core::StringKeys mStrings;
+    lumo::core::NoteOffsets mOffsets;
+    float mInTuneBandCents = lumo::core::kInTuneBandCents;
 };

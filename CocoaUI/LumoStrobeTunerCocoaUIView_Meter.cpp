@@ -23,7 +23,7 @@ void LumoStrobeTunerCocoaUIView::setTuningMeter(float deviationSemitones) {
     if (_showsTenths()) {
         // The musician's precise reading: tenths of a cent, rounded.
         const int32_t tenths = lumo::core::tenthsFromDeviation(deviationSemitones);
-        const lumo::core::MeterLights lights = lumo::core::meterLightsOfTenths(tenths);
+        const lumo::core::MeterLights lights = lumo::core::meterLightsOfTenths(tenths, mInTuneBandCents);
         if (mInTuneDot) mInTuneDot->setImage(_dotImage(lights.inTune));
         if (mFlatDot) mFlatDot->setImage(_dotImage(lights.flat));
         if (mSharpDot) mSharpDot->setImage(_dotImage(lights.sharp));
@@ -36,7 +36,7 @@ void LumoStrobeTunerCocoaUIView::setTuningMeter(float deviationSemitones) {
     }
     mDisplayTenths = INT32_MIN;
     const int32_t cents = lumo::core::centsFromDeviation(deviationSemitones);
-    const lumo::core::MeterLights lights = lumo::core::meterLights(cents);
+    const lumo::core::MeterLights lights = lumo::core::meterLights(cents, mInTuneBandCents);
     // Set on every call, changed or not: they are plain image swaps.
     if (mInTuneDot) mInTuneDot->setImage(_dotImage(lights.inTune));
     if (mFlatDot) mFlatDot->setImage(_dotImage(lights.flat));

@@ -52,20 +52,26 @@ const lumo::core::TuningModel* LumoStrobeTunerCocoaUIView::_scaleModel() const {
     return &*mScaleModel;
 }
 
-lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequencyHz) const {
+lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::_tuningNoteDisplayOf(float frequencyHz) const {
     // [main thread]
     if (const lumo::core::TuningModel* model = _scaleModel())
         return lumo::core::computeScaleNoteDisplay(frequencyHz, *model, mTranspose);
     lumo::core::ScaleNoteDisplay d;
     static_cast<lumo::core::NoteDisplay&>(d) = lumo::core::computeNoteDisplay(frequencyHz, _settings(), _temperamentRows());
     d.label = d.noteText + d.accidentalText + d.octaveText;
+    d.key = d.noteNumber + (lumo::core::kReferenceKey - lumo::core::kReferenceNoteNumber);
     return d;
 }
 
 void LumoStrobeTunerCocoaUIView::_inspectScale(NSDictionary* state) const {
-    // Only while a scale is in use: the panel's state is the seed's otherwise.
-    if (!mScale) return;
+    // Only while a scale or strings are in use: the panel's state is the seed's otherwise.
+    if (!mScale && mStrings.empty()) return;
     const lumo::core::ScaleNoteDisplay shown = noteDisplayOf(mReadout.shownHz);
+    if (!mStrings.empty() && shown.inRange) {
+        state->setObject(make<NSString>(lumo::core::keyName(shown.key)).get(), "string");
+        state->setObject(NSNumber::numberWithInt(shown.stringNumber).get(), "stringNumber");
+    }
+    if (!mScale) return;
     state->setObject(NSNumber::numberWithInt(mScale->degreeCount()).get(), "degrees");
     state->setObject(make<NSString>(mScale->description).get(), "scale");
     if (shown.inRange) {

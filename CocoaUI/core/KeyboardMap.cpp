@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/NumericCast.h"
+#include "core/TextFormat.h"
 
 namespace lumo::core {
 

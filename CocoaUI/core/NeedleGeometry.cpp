@@ -27,9 +27,10 @@ const char* dotImageName(DotImage image) {
 
 namespace {
 
-MeterLights lightsFor(int32_t value, int32_t band) {
+MeterLights lightsFor(int32_t value, float band) {
     MeterLights lights;
-    lights.inTune = value >= -band && value <= band ? DotImage::Green28 : DotImage::Blue28;
+    const auto v = static_cast<float>(value);
+    lights.inTune = v >= -band && v <= band ? DotImage::Green28 : DotImage::Blue28;
     lights.flat = value < 0 ? DotImage::Red24 : DotImage::Gray24;
     lights.sharp = value > 0 ? DotImage::Red24 : DotImage::Gray24;
     return lights;
@@ -37,9 +38,11 @@ MeterLights lightsFor(int32_t value, int32_t band) {
 
 }  // namespace
 
-MeterLights meterLights(int32_t cents) { return lightsFor(cents, kInTuneBandCents); }
+MeterLights meterLights(int32_t cents, float inTuneBandCents) { return lightsFor(cents, inTuneBandCents); }
 
-MeterLights meterLightsOfTenths(int32_t tenths) { return lightsFor(tenths, kInTuneBandCents * 10); }
+MeterLights meterLightsOfTenths(int32_t tenths, float inTuneBandCents) {
+    return lightsFor(tenths, inTuneBandCents * 10.0f);
+}
 
 const char* needleImageName(NeedleImage image) {
     switch (image) {

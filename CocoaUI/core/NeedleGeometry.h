@@ -38,9 +38,10 @@ struct MeterLights {
 
 // The three lights for whole cents; a side light stays lit inside the in-tune
 // band, only 0 cents leaves both dark. [pure]
-MeterLights meterLights(int32_t cents);
-// [pure] The same rule on tenths of a cent: the band is +-3.0 cents.
-MeterLights meterLightsOfTenths(int32_t tenths);
+// `inTuneBandCents` widens or narrows the in-tune light's band.
+MeterLights meterLights(int32_t cents, float inTuneBandCents = kInTuneBandCents);
+// [pure] The same rule on tenths of a cent: the band is +-3.0 cents unless given.
+MeterLights meterLightsOfTenths(int32_t tenths, float inTuneBandCents = kInTuneBandCents);
 
 enum class NeedleImage : uint8_t { InTune, Tuning, OutOfTune };
 

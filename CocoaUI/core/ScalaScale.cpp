@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/NumericCast.h"
+#include "core/TextFormat.h"
 
 namespace lumo::core {
 

@@ -58,11 +58,11 @@ std::vector<std::string> pictureFolders(const std::string& folder, const std::ve
 void checkOutputs(const Arguments& args, const std::vector<std::string>& files) {
     std::vector<NamedFile> inputs, outputs;
     for (const std::string& f : files) inputs.push_back({"input", f});
-    for (const char* option : {"output", "save-state", "sheet", "png"})
+    for (const char* option : {"output", "save-state", "save-preset", "sheet", "png"})
         if (auto path = args.value(option)) outputs.push_back({std::string("--") + option, *path});
     refuseSharedFiles(inputs, outputs);
     if (auto out = args.value("output")) checkOutputFormat(*out);
-    for (const char* option : {"output", "save-state", "sheet"})
+    for (const char* option : {"output", "save-state", "save-preset", "sheet"})
         if (auto path = args.value(option)) checkOutputPath(*path);
     if (auto folder = args.value("png")) PictureFolder::check(*folder, args.flag("force"));
 }
@@ -130,6 +130,8 @@ int runAnalyze(const Args& raw) {
         if (!json) printTimeline(stdout, file, timeline.timeline(), summary);
         std::fflush(stdout);
     }
+    // After the work, so only settings the tuner took are saved.
+    savePresetOption(args, options.settings);
     return kExitOk;
 }
 

@@ -3,23 +3,27 @@
 #include "ComponentLocation.h"
 #include "HostError.h"
 #include "NumberParsing.h"
+#include "OutputFile.h"
+#include "PresetFile.h"
 
 namespace lumo::host {
 
-const std::vector<OptionSpec> kSettingsOptions = {
-    {"reference", true}, {"tuning", true}, {"tonic", true}, {"transpose", true}, {"detector", true},
-    {"state", true},     {"save-state", true}, {"scl", true},      {"kbm", true},
-};
+const std::vector<OptionSpec> kSettingsOptions = [] {
+    std::vector<OptionSpec> specs;
+    for (const SettingField& f : kSettingFields) specs.push_back({f.name, true});
+    for (const char* name : {"state", "save-state", "preset", "save-preset"}) specs.push_back({name, true});
+    return specs;
+}();
 
 TunerSettings settingsOption(const Arguments& args) {
     TunerSettings s;
-    s.reference = args.value("reference");
-    s.tuning = args.value("tuning");
-    s.tonic = args.value("tonic");
-    s.transpose = args.value("transpose");
-    s.detector = args.value("detector");
-    s.scl = args.value("scl");
-    s.kbm = args.value("kbm");
+    for (const SettingField& f : kSettingFields) s.*f.member = args.value(f.name);
+    // The command line wins over the preset, setting by setting.
+    if (auto preset = args.value("preset")) {
+        const TunerSettings saved = readPresetFile(*preset);
+        for (const SettingField& f : kSettingFields)
+            if (!(s.*f.member)) s.*f.member = saved.*f.member;
+    }
     return s;
 }
 
@@ -31,6 +35,10 @@ ResolvedDisplay displayOption(const Arguments& args, const char* display) {
     choice.strobe = args.value("strobe");
     choice.sensitivity = args.value("sensitivity");
     return resolveDisplay(choice);
+}
+
+void savePresetOption(const Arguments& args, const TunerSettings& settings) {
+    if (auto path = args.value("save-preset")) writeOutputFile(*path, presetText(settings));
 }
 
 std::string bundleOption(const Arguments& args) {

@@ -13,9 +13,13 @@ namespace lumo::host {
 std::string bundleOption(const Arguments& args);  // --bundle, or the build tree's bundle
 uint32_t blockOption(const Arguments& args);      // --block N, 1..65536, default 512
 std::optional<double> everyOption(const Arguments& args);  // --every S, >= 0
-// --reference, --tuning, --tonic, --transpose, --detector
+// Every setting of kSettingFields, each given on the command line or else in
+// the --preset file.
 TunerSettings settingsOption(const Arguments& args);
-// The options behind settingsOption(), with --state and --save-state.
+// --save-preset FILE: the settings as a preset file, written whole.
+void savePresetOption(const Arguments& args, const TunerSettings& settings);
+// The options behind settingsOption(), with --state, --save-state, --preset
+// and --save-preset.
 extern const std::vector<OptionSpec> kSettingsOptions;
 // --display, --strobe, --sensitivity, checked; `display` when none is given.
 ResolvedDisplay displayOption(const Arguments& args, const char* display);

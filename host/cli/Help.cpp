@@ -5,11 +5,34 @@
 #include "TunerSettings.h"
 #include "DisplayChoice.h"
 #include "TunerUnitProperties.h"
+#include "core/NeedleGeometry.h"
 #include "core/ReadingGate.h"
 
 #include <string>
 
 namespace lumo::host {
+namespace {
+
+// Words of `text` in lines of at most `width` columns, each indented.
+std::string wrapped(const std::string& text, size_t indent, size_t width) {
+    std::string out, line(indent, ' ');
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (line.size() > indent && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.assign(indent, ' ');
+        }
+        if (line.size() > indent) line += ' ';
+        line += word;
+    }
+    return out + line;
+}
+
+}  // namespace
 
 const char* mainHelp() {
     return R"(usage: lumo-tuner COMMAND [OPTIONS]
@@ -85,6 +108,25 @@ Settings, written to the unit before the audio as a host's automation would:
                     reference key and frequency. Without one the scale's 1/1
                     is on key 60 (middle C; a 12-degree octave scale on its
                     --tonic) and A4, key 69, sounds at the reference pitch
+  --instrument NAME the reading names the nearest open string of a preset:
+)" + wrapped(instrumentNamesText(), 20, 78) + R"(
+                    --json adds "string" ("E2") and "string_number" (1 for
+                    the last string listed, the highest on most instruments)
+  --strings NOTES   the open strings, lowest first: "E2 A2 D3 G3 B3 E4", or
+                    without octaves, "D A D G B E": the first nearest the
+                    instrument's first string (E2), each next one above the
+                    one before
+  --offsets LIST    sweeteners: cents added to the targets of a pitch class or
+                    one note, "E:-2 B:+1.5 E2:-3" (at most 50 either way)
+  --in-tune CENTS   the in-tune light's band either side of the target
+                    (default )" + formatted("%g", double(core::kInTuneBandCents)) + R"(, 0 to 50)
+  --preset FILE     settings from a preset file (plain text: one "name = value"
+                    a line under these options' names, e.g. "reference = 415",
+                    "tuning = Vallotti", "offsets = E:-2"; "#" comments; scl and
+                    kbm paths relative to the file); options given win
+  --save-preset FILE
+                    save the settings given (options and --preset) as a
+                    preset file, at the end
   --detector classic|precise
                     the frequency the panel accepts: its own peak scan
                     (default) or the precise detector (docs/precise-pitch.md);
@@ -188,6 +230,8 @@ Output:
 Settings, as for analyze: --reference HZ, --tuning NAME|N, --tonic NAME|N,
 --transpose N, --scl FILE and --kbm FILE (a Scala scale and keyboard map;
 without a map the 1/1 is on key 60 and A4, key 69, at the reference pitch),
+--instrument NAME or --strings NOTES (the nearest open string), --offsets LIST,
+--in-tune CENTS, --preset FILE, --save-preset FILE,
 --state FILE (restored first), --save-state FILE (at the end).
 
 Examples:

@@ -5,6 +5,7 @@
 #include "HostError.h"
 #include "LiveSession.h"
 #include "NumberParsing.h"
+#include "OutputFile.h"
 #include "appkit/ScreenWindow.h"
 
 #include <cmath>
@@ -68,9 +69,11 @@ int runLive(const Args& raw) {
     }
     options.display = displayOption(args, "musician");
     options.settings = settingsOption(args);
+    if (auto path = args.value("save-preset")) checkOutputPath(*path);
     options.statePath = args.value("state").value_or("");
     options.saveStatePath = args.value("save-state").value_or("");
     live::runLive(options, stdout);
+    savePresetOption(args, options.settings);
     return kExitOk;
 }
 

@@ -125,6 +125,8 @@ std::string panelJson(const char* type, const PanelReading& r) {
         o += ",\"degree\":" + (r.degree >= 0 ? std::to_string(r.degree) : std::string("null"));
         o += ",\"degrees\":" + std::to_string(r.degrees) + ",\"scale\":" + jsonString(r.scale);
     }
+    if (!r.string.empty())
+        o += ",\"string\":" + jsonString(r.string) + ",\"string_number\":" + std::to_string(r.stringNumber);
     return o + "}";
 }
 

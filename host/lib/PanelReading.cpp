@@ -118,6 +118,8 @@ PanelReading PanelReader::read(double t, bool withMenus) const {
         r.degree = degree ? degree->longLongValue() : -1;
         r.scale = text(state.get(), "scale");
     }
+    r.string = text(state.get(), "string");
+    r.stringNumber = int64_t(number(state.get(), "stringNumber"));
 
     r.note = shownText(mNote);
     r.accidental = shownText(mAccidental);

@@ -47,6 +47,10 @@ struct PanelReading {
     // note shown (-1 before one is); degrees is 0 without a scale.
     int64_t degree = -1, degrees = 0;
     std::string scale;
+    // Under an instrument's strings: the string of the note shown ("E2") and
+    // its number (1 for the last listed); "" and 0 otherwise.
+    std::string string;
+    int64_t stringNumber = 0;
 
     std::string shownNote() const { return note + accidental + octave; }
     // The detector's last result was accepted (in the detection window).

@@ -23,7 +23,7 @@ ScaleFiles readScaleFiles(const std::string& scalePath, const std::optional<std:
 // Puts the scale in place of the panel's tuning (setScale:).
 void sendScaleFiles(PanelHost& panel, const ScaleFiles& files);
 
-// A Scala file's whole text; throws HostError naming the path.
+// A small text file's whole text (Scala files, presets); throws HostError naming the path.
 std::string readScalaText(const std::string& path);
 
 }  // namespace lumo::host

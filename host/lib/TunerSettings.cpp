@@ -6,9 +6,13 @@
 #include "TunerSession.h"
 #include "TunerUnitProperties.h"
 
+#include "core/Instruments.h"
+#include "core/Sweeteners.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <stdexcept>
 
 namespace lumo::host {
 namespace {
@@ -62,7 +66,56 @@ float resolveTonic(const std::string& value, const PanelReading& menus) {
                     std::to_string(kTunerTonicHighest));
 }
 
+// Strings, offsets and the in-tune band, checked here so the panel gets only
+// what it reads.
+void resolveSweeteners(const TunerSettings& settings, ResolvedSettings& out) {
+    std::optional<core::StringKeys> keys;
+    if (settings.instrument) {
+        keys = core::instrumentStrings(*settings.instrument);
+        if (!keys)
+            throw HostError("--instrument " + *settings.instrument + ": no such instrument (" + instrumentNamesText() +
+                            ")");
+    }
+    if (settings.strings) {
+        try {
+            // Names without octaves lie nearest the instrument's first string (a guitar's E2 by default).
+            keys = keys ? core::parseStrings(*settings.strings, keys->front()) : core::parseStrings(*settings.strings);
+        } catch (const std::invalid_argument& e) {
+            throw HostError("--strings \"" + *settings.strings + "\": " + e.what());
+        }
+    }
+    if (keys) {
+        if (out.scale && out.scale->degreeCount != 12)
+            throw usageError("--strings and --instrument need a 12-degree tuning; the scale has " +
+                             std::to_string(out.scale->degreeCount) + " degrees");
+        std::string names;
+        for (int32_t key : *keys) names += (names.empty() ? "" : " ") + core::keyName(key);
+        out.strings = names;
+    }
+    if (settings.offsets) {
+        try {
+            out.offsets = core::parseOffsets(*settings.offsets).text();
+        } catch (const std::invalid_argument& e) {
+            throw HostError("--offsets \"" + *settings.offsets + "\": " + e.what());
+        }
+    }
+    if (settings.inTune) {
+        auto cents = parseReal(*settings.inTune);
+        if (!cents) throw usageError("--in-tune " + *settings.inTune + ": not a number of cents");
+        if (!(*cents >= 0 && *cents <= core::kWidestInTuneBandCents))
+            throw HostError("--in-tune " + *settings.inTune + ": out of range (0 to " +
+                            formatted("%g", core::kWidestInTuneBandCents) + " cents)");
+        out.inTuneCents = float(*cents);
+    }
+}
+
 }  // namespace
+
+std::string instrumentNamesText() {
+    std::string names;
+    for (const core::InstrumentPreset& p : core::instrumentPresets()) names += (names.empty() ? "" : ", ") + std::string(p.name);
+    return names;
+}
 
 int temperamentCount(const PanelReading& menus) {
     return TunerTemperamentCountOfMenu(static_cast<SInt32>(std::min<size_t>(menus.tuningMenu.size(), INT32_MAX)));
@@ -111,6 +164,7 @@ ResolvedSettings resolveSettings(const TunerSettings& settings, const PanelReadi
     if (settings.kbm && settings.reference)
         throw usageError("--kbm and --reference: the map gives its own reference frequency");
     if (settings.scl) out.scale = readScaleFiles(*settings.scl, settings.kbm);
+    resolveSweeteners(settings, out);
     return out;
 }
 
@@ -122,6 +176,14 @@ void applySettings(TunerSession& session, const ResolvedSettings& s) {
     if (s.detector && !ClassRegistry::sendAction("setDetector:", session.panel().panelView(), make<NSString>(*s.detector).get()))
         throw HostError("--detector " + *s.detector + ": the panel has no choice of detector");
     if (s.scale) sendScaleFiles(session.panel(), *s.scale);
+    NSView* panel = session.panel().panelView();
+    if (s.strings && !ClassRegistry::sendAction("setStrings:", panel, make<NSString>(*s.strings).get()))
+        throw HostError("--strings: the panel takes no strings");
+    if (s.offsets && !ClassRegistry::sendAction("setOffsets:", panel, make<NSString>(*s.offsets).get()))
+        throw HostError("--offsets: the panel takes no offsets");
+    if (s.inTuneCents &&
+        !ClassRegistry::sendAction("setInTuneBand:", panel, NSNumber::numberWithFloat(*s.inTuneCents).get()))
+        throw HostError("--in-tune: the panel has no in-tune band to set");
     session.settle();
 }
 

@@ -6,6 +6,7 @@
 #include "PanelReading.h"
 #include "ScaleFiles.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -20,12 +21,40 @@ struct TunerSettings {
     std::optional<std::string> transpose;  // semitones
     std::optional<std::string> detector;   // "classic" or "precise"
     std::optional<std::string> scl, kbm;   // Scala scale and keyboard map files
+    std::optional<std::string> instrument; // a preset's name: "guitar", "drop-d", ...
+    std::optional<std::string> strings;    // "D A D G B E", "E2 A2 D3 G3 B3 E4"
+    std::optional<std::string> offsets;    // "E:-2 B:+1.5"
+    std::optional<std::string> inTune;     // cents either side of the target
 };
+
+// Each setting under its one name: the command line's option (with "--") and
+// the preset file's key. Paths are files, read relative to a preset's folder.
+struct SettingField {
+    const char* name;
+    std::optional<std::string> TunerSettings::*member;
+    bool isPath;
+};
+inline constexpr std::array<SettingField, 11> kSettingFields = {{
+    {"reference", &TunerSettings::reference, false},
+    {"tuning", &TunerSettings::tuning, false},
+    {"tonic", &TunerSettings::tonic, false},
+    {"transpose", &TunerSettings::transpose, false},
+    {"detector", &TunerSettings::detector, false},
+    {"scl", &TunerSettings::scl, true},
+    {"kbm", &TunerSettings::kbm, true},
+    {"instrument", &TunerSettings::instrument, false},
+    {"strings", &TunerSettings::strings, false},
+    {"offsets", &TunerSettings::offsets, false},
+    {"in-tune", &TunerSettings::inTune, false},
+}};
 
 struct ResolvedSettings {
     std::optional<float> reference, tuning, tonic, transpose;
     std::optional<std::string> detector;
     std::optional<ScaleFiles> scale;
+    std::optional<std::string> strings;  // the open strings as note names with octaves
+    std::optional<std::string> offsets;  // as the panel reads them
+    std::optional<float> inTuneCents;
 };
 
 // Throws HostError (exit 1) naming the option for a value out of range or a
@@ -41,6 +70,9 @@ int temperamentCount(const PanelReading& menus);
 // The Tuning value that item `index` of the tuning menu names, or -1 for the
 // divider, which names none (choosing it selects equal temperament).
 int tuningNamedByMenuItem(size_t index);
+
+// "guitar, drop-d, ...": the instrument presets, for help and error texts.
+std::string instrumentNamesText();
 
 // "349 to 499.9" and "-11 to 11", for help and error texts.
 std::string referencePitchRangeText();

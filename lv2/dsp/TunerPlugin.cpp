@@ -145,7 +145,8 @@ void TunerPlugin::readRequests() {
     for (size_t at = sizeof(LV2_Atom_Sequence); at + sizeof(LV2_Atom_Event) <= end;) {
         LV2_Atom atom;
         std::memcpy(&atom, bytes + at + offsetof(LV2_Atom_Event, body), sizeof atom);
-        const size_t next = at + lv2_atom_pad_size(uint32_t(sizeof(LV2_Atom_Event)) + atom.size);
+        // In 64 bits: a size near 4 GiB must not wrap the step to nothing.
+        const uint64_t next = at + ((uint64_t(sizeof(LV2_Atom_Event)) + atom.size + 7u) & ~uint64_t(7));
         if (next > end) break;
         if (mCaptureUrids.isObject(atom.type) && atom.size >= sizeof(LV2_Atom_Object_Body)) {
             LV2_Atom_Object_Body object;

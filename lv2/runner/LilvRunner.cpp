@@ -343,6 +343,15 @@ void LilvRunner::sendEvent(uint32_t port, const LV2_Atom* atom) {
     seq->atom.size += lv2_atom_pad_size(bytes);
 }
 
+void LilvRunner::sendForgedEvent(uint32_t port, LV2_URID type, uint32_t claimedSize) {
+    const LV2_Atom header{0, type};
+    sendEvent(port, &header);
+    // The size claimed after the event went in whole.
+    auto* seq = mImpl->sequenceOf(port);
+    uint8_t* last = reinterpret_cast<uint8_t*>(seq) + sizeof(LV2_Atom) + seq->atom.size - sizeof(LV2_Atom_Event);
+    std::memcpy(last + offsetof(LV2_Atom_Event, body) + offsetof(LV2_Atom, size), &claimedSize, sizeof claimedSize);
+}
+
 size_t LilvRunner::forEachEvent(uint32_t port, const std::function<void(const LV2_Atom&)>& each) const {
     const auto* bytes = reinterpret_cast<const uint8_t*>(sequence(port));
     const size_t end = sizeof(LV2_Atom) + reinterpret_cast<const LV2_Atom*>(bytes)->size;

@@ -57,6 +57,9 @@ public:
     // Appends `atom` (header and body) to an atom input port's sequence for
     // the next run, at frame 0. Throws when it does not fit.
     void sendEvent(uint32_t port, const LV2_Atom* atom);
+    // Appends an event whose atom claims `claimedSize` bytes of body while
+    // none follow, as a hostile host might.
+    void sendForgedEvent(uint32_t port, LV2_URID type, uint32_t claimedSize);
     // What the plug-in wrote on an atom output port in the last run.
     const LV2_Atom_Sequence* sequence(uint32_t port) const;
     // Each of its events' atoms, from an aligned copy; answers their number.

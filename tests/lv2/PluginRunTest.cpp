@@ -3,10 +3,15 @@
 // panel does, at every common sample rate.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <vector>
 
+#include "CaptureChunks.h"
 #include "LilvRunner.h"
 #include "TunerPorts.h"
 #include "TunerUnitProperties.h"
@@ -213,6 +218,30 @@ TEST(PluginPorts, BlockAfterAFullWorkerIsReadWhole) {
         EXPECT_NEAR(host.control("frequency"), 445.0f, 1.0f);
         run(block - 100);
         EXPECT_NEAR(host.control("frequency"), 330.0f, 1.0f) << (worker == lumo::lv2::Worker::None ? "no worker" : "");
+    }
+}
+
+// A control event whose atom claims a size near 4 GiB, where the event's
+// padded length wraps in 32 bits (to 0 from 0xFFFFFFE9 to 0xFFFFFFF0): the
+// run returns, and the request before it still counts.
+TEST(PluginPorts, ControlEventsOfHugeClaimedSizesEndTheSequence) {
+    constexpr double kRate = 48000.0;
+    for (uint32_t claimed : {0xFFFFFFE8u, 0xFFFFFFE9u, 0xFFFFFFECu, 0xFFFFFFF0u, 0xFFFFFFF1u, 0xFFFFFFF8u,
+                             0xFFFFFFFFu, 0x80000000u}) {
+        LilvRunner host(lumo::lv2::kMonoUri, kRate, kMaxFrames, LUMO_LV2_BUNDLE);
+        host.activate();
+        const lumo::lv2::CaptureUrids urids(host.uridMap());
+        const uint32_t control = host.port("control");
+        const LV2_Atom_Object on = lumo::lv2::captureRequest(urids, true);
+        host.sendEvent(control, &on.atom);
+        host.sendForgedEvent(control, on.atom.type, claimed);
+        const uint32_t frames = TunerCaptureBlockLength(kRate) + 1;
+        auto run = std::async(std::launch::async, [&] { host.run(frames); });
+        if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            std::fprintf(stderr, "run() did not return after an event claiming %#x bytes\n", claimed);
+            std::abort();
+        }
+        EXPECT_GT(host.forEachEvent(host.port("notify"), [](const LV2_Atom&) {}), 0u) << std::hex << claimed;
     }
 }
 
