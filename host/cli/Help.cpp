@@ -187,6 +187,9 @@ Audio:
                     (e.g. --connect system:capture_1)
   --monitor         JACK: output ports out_1 (out_2) with the audio the unit
                     passes through
+  --connect-out PORT...
+                    JACK: the monitor outputs (made by this) connected to these
+                    ports, out_1, out_2, ... in turn (e.g. system:playback_1)
   --device NAME     ALSA: the capture device (default "default"), taken at its
                     own sample rate
   --reconnect       when the server or device goes away, wait for it and go
@@ -197,7 +200,9 @@ Window: the panel in a window titled "Lumo Strobe Tuner" on the X display
 Escape), the reference field takes typing (Return commits, Escape reverts),
 the stepper's arrows repeat while held; the close button or Ctrl+Q quits.
   --scale N         N pixels per point, 1 to 8, for high-density screens
-  --no-window       no window (for scripts, or without a display)
+  --no-window       no window (for scripts, or without a display); on a
+                    terminal, without --json, one line redrawn in place shows
+                    the note, the cents, a text needle and the frequency
 
 Display: the musician's panel, which reads the precise detector to a tenth of
 a cent, shows no note (dashes, no needle, lights off) until the first one and

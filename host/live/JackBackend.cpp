@@ -104,6 +104,14 @@ void JackBackend::start(AudioProcessor& processor) {
         int r = jack_connect(mClient, source.c_str(), target.c_str());
         if (r != 0 && r != EEXIST) throw host::HostError("--connect " + source + ": JACK refused to connect it");
     }
+    for (size_t i = 0; i < mOptions.connectOut.size() && mOptions.monitor; ++i) {
+        const std::string& target = mOptions.connectOut[i];
+        const std::string source = own + ":out_" + std::to_string(i % mOptions.channels + 1);
+        if (!jack_port_by_name(mClient, target.c_str()))
+            throw host::HostError("--connect-out " + target + ": no such JACK port (see jack_lsp)");
+        int r = jack_connect(mClient, source.c_str(), target.c_str());
+        if (r != 0 && r != EEXIST) throw host::HostError("--connect-out " + target + ": JACK refused to connect it");
+    }
 }
 
 void JackBackend::stop() noexcept {

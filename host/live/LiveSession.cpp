@@ -6,6 +6,7 @@
 #include "JsonLines.h"
 #include "LiveRenderer.h"
 #include "SavedState.h"
+#include "TerminalReadout.h"
 #include "TunerSession.h"
 #include "appkit/ScreenWindow.h"
 #include "foundation/Clock.h"
@@ -13,6 +14,7 @@
 
 #include <csignal>
 #include <memory>
+#include <unistd.h>
 
 namespace lumo::live {
 namespace {
@@ -51,7 +53,17 @@ private:
 
 std::unique_ptr<AudioBackend> openBackend(const LiveOptions& o) {
     const std::string audio = !o.audio.empty() ? o.audio : JackBackend::serverRunning() ? "jack" : "alsa";
-    if (audio == "jack") return std::make_unique<JackBackend>(JackOptions{o.channels, o.monitor, o.connect});
+    if (audio == "jack")
+        return std::make_unique<JackBackend>(JackOptions{o.channels, o.monitor, o.connect, o.connectOut});
+    if (audio == "alsa" && o.audio.empty()) {
+        // Chosen because no JACK server answered: the message says both.
+        try {
+            return std::make_unique<AlsaBackend>(AlsaOptions{o.device, o.channels});
+        } catch (const host::HostError& e) {
+            throw host::HostError(std::string("no JACK server is running, and ") + e.what() +
+                                  " (start one, or give --audio and --device)");
+        }
+    }
     if (audio == "alsa") return std::make_unique<AlsaBackend>(AlsaOptions{o.device, o.channels});
     throw host::usageError("--audio " + audio + ": not alsa or jack");
 }
@@ -185,14 +197,22 @@ void runLive(const LiveOptions& options, std::FILE* out) {
 
     int64_t seen = 0, dropped = 0;
     session.reader().readCounts(seen, dropped);
+    // Without a window or JSON, a terminal shows a line of its own.
+    const bool terminal = !options.json && !options.window && ::isatty(::fileno(out)) == 1;
     // After the display cycle's observer: the reading is of a drawn panel.
     const NSRunLoop::ObserverId observer = loop->addObserver([&] {
-        if (!options.json) return;
+        if (!options.json && !terminal) return;
         int64_t blocks = 0, lost = 0;
         session.reader().readCounts(blocks, lost);
         if (blocks <= seen) return;
         seen = blocks;
-        const host::PanelReading reading = session.reader().read(Clock::now() - start, true);
+        const host::PanelReading reading = session.reader().read(Clock::now() - start, options.json);
+        if (terminal) {
+            // Redrawn in place: back to the line's start, the line, the rest cleared.
+            std::fprintf(out, "\r%s\x1b[K", terminalLine(reading).c_str());
+            std::fflush(out);
+            return;
+        }
         printLine(out, host::panelJson("block", reading), ",\"xruns\":" + std::to_string(watch.xruns()));
     });
     std::string windowLost;
@@ -201,6 +221,7 @@ void runLive(const LiveOptions& options, std::FILE* out) {
     }, {NSDefaultRunLoopMode});
 
     loop->runUntilDate(start + options.seconds);
+    if (terminal && seen > 0) std::fputc('\n', out);
     watch.stop();
     loop->removeTimer(timer);
     loop->removeObserver(observer);

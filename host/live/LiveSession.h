@@ -19,6 +19,7 @@ struct LiveOptions {
     uint32_t channels = 1;
     std::vector<std::string> connect;  // JACK ports for in_1, in_2, ...
     bool monitor = false;              // JACK out_1 / out_2
+    std::vector<std::string> connectOut;  // JACK ports for out_1, out_2, ... (monitor implied)
     bool reconnect = false;            // a lost stream is reopened rather than ending the run
     bool json = false;
     bool window = true;  // the panel in a window on the X display

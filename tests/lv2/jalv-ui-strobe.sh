@@ -47,7 +47,13 @@ for note in 440 1760 4186.009; do
     # Its direction lets the watcher follow steps of up to three quarters of
     # a period (27.5 Hz at 60 frames a second).
     direction=$(awk -v e="$expected" 'BEGIN {print (e > 0 ? 1 : e < 0 ? -1 : 0)}')
-    read -r fps speed < <("$watch" "$window" 2 "${row[@]}" "$direction")
+    # A period the server lost breaks the tone itself: such a watch is taken again.
+    for _ in 1 2 3; do
+      xruns=$(grep -c XRun "$work/jackd.log" || true)
+      read -r fps speed < <("$watch" "$window" 2 "${row[@]}" "$direction")
+      [ "$(grep -c XRun "$work/jackd.log" || true)" = "$xruns" ] && break
+      sleep 0.5
+    done
     kill "$tone_pid"
     wait "$tone_pid" 2>/dev/null || true
     verdict=$(awk -v s="$speed" -v e="$expected" -v fps="$fps" 'BEGIN {
