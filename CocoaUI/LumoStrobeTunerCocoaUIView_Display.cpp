@@ -12,11 +12,6 @@
 
 namespace {
 
-// What the idle panel shows in place of a reading.
-constexpr std::string_view kIdleNote = "-";
-constexpr std::string_view kIdleCents = "--.-";
-constexpr std::string_view kIdleHz = "---.-Hz";
-
 void showText(NSTextField* field, std::string_view text) {
     if (field != nullptr) field->setStringValue(text);
 }
@@ -90,13 +85,13 @@ void LumoStrobeTunerCocoaUIView::_stopFrameTimer() {
 void LumoStrobeTunerCocoaUIView::_showIdle() {
     // [main thread] No note: dashes, the needle parked, the lights off.
     mShowingIdle = true;
-    showText(uiNoteText, kIdleNote);
+    showText(uiNoteText, lumo::core::kIdleNoteText);
     showText(uiAccidentalText, "");
     showText(uiOctaveText, "");
-    showText(uiCentText, kIdleCents);
-    showText(uiActualPitchText, kIdleHz);
-    showText(uiDiffPitchText, kIdleHz);
-    showText(uiIdealPitchText, kIdleHz);
+    showText(uiCentText, lumo::core::kIdleCentsText);
+    showText(uiActualPitchText, lumo::core::kIdleHzText);
+    showText(uiDiffPitchText, lumo::core::kIdleHzText);
+    showText(uiIdealPitchText, lumo::core::kIdleHzText);
     if (mFlatDot != nullptr) mFlatDot->setImage(mGray24x24);
     if (mSharpDot != nullptr) mSharpDot->setImage(mGray24x24);
     if (mInTuneDot != nullptr) mInTuneDot->setImage(mGray28x28);

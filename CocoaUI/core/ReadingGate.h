@@ -5,7 +5,15 @@
 
 // [pure] No platform, no clock of its own: times are passed in, in seconds.
 
+#include <string_view>
+
 namespace lumo::core {
+
+// What an idle display shows in place of a reading: the note, the cents and
+// each frequency.
+inline constexpr std::string_view kIdleNoteText = "-";
+inline constexpr std::string_view kIdleCentsText = "--.-";
+inline constexpr std::string_view kIdleHzText = "---.-Hz";
 
 // The musician's default: quiet strings a metre from a microphone read.
 inline constexpr double kMusicianSensitivityDbfs = -60.0;

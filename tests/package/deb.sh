@@ -44,8 +44,9 @@ timeline=$("$program" analyze "$work/run/tone.wav") || fail "analyze from the pa
 grep -Eq 'A4 +\+19\.6' <<<"$timeline" || fail "the packaged analyze read: $timeline"
 listed=$(LV2_PATH=$root/usr/lib/lv2 lv2ls)
 [ "$(grep -c '^urn:lumo:strobe-tuner#' <<<"$listed")" = 2 ] || fail "lv2ls in the package lists: $listed"
-LV2_PATH=$root/usr/lib/lv2 lv2info 'urn:lumo:strobe-tuner#mono' | grep -q 'LumoStrobeTunerUI' ||
-    fail "lv2info finds no UI for the packaged plug-in"
+# Read whole before grep: grep -q stops early, and the writer's SIGPIPE would fail the pipeline.
+info=$(LV2_PATH=$root/usr/lib/lv2 lv2info 'urn:lumo:strobe-tuner#mono')
+grep -q 'LumoStrobeTunerUI' <<<"$info" || fail "lv2info finds no UI for the packaged plug-in: $info"
 
 # What Debian's tools say of it.
 desktop-file-validate "$root/usr/share/applications/org.lumo.StrobeTuner.desktop" || fail "desktop-file-validate"
@@ -80,9 +81,10 @@ complete_words() {
         printf "%s\n" "${COMPREPLY[@]}"' _ "$root/usr/share/bash-completion/completions/lumo-tuner" "$@"
 }
 [ "$(complete_words lumo-tuner an)" = analyze ] || fail "completing 'an': $(complete_words lumo-tuner an)"
-complete_words lumo-tuner analyze --tu | grep -qx -- --tuning || fail "completing '--tu'"
-complete_words lumo-tuner live --au | grep -qx -- --audio || fail "completing live's '--au'"
-complete_words lumo-tuner analyze --tuning Kir | grep -q "^Kirnberger" || fail "completing a temperament: $(complete_words lumo-tuner analyze --tuning Kir)"
+grep -qx -- --tuning <<<"$(complete_words lumo-tuner analyze --tu)" || fail "completing '--tu'"
+grep -qx -- --audio <<<"$(complete_words lumo-tuner live --au)" || fail "completing live's '--au'"
+words=$(complete_words lumo-tuner analyze --tuning Kir)
+grep -q "^Kirnberger" <<<"$words" || fail "completing a temperament: $words"
 if command -v zsh >/dev/null; then
     zsh -n "$root/usr/share/zsh/vendor-completions/_lumo-tuner" || fail "zsh completion does not parse"
 fi

@@ -1,7 +1,7 @@
 // The web page in Debian's Chromium, headless, with a fake microphone playing
-// test tones: the reading, the block length at each context rate, a
-// temperament's target, the keyboard, offline use through the service worker,
-// and no request to any other host. Prints the page's CPU and the core's time
+// test tones: the reading, the block length at each context rate, the
+// worklet's blocks, a temperament's target, the keyboard, offline use through
+// the service worker, and no request to any other host. Prints the page's CPU and the core's time
 // per block, and leaves a screenshot in WORK_DIR.
 //   node browser.cjs SITE_DIR WORK_DIR      (exit 77: no Chromium to run)
 'use strict';
@@ -79,19 +79,63 @@ function check(ok, what) {
   if (!ok) ++failures;
 }
 
-// Opens the page, starts tuning and waits for `note` `cents` in the ids the
-// page shows them in; returns the time from listening to that reading.
-async function tune(page, url, note, cents) {
+// Opens the page, starts tuning and waits for `note` `cents` (and the
+// frequency's text) in the ids the page shows them in; returns the time from
+// listening to the first block that read so.
+async function tune(page, url, note, cents, frequency = null) {
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.lumoStats && document.getElementById('tuning').options.length > 1);
   await page.click('#start');
-  await page.waitForFunction((n, c) => document.getElementById('note').textContent === n &&
-    document.getElementById('cents').textContent === c, { timeout: 10000 }, note, cents);
+  await page.waitForFunction((n, c, f) => document.getElementById('note').textContent === n &&
+    document.getElementById('cents').textContent === c &&
+    (f === null || document.getElementById('frequency').textContent === f), { timeout: 10000 }, note, cents, frequency);
   return page.evaluate((n, c) => {
     const s = window.lumoStats;
     const first = s.shown.find((r) => r.note === n && r.cents === c);
     return { seconds: (first.at - s.listeningAt) / 1000, rate: s.rate, blockLength: s.blockLength, refused: s.refused };
   }, note, cents);
+}
+
+// [in the page] Runs the capture worklet in an OfflineAudioContext over 1.5 s
+// of a stereo signal; returns how many blocks came and which differ.
+async function cutBlocks(rate, length) {
+  const frames = Math.round(rate * 1.5);
+  const context = new OfflineAudioContext(2, frames, rate);
+  await context.audioWorklet.addModule('worklet.js');
+  const buffer = context.createBuffer(2, frames, rate);
+  const left = buffer.getChannelData(0), right = buffer.getChannelData(1);
+  for (let i = 0; i < frames; ++i) {
+    left[i] = 0.6 * Math.sin(2 * Math.PI * 441 * i / rate);
+    right[i] = 0.3 * Math.sin(2 * Math.PI * 97 * i / rate) + ((i * 7919) % 13) / 1300;
+  }
+  const node = new AudioWorkletNode(context, 'lumo-capture', {
+    numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1], channelCount: 2, channelCountMode: 'explicit',
+    processorOptions: { blockLength: length } });
+  const channel = new MessageChannel();
+  let received = 0;
+  const wrong = [];
+  channel.port2.onmessage = (event) => {
+    const block = new Float32Array(event.data.samples);
+    const index = received + event.data.dropped;  // blocks dropped for want of a buffer still count
+    ++received;
+    for (let i = 0; i < length; ++i) {
+      const at = index * length + i;
+      const mean = Math.fround(Math.fround(left[at] + right[at]) / 2);
+      if (block.length !== length || !Object.is(block[i], mean)) { wrong.push(`${index}:${i}`); break; }
+    }
+    channel.port2.postMessage(event.data.samples, [event.data.samples]);
+  };
+  node.port.postMessage({ port: channel.port1 }, [channel.port1]);
+  const source = context.createBufferSource();
+  source.buffer = buffer;
+  source.connect(node).connect(context.destination);
+  source.start();
+  // The port reaches the worklet as a message: held at the first render
+  // quantum until it has arrived.
+  context.suspend(128 / rate).then(() => new Promise((done) => setTimeout(done, 200))).then(() => context.resume());
+  await context.startRendering();
+  await new Promise((done) => setTimeout(done, 300));
+  return { received, wrong };
 }
 
 const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
@@ -118,12 +162,13 @@ const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
     try {
       const page = await browser.newPage();
       watch(page);
-      const r = await tune(page, `${server.url}?rate=${rate}`, 'A4', '+19.6');
+      const r = await tune(page, `${server.url}?rate=${rate}`, 'A4', '+19.6', '445.0Hz');
       check(r.rate === rate && r.blockLength === length, `${rate} Hz: blocks of ${r.blockLength} frames (${length} expected)`);
-      check(r.seconds <= 0.5, `${rate} Hz: 445 Hz reads A4 +19.6 after ${r.seconds.toFixed(3)} s of listening`);
-      check(await text(page, 'frequency') === '445.0Hz', `${rate} Hz: the frequency reads ${await text(page, 'frequency')}`);
+      check(r.seconds <= 0.5, `${rate} Hz: 445 Hz reads A4 +19.6 445.0Hz after ${r.seconds.toFixed(3)} s of listening`);
       if (rate !== 48000) continue;
-      if (r.refused.length) console.log(`note: the browser kept ${r.refused.join(', ')} on`);
+      // Asked off, and applied so: the page would say which one the browser kept.
+      check(r.refused.length === 0, `voice processing off: ${r.refused.length ? `kept ${r.refused.join(', ')}` : 'applied'}`);
+      check(!/kept/.test(await text(page, 'status')), `the status: ${await text(page, 'status')}`);
 
       // The page's CPU while the tone plays: the main thread's task time
       // over the wall time, and the core's time per block in the worker.
@@ -135,9 +180,13 @@ const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
       const wall = after.Timestamp - before.Timestamp;
       const blocks = statsAfter.blocks - statsBefore.blocks;
       console.log(`performance: page main thread ${(100 * (after.TaskDuration - before.TaskDuration) / wall).toFixed(1)}% CPU, ` +
+        `of which the page's own script ${(0.1 * (statsAfter.mainMs - statsBefore.mainMs) / wall).toFixed(1)}%, ` +
         `core in the worker ${((statsAfter.workerMs - statsBefore.workerMs) / blocks).toFixed(3)} ms per block ` +
         `(${blocks} blocks in ${wall.toFixed(1)} s, ${statsAfter.dropped} dropped)`);
       check(blocks >= Math.floor(wall * 48000 / length) - 2, `${blocks} blocks in ${wall.toFixed(1)} s: none held up`);
+      const readings = statsAfter.shown.slice(statsBefore.shown.length).map((x) => x.cents);
+      const steady = readings.filter((c) => c === '+19.6').length;
+      console.log(`readings while the tone played: ${steady} of ${readings.length} at +19.6 (others: ${readings.filter((c) => c !== '+19.6').join(' ') || 'none'})`);
       await page.screenshot({ path: path.join(work, 'web-page.png'), fullPage: true });
 
       // The reference by keyboard: typed, then Tab commits it.
@@ -150,6 +199,24 @@ const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
       await page.waitForFunction(() => document.getElementById('ideal').textContent === '442.0Hz', { timeout: 3000 })
         .then(() => check(true, 'a reference typed at the keyboard sets the target: 442.0Hz'))
         .catch(async () => check(false, `the reference typed: ideal ${await text(page, 'ideal')}`));
+
+      // Installable: the manifest, its icon and the service worker as
+      // Chromium judges them.
+      const cdp = await page.createCDPSession();
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      check(installabilityErrors.length === 0,
+            `installable: ${installabilityErrors.map((e) => e.errorId).join(', ') || 'no errors'}`);
+
+      // A phone's width: nothing wider than the screen, the note large.
+      await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3 });
+      const phone = await page.evaluate(() => ({
+        overflow: document.documentElement.scrollWidth - window.innerWidth,
+        noteHeight: document.getElementById('note').getBoundingClientRect().height,
+      }));
+      check(phone.overflow <= 0 && phone.noteHeight >= 48,
+            `a phone's width: ${phone.overflow} px too wide, the note ${phone.noteHeight.toFixed(0)} px high`);
+      await page.screenshot({ path: path.join(work, 'web-page-phone.png'), fullPage: true });
+      await page.setViewport({ width: 760, height: 820, deviceScaleFactor: 2 });
 
       // Offline: with the service worker installed and the server gone, the
       // page loads from its cache and tunes.
@@ -181,6 +248,15 @@ const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
       .then(() => check(true, 'quarter-comma meantone: E4\'s target 329.0Hz'))
       .catch(async () => check(false, `quarter-comma meantone: E4's target ${await text(page, 'ideal')}`));
     check(await page.$eval('#tonic', (e) => !e.disabled), 'a temperament enables the tonic');
+
+    // The worklet's blocks, rendered offline from a known stereo signal: each
+    // is the next blockLength frames, the mean of the channels in float.
+    for (const [rate, length] of [[8000, 581], [44100, 3207], [96000, 6981]]) {
+      const r = await page.evaluate(cutBlocks, rate, length);
+      check(r.received > 0 && r.wrong.length === 0,
+            `${rate} Hz: ${r.received} worklet blocks of ${length} frames as the unit cuts them` +
+            (r.wrong.length ? `; wrong: ${r.wrong.slice(0, 5).join(' ')}` : ''));
+    }
   } finally {
     await close();
     await server2.stop();

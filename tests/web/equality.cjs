@@ -13,6 +13,7 @@ if (!work) {
   process.exit(2);
 }
 const { WasmTuner } = require(path.resolve(site, 'tuner.js'));
+const { WasmStrobe } = require(path.resolve(site, 'strobe.js'));
 const { temperaments } = JSON.parse(fs.readFileSync(path.join(site, 'panel.json'), 'utf8'));
 
 const rates = [8000, 11025, 22050, 44100, 48000, 96000, 192000];
@@ -30,6 +31,11 @@ const cases = [
   { name: 'meantone on D, transposed', settings: ['415', '2', '2', '-2'],
     parts: [{ seconds: 1.0, hz: 415 * Math.pow(2, 5 / 12), amplitude: 0.5 }] },
 ];
+
+// After each block the dump shows the display strobe's next frames, 1/60 s
+// apart, across 688 points, as lumo-web-tool's dump does.
+const kStrobeFramesPerBlock = 4;
+const kFrameSeconds = 1 / 60;
 
 fs.mkdirSync(work, { recursive: true });
 const core = require(path.resolve(site, 'lumo-core.js'));
@@ -55,12 +61,21 @@ core({ wasmBinary: fs.readFileSync(path.join(site, 'lumo-core.wasm')) }).then((m
         tuner.setSettings({ reference: Math.fround(Number(settings[0])), tuning: +settings[1],
                             tonic: +settings[2], transpose: +settings[3] });
       }
-      tuner.setNeedleWidth(10);
+      tuner.setNeedleWidth(10);  // as the native dump sets it, and the strobe's width
       const lines = [tuner.menus(), tuner.reading()];
       const n = tuner.blockLength;
       const start = process.hrtime.bigint();
-      for (let at = 0; at + n <= samples.length; at += n) lines.push(tuner.process(samples.subarray(at, at + n)));
-      const blocks = lines.length - 2;
+      const strobe = new WasmStrobe(module);
+      let blocks = 0;
+      for (let at = 0; at + n <= samples.length; at += n, ++blocks) {
+        const line = tuner.process(samples.subarray(at, at + n));
+        lines.push(line);
+        const reading = JSON.parse(line);
+        strobe.follow(reading, reading.t);
+        for (let frame = 0; frame < kStrobeFramesPerBlock; ++frame) {
+          lines.push(strobe.frameText(reading.t + frame * kFrameSeconds, 688));
+        }
+      }
       if (blocks > 0) wasmTimes.push({ rate, us: Number(process.hrtime.bigint() - start) / 1e3 / blocks });
       const expected = native.trimEnd().split('\n');
       if (expected.length !== lines.length) {
@@ -77,9 +92,10 @@ core({ wasmBinary: fs.readFileSync(path.join(site, 'lumo-core.wasm')) }).then((m
         }
       }
       // A reading that never names a note proves nothing about the notes.
-      if (c.name === 'A4 445 Hz' && !lines[lines.length - 1].includes('"cents":"+19.6"')) {
+      const last = lines[lines.length - 1 - kStrobeFramesPerBlock];
+      if (c.name === 'A4 445 Hz' && !last.includes('"cents":"+19.6"')) {
         ++failed;
-        console.log(`FAIL ${rate} Hz ${c.name}: last reading ${lines[lines.length - 1]}`);
+        console.log(`FAIL ${rate} Hz ${c.name}: last reading ${last}`);
       }
     }
   }

@@ -1,10 +1,12 @@
-// The C functions the page's worker calls (and the native dumper, the same
-// way). Strings returned stay valid until the next call on the same tuner.
+// The C functions the page calls (the worker the tuner's, the main thread the
+// strobe's), and the native dumper the same way. Strings returned stay valid
+// until the next call on the same object.
+#include "WebStrobe.h"
 #include "WebTuner.h"
 
 #include <cstdint>
-#include <string>
 
+using lumo::web::WebStrobe;
 using lumo::web::WebTuner;
 
 extern "C" {
@@ -37,5 +39,19 @@ void lumo_web_set_needle_width(WebTuner* tuner, double points) { tuner->setNeedl
 const char* lumo_web_reading(WebTuner* tuner) { return tuner->reading().c_str(); }
 
 const char* lumo_web_menus(WebTuner* tuner) { return tuner->menus().c_str(); }
+
+WebStrobe* lumo_web_strobe_create() { return new WebStrobe(); }
+
+void lumo_web_strobe_destroy(WebStrobe* strobe) { delete strobe; }
+
+void lumo_web_strobe_measure(WebStrobe* strobe, double t, double deviationHz, double deviationCents) {
+    strobe->measure(t, deviationHz, deviationCents);
+}
+
+void lumo_web_strobe_stop(WebStrobe* strobe, double t) { strobe->stop(t); }
+
+const char* lumo_web_strobe_frame(WebStrobe* strobe, double t, double width) {
+    return strobe->frame(t, width).c_str();
+}
 
 }

@@ -8,10 +8,12 @@
 //                                          the artwork's pictures
 //   lumo-web-tool dump RATE TEMPERAMENTS STREAM [REF TUNING TONIC TRANSPOSE]
 //                                          one reading per capture block of a raw
-//                                          float32 stream, as the page's worker gives it
+//                                          float32 stream, as the page's worker gives it,
+//                                          each followed by the display strobe's next frames
 // Exit status 2 for bad usage, 1 for unreadable input.
 #include "PanelTemperaments.h"
 #include "foundation/PropertyList.h"
+#include "WebStrobe.h"
 #include "WebTuner.h"
 
 #include <chrono>
@@ -25,6 +27,11 @@
 #include <vector>
 
 namespace {
+
+// The display strobe's frames printed after each block, 1/60 s apart (the
+// equality test's node side steps the same way).
+constexpr int kStrobeFramesPerBlock = 4;
+constexpr double kStrobeFrameSeconds = 1.0 / 60.0;
 
 int usage() {
     std::fprintf(stderr,
@@ -144,7 +151,10 @@ int dump(int argc, char** argv) {
     tuner.setTemperaments(temperamentsOf(argv[3]).rows);
     if (argc == 9)
         tuner.setSettings({std::strtof(argv[5], nullptr), std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8])});
+    // The panel's: the needle picture's width and the strobe view's.
     tuner.setNeedleWidth(10.0);
+    constexpr double kStrobeWidth = 688.0;
+    lumo::web::WebStrobe strobe;
     std::ifstream in(argv[4], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "lumo-web-tool: cannot read %s\n", argv[4]);
@@ -164,6 +174,14 @@ int dump(int argc, char** argv) {
         const std::string& reading = tuner.process(block.data(), length);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%s\n", reading.c_str());
+        // The display strobe at the block's time and the frames after it.
+        const double t = tuner.time();
+        if (tuner.strobeMeasures())
+            strobe.measure(t, tuner.strobeDeviationHz(), tuner.strobeDeviationCents());
+        else
+            strobe.stop(t);
+        for (int frame = 0; frame < kStrobeFramesPerBlock; ++frame)
+            std::printf("%s\n", strobe.frame(t + frame * kStrobeFrameSeconds, kStrobeWidth).c_str());
     }
     std::fprintf(stderr, "native: %zu blocks of %u frames, %.1f us per block\n", blocks, length,
                  blocks > 0 ? seconds * 1e6 / static_cast<double>(blocks) : 0.0);

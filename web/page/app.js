@@ -6,7 +6,7 @@
   const $ = (id) => document.getElementById(id);
   const status = (text) => { $('status').textContent = text; };
   // What the tests and the performance line read.
-  const stats = window.lumoStats = { blocks: 0, dropped: 0, workerMs: 0, mainMs: 0, shown: [] };
+  const stats = window.lumoStats = { blocks: 0, dropped: 0, workerMs: 0, mainMs: 0, frames: 0, shown: [] };
 
   if ('serviceWorker' in navigator) {
     navigator.serviceWorker.register('sw.js').catch((error) => status(`Offline use unavailable: ${error.message}`));
@@ -15,18 +15,19 @@
   const panelData = await (await fetch('panel.json')).json();
   await Panel.loadArt(panelData.art);
   const needleWidth = Panel.art.tuningneedle.naturalWidth;
+  // The strobe runs here, at display rate, on the core's display strobe.
+  const strobe = new WasmStrobe(await LumoCore());
   const panel = Panel.create({ strobe: $('strobe'), meter: $('meter'), level: $('level') }, panelData.views);
 
   let chain = null;
-  let reading = {};
-  let menus = { strobe_offset: [0, 0] };
+  let reading = { idle: true };
   const controls = Controls.create(panelData.views, panelData.temperaments, (settings) => {
     if (chain) chain.setSettings(settings);
   });
 
   function show(next) {
     reading = next;
-    if (!reading.in_range) return;  // the display keeps its last note
+    if (!reading.idle && !reading.in_range) return;  // the display keeps its last note
     $('note').textContent = reading.note;
     $('cents').textContent = reading.cents;
     $('frequency').textContent = reading.actual;
@@ -37,8 +38,7 @@
   function onMessage(message) {
     const start = performance.now();
     if (message.menus) {
-      menus = JSON.parse(message.menus);
-      controls.showMenus(menus);
+      controls.showMenus(JSON.parse(message.menus));
     }
     if (message.type === 'reading') {
       ++stats.blocks;
@@ -47,23 +47,21 @@
     }
     if (message.reading) {
       show(JSON.parse(message.reading));
-      if (reading.in_range) stats.shown.push({ at: performance.now(), note: reading.note, cents: reading.cents });
+      if (message.type === 'reading') strobe.follow(reading, performance.now() / 1000);
+      if (!reading.idle && reading.in_range) stats.shown.push({ at: performance.now(), note: reading.note, cents: reading.cents });
     }
     stats.mainMs += performance.now() - start;
   }
 
-  // Drawn at display rate, when something changed since the last frame.
-  let drawn = null;
-  function frame() {
-    if (drawn !== reading) {
-      const start = performance.now();
-      panel.draw(reading, menus.strobe_offset);
-      stats.mainMs += performance.now() - start;
-      drawn = reading;
-    }
+  // Drawn at display rate: the strobe moves between readings; the rest is
+  // drawn again when it changed.
+  function frame(now) {
+    const start = performance.now();
+    panel.draw(reading, strobe.frame(now / 1000, panel.strobeWidth));
+    stats.mainMs += performance.now() - start;
+    ++stats.frames;
     requestAnimationFrame(frame);
   }
-  window.addEventListener('resize', () => { drawn = null; });
   requestAnimationFrame(frame);
 
   $('start').addEventListener('click', async () => {

@@ -60,14 +60,15 @@ const Panel = (() => {
     const level = surface(canvases.level, levelFrames[0][2], levelHeight);
     const text = (id) => (views[id] && views[id].attributes && views[id].attributes.stringValue) || '';
 
-    function drawStrobe(reading, offset) {
+    // frame: the display strobe's {runs, offset}.
+    function drawStrobe(frame) {
       const { ctx, height } = strobe;
       strobe.fit();
       ctx.clearRect(0, 0, strobe.width, height);
       put(ctx, height, art.strobeviewbackground, 0, 0);
-      const slices = reading.strobe || [];
-      for (let i = 0; i + 1 < slices.length; i += 2) {
-        put(ctx, height, art.strobeviewbar, slices[i] + offset[0], offset[1], { x: slices[i], width: slices[i + 1] });
+      const { runs, offset } = frame;
+      for (let i = 0; i + 1 < runs.length; i += 2) {
+        put(ctx, height, art.strobeviewbar, runs[i] + offset[0], offset[1], { x: runs[i], width: runs[i + 1] });
       }
     }
 
@@ -77,7 +78,7 @@ const Panel = (() => {
       ctx.clearRect(0, 0, width, height);
       const up = meterFrame[1] - bottom;  // the meter's bottom, above the lights' bottom
       put(ctx, height, art.tuningmeter, 0, up);
-      if (reading.in_range) put(ctx, height, art[reading.needle], reading.needle_x, up + reading.needle_y);
+      if (reading.needle) put(ctx, height, art[reading.needle], reading.needle_x, up + reading.needle_y);
       put(ctx, height, art.tuningscale, 0, up);
       const lights = { mFlatDot: reading.flat || 'gray24x24', mInTuneDot: reading.intune || 'gray28x28',
                        mSharpDot: reading.sharp || 'gray24x24' };
@@ -103,13 +104,23 @@ const Panel = (() => {
       levelFrames.forEach((f, i) => put(ctx, height, art[lights[i] || 'gray16x16'], 0, f[1] - levelBottom));
     }
 
+    // Each canvas is drawn again only when what it shows changed, or its size.
+    const shown = {};
+    const redraw = (name, key, draw) => {
+      if (shown[name] === key) return;
+      shown[name] = key;
+      draw();
+    };
     return {
-      draw(reading, offset) {
-        drawStrobe(reading, offset);
-        drawMeter(reading);
-        drawLevel(reading);
+      draw(reading, strobeFrame) {
+        const size = `${window.devicePixelRatio} ${canvases.strobe.clientWidth} ${canvases.meter.clientWidth}`;
+        redraw('strobe', `${size} ${strobeFrame.runs}`, () => drawStrobe(strobeFrame));
+        redraw('meter', `${size} ${reading.in_range} ${reading.needle} ${reading.needle_x} ${reading.flat} ` +
+               `${reading.intune} ${reading.sharp}`, () => drawMeter(reading));
+        redraw('level', `${size} ${reading.lights}`, () => drawLevel(reading));
       },
       text,
+      strobeWidth: strobeFrame[2],
     };
   }
 

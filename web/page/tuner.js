@@ -25,6 +25,7 @@ class WasmTuner {
     this.core._lumo_web_set_settings(this.handle, reference, tuning, tonic, transpose);
   }
 
+  // The width of the needle picture, in points.
   setNeedleWidth(points) { this.core._lumo_web_set_needle_width(this.handle, points); }
 
   // block: a Float32Array of blockLength samples.
