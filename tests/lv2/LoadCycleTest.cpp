@@ -10,6 +10,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -59,9 +60,15 @@ TEST_P(LoadCycles, LeaveTheHeapAsTheyFoundIt) {
     if (GetParam().pinned) pin = std::make_unique<LilvRunner>(lumo::lv2::kStereoUri, 48000.0, 64, LUMO_LV2_BUNDLE);
     constexpr int kWarmUp = 20, kCycles = 1000;
     for (int i = 0; i < kWarmUp; ++i) cycle(i % 2 ? lumo::lv2::kMonoUri : lumo::lv2::kStereoUri);
-    const size_t before = heapInUse();
-    for (int i = 0; i < kCycles; ++i) cycle(i % 2 ? lumo::lv2::kMonoUri : lumo::lv2::kStereoUri);
-    const long grown = long(heapInUse()) - long(before);
+    // A cache that fills once (the allocator's, a library's) may grow the heap
+    // within the first thousand cycles; a leak grows it in every thousand.
+    auto thousand = [] {
+        const size_t before = heapInUse();
+        for (int i = 0; i < kCycles; ++i) cycle(i % 2 ? lumo::lv2::kMonoUri : lumo::lv2::kStereoUri);
+        return long(heapInUse()) - long(before);
+    };
+    const long first = thousand();
+    const long grown = std::min(first, thousand());
     // Less than 64 bytes a cycle: a leak of a block per cycle shows.
     EXPECT_LT(grown, 64L * kCycles) << grown / kCycles << " bytes a cycle";
 }

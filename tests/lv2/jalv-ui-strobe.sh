@@ -39,7 +39,6 @@ for note in 440 1760 4186.009; do
     tone_pid=$!
     poll 10 grep -q ready "$work/$name.out" || fail "$name did not start"
     jack_connect "$name:out_1" "$client:in" || fail "cannot connect $name"
-    sleep 0.8  # the previous tone leaves the detector's history; the speed glides
     # The deviation from the note shown (equal temperament, A4 = 440 Hz); in tune is the note itself.
     expected=$(awk -v f="$hz" -v d="$deviation" 'BEGIN {
       k = 12 * log(f / 440) / log(2); k = (k < 0 ? -int(-k + 0.5) : int(k + 0.5));
@@ -47,9 +46,11 @@ for note in 440 1760 4186.009; do
     # Its direction lets the watcher follow steps of up to three quarters of
     # a period (27.5 Hz at 60 frames a second).
     direction=$(awk -v e="$expected" 'BEGIN {print (e > 0 ? 1 : e < 0 ? -1 : 0)}')
-    # A period the server lost breaks the tone itself: such a watch is taken again.
+    # A period the server lost breaks the tone itself: a watch with one in it,
+    # or in the settling before it, is taken again.
     for _ in 1 2 3; do
       xruns=$(grep -c XRun "$work/jackd.log" || true)
+      sleep 0.8  # the previous tone leaves the detector's history; the speed glides
       read -r fps speed < <("$watch" "$window" 2 "${row[@]}" "$direction")
       [ "$(grep -c XRun "$work/jackd.log" || true)" = "$xruns" ] && break
       sleep 0.5
