@@ -6,6 +6,7 @@
 #include "Tavi_StrobeView.h"
 #include "Tavi_TuningMeterView.h"
 #include "core/NoteCalculator.h"
+#include "core/NoteLock.h"
 #include "core/PitchDetector.h"
 
 
@@ -92,6 +93,18 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     text("preciseNote", precise.inRange ? precise.label : "");
     text("preciseIdeal", precise.inRange ? precise.idealPitchText : "");
     text("detector", mReadoutSettings.preciseChosen ? "precise" : "classic");
+    // The locked note in the player's naming ("" unlocked), its target, the
+    // partial read and what the string's last second showed.
+    const lumo::core::PianoReading& piano = mReadout.pianoReading;
+    text("lock", mPiano.locked() ? lumo::core::noteName(mPiano.lockedNote - mTranspose) : "");
+    real("lockTarget", mPiano.locked() ? _lockedTargetHz() : 0.0);
+    integer("partial", mPiano.partial);
+    real("partialHz", piano.partialHz);
+    real("partialCents", piano.partialCents);
+    real("fundamental", piano.fundamentalHz);
+    real("inharmonicity", piano.inharmonicity);
+    integer("partialsUsed", piano.partialCount);
+    state->setObject(NSNumber::numberWithBool(mPiano.stretched).get(), "stretched");
     text("display", mMusicianDisplay ? "musician" : "seed");
     real("sensitivity", mReadoutSettings.sensitivityPeak.value_or(lumo::core::kDetectorAmplitudeGate));
     state->setObject(NSNumber::numberWithBool(mShowingIdle).get(), "idle");
@@ -154,6 +167,9 @@ bool Panel::registerClass() {
         .action("iaTonicChanged:", &Panel::chooseTonic)
         .action("iaTransposeChanged:", &Panel::chooseTransposition)
         .action("setDetector:", &Panel::chooseDetector)
+        .action("setLock:", &Panel::lockNote)
+        .action("setPartial:", &Panel::choosePartial)
+        .action("setStretch:", &Panel::chooseStretch)
         .action("setDisplay:", &Panel::chooseDisplay)
         .action("setStrobe:", &Panel::chooseStrobe)
         .action("setSensitivity:", &Panel::chooseSensitivity)

@@ -69,8 +69,14 @@ private:
 
     // Tuning model.
     void setupTemperaments();
-    // The note of a frequency under the scale in use, else under the tuning parameters.
-    lumo::core::ScaleNoteDisplay noteDisplayOf(float frequencyHz) const;
+    // The note of a frequency: of the locked note, its partial `partial` when
+    // that is not 0; else under the scale in use; else under the tuning
+    // parameters and the stretch.
+    lumo::core::ScaleNoteDisplay noteDisplayOf(float frequencyHz, int32_t partial = 0) const;
+    // The locked note's target, under the scale when one is in use.
+    double _lockedTargetHz() const;
+    // The frequency the note display reads, and the partial it is (0: none).
+    float _shownHz(int32_t& partial) const;
     lumo::core::TunerSettings _settings() const;
     std::span<const lumo::core::TemperamentTable> _temperamentRows() const;
     void updateTunerUI();
@@ -93,6 +99,14 @@ private:
     // setDetector: with "precise" or "classic" (the default): which detector's
     // frequency the panel accepts. Anything else is ignored.
     void chooseDetector(NSObject* sender);
+    // setLock: with a note name in the player's naming ("A0", "C#7"): the
+    // reading is that note's, whatever the nearest note; "" unlocks. Other
+    // names are ignored. setPartial: with "1" to "16" reads that partial of
+    // the locked note, "0" none. setStretch: with a piano file's text makes
+    // the targets its stretch curve's, "" equal again.
+    void lockNote(NSObject* sender);
+    void choosePartial(NSObject* sender);
+    void chooseStretch(NSObject* sender);
     // The host's choice of display (LumoStrobeTunerCocoaUIView_Display.cpp):
     // setDisplay: "musician" (precise, tenths, sensitivity -60 dBFS, idle
     // state, strobe at display rate) or "seed" (the default, as the panel
@@ -164,6 +178,7 @@ private:
     // Frequencies, level and timeouts of the blocks read so far, and how they are read.
     lumo::core::ReadoutState mReadout;
     lumo::core::ReadoutSettings mReadoutSettings;
+    lumo::core::PianoChoice mPiano;  // lock, partial and stretch
     std::vector<lumo::core::TemperamentTable> mTemperamentTables;
     int32_t mTemperamentCount = 0;
     int32_t mDisplayCent = 0;

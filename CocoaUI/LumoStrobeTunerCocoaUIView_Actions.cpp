@@ -6,6 +6,8 @@
 
 #include "PanelAssert.h"
 #include "TunerUnitProperties.h"
+#include "core/NoteLock.h"
+#include "core/StretchCurve.h"
 
 namespace {
 
@@ -96,4 +98,41 @@ void LumoStrobeTunerCocoaUIView::chooseDetector(NSObject* sender) {
     if (name == nullptr) return;
     if (name->UTF8String() == "precise") mReadoutSettings.preciseChosen = true;
     if (name->UTF8String() == "classic") mReadoutSettings.preciseChosen = false;
+}
+
+void LumoStrobeTunerCocoaUIView::lockNote(NSObject* sender) {
+    // [main thread] Shown from the next block on.
+    const auto* name = as<NSString>(sender);
+    if (name == nullptr) return;
+    if (name->UTF8String().empty()) {
+        mPiano.lockedNote = 0;
+    } else if (const std::optional<int32_t> written = lumo::core::parseNoteName(name->UTF8String())) {
+        mPiano.lockedNote = lumo::core::concertNote(*written, _settings());
+    }
+    mReadout.shownHz = 0.0f;  // the display follows the lock with the next block
+}
+
+void LumoStrobeTunerCocoaUIView::choosePartial(NSObject* sender) {
+    // [main thread]
+    const auto* text = as<NSString>(sender);
+    if (text == nullptr) return;
+    const std::string value = text->UTF8String();
+    for (int32_t n = 0; n <= lumo::core::kHighestLockedPartial; ++n)
+        if (value == std::to_string(n)) mPiano.partial = n;
+    mReadout.shownHz = 0.0f;
+}
+
+void LumoStrobeTunerCocoaUIView::chooseStretch(NSObject* sender) {
+    // [main thread] A file that does not read leaves the targets as they are.
+    const auto* text = as<NSString>(sender);
+    if (text == nullptr) return;
+    if (text->UTF8String().empty()) {
+        mPiano.stretched = false;
+    } else {
+        std::string error;
+        const std::vector<lumo::core::PianoNote> notes = lumo::core::parsePianoFile(text->UTF8String(), error);
+        if (!error.empty()) return;
+        lumo::core::setStretch(mPiano, lumo::core::stretchCurve(notes));
+    }
+    mReadout.shownHz = 0.0f;
 }

@@ -51,10 +51,14 @@ void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {
     mSampleRate = rate;
     if (mStrobeView != nullptr) mStrobeView->setSampleRate(rate);
 
+    mReadoutSettings.lockedNote = mPiano.lockedNote;
+    mReadoutSettings.partial = mPiano.locked() ? mPiano.partial : 0;
+    mReadoutSettings.lockedTargetHz = mPiano.locked() ? _lockedTargetHz() : 0.0;
     const lumo::core::ReadoutEvents events =
         lumo::core::readBlock(mReadoutSettings, mReadout, {samplesOf(block), sampleCount(block), rate, t});
     if (mMusicianDisplay) _musicianReading(t, events);
-    else if (events.noteChanged) updateTunerUI();
+    // A locked string's reading changes with every block, whatever the detector's.
+    else if (events.noteChanged || mPiano.locked()) updateTunerUI();
     if (events.inTuneExpired && mInTuneDot != nullptr) mInTuneDot->setImage(mGray28x28);
     if (events.levelLights) _showLevelLights(*events.levelLights);
 

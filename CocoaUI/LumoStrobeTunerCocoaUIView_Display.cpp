@@ -112,12 +112,13 @@ void LumoStrobeTunerCocoaUIView::_musicianReading(double t, const lumo::core::Re
         mShowingIdle = false;
         if (mTuningMeterView != nullptr) mTuningMeterView->setParked(false);
         updateTunerUI();
-    } else if (events.noteChanged) {
+    } else if (events.noteChanged || mPiano.locked()) {
         updateTunerUI();
     }
     if (mStrobeView == nullptr || !mStrobeView->displayRate()) return;
-    const float f = mReadout.frequencyHz;
-    const lumo::core::ScaleNoteDisplay d = events.accepted ? noteDisplayOf(f) : lumo::core::ScaleNoteDisplay{};
+    int32_t partial = 0;
+    const float f = _shownHz(partial);
+    const lumo::core::ScaleNoteDisplay d = events.accepted ? noteDisplayOf(f, partial) : lumo::core::ScaleNoteDisplay{};
     if (d.inRange)
         mStrobeView->showDeviation(t, double(f) - double(d.idealHz), 100.0 * double(d.deviationSemitones));
     else

@@ -5,6 +5,9 @@
 #include "core/KeyboardMap.h"
 #include "core/ScaleNote.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 std::string textFor(const NSDictionary* d, std::string_view key) {
@@ -56,11 +59,21 @@ lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::_tuningNoteDisplayOf(fl
     // [main thread]
     if (const lumo::core::TuningModel* model = _scaleModel())
         return lumo::core::computeScaleNoteDisplay(frequencyHz, *model, mTranspose);
+    // The seed's display, against the stretch curve's targets when there is one.
     lumo::core::ScaleNoteDisplay d;
-    static_cast<lumo::core::NoteDisplay&>(d) = lumo::core::computeNoteDisplay(frequencyHz, _settings(), _temperamentRows());
+    static_cast<lumo::core::NoteDisplay&>(d) =
+        lumo::core::pianoNoteDisplay(frequencyHz, mPiano, 0, _settings(), _temperamentRows());
     d.label = d.noteText + d.accidentalText + d.octaveText;
     d.key = d.noteNumber + (lumo::core::kReferenceKey - lumo::core::kReferenceNoteNumber);
     return d;
+}
+
+double LumoStrobeTunerCocoaUIView::_lockedTargetHz() const {
+    // [main thread] MIDI key numbers are the note numbers' plus 12 (A4 = 69).
+    const lumo::core::TuningModel* model = _scaleModel();
+    if (model == nullptr) return mPiano.lockedTargetHz(_settings(), _temperamentRows());
+    return static_cast<double>(model->targetOfKey(mPiano.lockedNote + 12)) *
+           std::exp2(mPiano.stretchOf(mPiano.lockedNote) / 1200.0);
 }
 
 void LumoStrobeTunerCocoaUIView::_inspectScale(NSDictionary* state) const {

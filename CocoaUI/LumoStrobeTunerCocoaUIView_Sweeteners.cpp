@@ -2,6 +2,7 @@
 // panel: set by the host through setStrings:, setOffsets: and setInTuneBand:.
 #include "LumoStrobeTunerCocoaUIView.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/NoteCalculator.h"
@@ -64,10 +65,15 @@ float LumoStrobeTunerCocoaUIView::_targetOfKey(int32_t key) const {
     return lumo::core::equalTemperamentHz(key - lumo::core::kReferenceKey, settings.referencePitchHz);
 }
 
-lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequencyHz) const {
+lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequencyHz, int32_t partial) const {
     // [main thread]
     lumo::core::ScaleNoteDisplay d;
-    if (mStrings.empty()) {
+    if (mPiano.locked()) {
+        static_cast<lumo::core::NoteDisplay&>(d) = lumo::core::lockedNoteDisplay(
+            frequencyHz, mPiano.lockedNote, std::max<int32_t>(partial, 1) * _lockedTargetHz(), _settings());
+        d.label = d.noteText + d.accidentalText + d.octaveText;
+        d.key = d.noteNumber + (lumo::core::kReferenceKey - lumo::core::kReferenceNoteNumber);
+    } else if (mStrings.empty()) {
         d = _tuningNoteDisplayOf(frequencyHz);
     } else {
         const lumo::core::StringReading s =

@@ -12,6 +12,7 @@
 #include "TunerUnitProperties.h"
 #include "core/Labels.h"
 #include "core/NoteCalculator.h"
+#include "core/NumericCast.h"
 #include "core/ScaleNote.h"
 
 namespace {
@@ -59,10 +60,23 @@ std::span<const lumo::core::TemperamentTable> LumoStrobeTunerCocoaUIView::_tempe
     return {mTemperamentTables.data(), count};
 }
 
+float LumoStrobeTunerCocoaUIView::_shownHz(int32_t& partial) const {
+    // [main thread] Locked, the reading is the string's: its chosen partial,
+    // or the fundamental its partials fit (the detectors read stretched
+    // partials sharp), or, while it is not measured, the detector's frequency.
+    const lumo::core::PianoReading& piano = mReadout.pianoReading;
+    partial = mPiano.locked() ? mPiano.partial : 0;
+    if (partial >= 1) return lumo::core::toFloat(piano.partialHz);
+    if (mPiano.locked() && piano.measured) return lumo::core::toFloat(piano.fundamentalHz);
+    return mReadout.frequencyHz;
+}
+
 void LumoStrobeTunerCocoaUIView::updateTunerUI() {
     // [main thread] An idle musician's display shows no note, whoever asks.
     if (mShowingIdle) return;
-    const lumo::core::ScaleNoteDisplay d = noteDisplayOf(mReadout.frequencyHz);
+    int32_t partial = 0;
+    const float shown = _shownHz(partial);
+    const lumo::core::ScaleNoteDisplay d = noteDisplayOf(shown, partial);
     // Outside A0 to C8 the display keeps what it shows, the shown frequency included.
     if (!d.inRange) return;
     showText(uiNoteText, d.noteText);

@@ -18,6 +18,18 @@ float precisePitch(ReadoutState& state, const ReadoutBlock& block) {
     return state.precise->process(block.samples, block.frameCount);
 }
 
+PianoReading pianoReading(const ReadoutSettings& settings, ReadoutState& state, const ReadoutBlock& block) {
+    const double rate = block.sampleRateHz;
+    if (settings.lockedNote == 0 || !(rate > 0.0)) {
+        state.piano.reset();
+        return PianoReading{};
+    }
+    if (!state.piano || state.piano->sampleRate() != rate) state.piano.emplace(rate);
+    if (block.samples == nullptr) return PianoReading{};
+    return state.piano->read(block.samples, block.frameCount, settings.lockedTargetHz, settings.partial,
+                             settings.lockedNote);
+}
+
 }  // namespace
 
 void prepareReadout(ReadoutState& state, double sampleRateHz) {
@@ -32,6 +44,7 @@ ReadoutEvents readBlock(const ReadoutSettings& settings, ReadoutState& state, co
     const double gate = settings.sensitivityPeak.value_or(kDetectorAmplitudeGate);
     state.scannedHz = n != 0 ? detectPitch(block.samples, n, toFloat(block.sampleRateHz), gate) : 0.0f;
     state.preciseHz = precisePitch(state, block);
+    state.pianoReading = pianoReading(settings, state, block);
     float f = settings.preciseChosen ? state.preciseHz : state.scannedHz;
     if (settings.sensitivityPeak && !(static_cast<double>(state.peak) > gate)) f = 0.0f;
     state.detectedHz = f;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/LevelMeter.h"
+#include "core/PianoReadout.h"
 #include "core/PrecisePitch.h"
 #include "core/ReadingGate.h"
 
@@ -22,6 +23,12 @@ inline constexpr double kInTuneTimeoutSeconds = 0.2;
 struct ReadoutSettings {
     // The precise detector's frequency is accepted in place of the peak scan's.
     bool preciseChosen = false;
+    // A locked note (concert, A4 = 57; 0 for none) and its target: the string
+    // is then measured from the last second (PianoReadout.h), and partial
+    // `partial` (1 to 16; 0 for none) read against `partial` x the target.
+    int32_t lockedNote = 0;
+    double lockedTargetHz = 0.0;
+    int32_t partial = 0;
     // A sensitivity: the peak a block must exceed for either detector to be
     // heard (sensitivityPeak). None: the seed's, the peak scan's own gate of
     // 0.01 and no gate on the precise detector.
@@ -54,6 +61,10 @@ struct ReadoutState {
     // The precise detector's history; made for the block's rate, anew when it
     // changes, dropped at a rate of 0. prepareReadout makes it in advance.
     std::optional<PrecisePitchDetector> precise;
+    // The locked string's last second, made when a note is locked; and what it
+    // showed with the last block (nothing measured while unlocked).
+    std::optional<PianoListener> piano;
+    PianoReading pianoReading;
 };
 
 // What a block changed that the caller shows.
@@ -70,7 +81,8 @@ struct ReadoutEvents {
 void prepareReadout(ReadoutState& state, double sampleRateHz);
 
 // [any thread] Reads one block into the state. No allocation unless the block's
-// rate differs from the precise detector's.
+// rate differs from the precise detector's, or a note is locked (the piano
+// listener is made and fills; its measurement is the costliest step).
 ReadoutEvents readBlock(const ReadoutSettings& settings, ReadoutState& state, const ReadoutBlock& block);
 
 }  // namespace lumo::core

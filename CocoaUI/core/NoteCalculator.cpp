@@ -100,8 +100,12 @@ NoteReading computeNoteReading(float frequencyHz, const TunerSettings& settings,
 
 NoteDisplay computeNoteDisplay(float frequencyHz, const TunerSettings& settings,
                                std::span<const TemperamentTable> rows) {
+    return displayOfReading(computeNoteReading(frequencyHz, settings, rows), frequencyHz);
+}
+
+NoteDisplay displayOfReading(const NoteReading& reading, float frequencyHz) {
     NoteDisplay d;
-    static_cast<NoteReading&>(d) = computeNoteReading(frequencyHz, settings, rows);
+    static_cast<NoteReading&>(d) = reading;
     if (!d.inRange) return d;
     d.noteText.assign(1, d.noteLetter);
     appendCodeUnit(d.accidentalText, d.accidental);

@@ -72,6 +72,9 @@ NoteReading computeNoteReading(float frequencyHz, const TunerSettings& settings,
 NoteDisplay computeNoteDisplay(float frequencyHz, const TunerSettings& settings,
                                std::span<const TemperamentTable> rows);
 
+// [pure] The texts of a reading of `frequencyHz` (none when not in range).
+NoteDisplay displayOfReading(const NoteReading& reading, float frequencyHz);
+
 // [pure] A signed frequency, "%C%.1fHz" with "+", "±" or "-"; magnitudes
 // below 0.05 read ±0.0Hz, never +0.0Hz or -0.0Hz.
 std::string signedHzText(float hz);

@@ -203,12 +203,27 @@ double StringAnalyzer::coarseFundamental(const StringSearch& search) const {
     return best;
 }
 
+bool StringAnalyzer::lowerStringSounds(double fundamentalHz) const {
+    // Clear peaks at f / k and (k + 1) f / k: a string an octave (k = 2) or
+    // a twelfth (k = 3) lower sounds, and these are its partials k, 2k, ...
+    for (int k = 2; k <= 3; ++k) {
+        const double below = fundamentalHz / k, reach = 0.03 * below;
+        bool clear = true;
+        for (double at : {below, fundamentalHz + below}) {
+            const std::size_t bin = peakBin(at - reach, at + reach);
+            if (bin == 0 || mPower[bin] < 100.0 * noiseFloor(at, 0.5 * below)) clear = false;
+        }
+        if (clear) return true;
+    }
+    return false;
+}
+
 StringMeasurement StringAnalyzer::measure(const float* samples, std::size_t count, const StringSearch& search) {
     StringMeasurement result;
     if (count < 16 || !(search.expectedHz > 0.0)) return result;
     prepare(samples, count);
     const double coarse = coarseFundamental(search);
-    if (!(coarse > 0.0)) return result;
+    if (!(coarse > 0.0) || lowerStringSounds(coarse)) return result;
 
     // Partial after partial, each looked for where the fit so far puts it.
     double f0 = coarse, b = search.inharmonicityGuess;

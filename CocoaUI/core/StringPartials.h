@@ -58,6 +58,7 @@ private:
     double noiseFloor(double centreHz, double halfWidthHz) const;
     bool measurePartial(int number, double expectedHz, double reachHz, double spacingHz, MeasuredPartial& out) const;
     double coarseFundamental(const StringSearch& search) const;
+    bool lowerStringSounds(double fundamentalHz) const;
 
     double mRate;
     std::size_t mCount = 0;             // samples of the stretch

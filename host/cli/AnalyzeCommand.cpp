@@ -13,6 +13,7 @@
 #include "PictureFolder.h"
 #include "ProgressBar.h"
 #include "Snapshots.h"
+#include "TextOutput.h"
 #include "TimelineReport.h"
 
 #include <algorithm>
@@ -128,7 +129,7 @@ int runAnalyze(const Args& raw) {
             writeContactSheet(sheetPath, "Lumo Strobe Tuner: " + nameOf(file), snapshots->snapshots(),
                               timeline.timeline());
         if (!json) printTimeline(stdout, file, timeline.timeline(), summary);
-        std::fflush(stdout);
+        flushTo(stdout);
     }
     // After the work, so only settings the tuner took are saved.
     savePresetOption(args, options.settings);

@@ -11,6 +11,7 @@
 #include "PictureFolder.h"
 #include "ProgressBar.h"
 #include "Snapshots.h"
+#include "TextOutput.h"
 #include "TimelineReport.h"
 
 #include <sndfile.h>
@@ -24,18 +25,18 @@ constexpr double kDemoSampleRate = 44100;
 constexpr const char* kDemoFolder = "lumo-demo";
 
 void printPlayed(const std::vector<PluckedString>& strings) {
-    std::printf("Playing the open strings of a guitar, one after another:\n");
+    printTo(stdout, "Playing the open strings of a guitar, one after another:\n");
     std::vector<double> starts = stringStartTimes(strings);
     for (size_t i = 0; i < strings.size(); ++i) {
         const PluckedString& s = strings[i];
-        std::printf("  %6.2f s  %-3s", starts[i], s.name.c_str());
+        printTo(stdout, "  %6.2f s  %-3s", starts[i], s.name.c_str());
         if (s.startCents == s.endCents)
-            std::printf(" in tune\n");
+            printTo(stdout, " in tune\n");
         else
-            std::printf(" %+.0f cents, then %s\n", s.startCents,
+            printTo(stdout, " %+.0f cents, then %s\n", s.startCents,
                         s.repluck ? "plucked again in tune" : (s.endCents > s.startCents ? "tuned up" : "tuned down"));
     }
-    std::printf("\n");
+    printTo(stdout, "\n");
 }
 
 }  // namespace
@@ -69,10 +70,10 @@ int runDemo(const Args& raw) {
     writeContactSheet(sheetPath, "Lumo Strobe Tuner: a guitar, string by string", snapshots.snapshots(),
                       timeline.timeline());
     printTimeline(stdout, "What the tuner showed", timeline.timeline(), summary);
-    std::printf("\nPictures: %zu snapshots of the panel in %s/ (panel-<time>s.png)\n", snapshots.filesWritten(),
+    printTo(stdout, "\nPictures: %zu snapshots of the panel in %s/ (panel-<time>s.png)\n", snapshots.filesWritten(),
                 kDemoFolder);
-    std::printf("Overview: %s\n", sheetPath.c_str());
-    std::printf("The example itself: %s (try: lumo-tuner analyze --json %s)\n", wavPath.c_str(), wavPath.c_str());
+    printTo(stdout, "Overview: %s\n", sheetPath.c_str());
+    printTo(stdout, "The example itself: %s (try: lumo-tuner analyze --json %s)\n", wavPath.c_str(), wavPath.c_str());
     return kExitOk;
 }
 

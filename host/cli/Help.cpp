@@ -147,14 +147,27 @@ Settings, written to the unit before the audio as a host's automation would:
   --state FILE      restore the unit's saved state (a property list) first
   --save-state FILE save the unit's state at the end
 
+Piano (docs/piano.md):
+  --lock NOTE       read every block as NOTE (A0 to C8, as the player names
+                    it: C#4, Bb3), whatever note it is nearest to, up to 600
+                    cents away; the string is measured from the last second:
+                    --json adds lock, lock_target_hz, fundamental_hz (f0 from
+                    its partials) and inharmonicity (B; null when not measured)
+  --partial N       with --lock: the reading is partial N (1 to 16) of the
+                    string against N x the target; --json adds partial,
+                    partial_hz and partial_cents
+  --stretch FILE    targets from a piano file's stretch curve (`lumo-tuner
+                    piano measure` writes one, `piano curve` shows it)
+
 Rendering:
   --block N         frames per slice (default 512, 1 to 65536)
   --bundle PATH     the component bundle to load
 
 Every file is written whole or not at all, in place of a regular file only
 (a symbolic link's target is replaced; /dev/stdout is written directly); no
-output may name an input or another output. Ctrl-C leaves every file as it
-was. Examples:
+output may name an input or another output. Ctrl-C, SIGTERM or SIGHUP stop
+the work with exit code 130, 143 or 129 and leave every file as it was.
+Examples:
   lumo-tuner analyze guitar.wav
   lumo-tuner analyze --json --transpose -2 clarinet.flac > clarinet.jsonl
   lumo-tuner analyze --png shots --sheet sheet.png --every 0.5 take1.wav
@@ -177,7 +190,10 @@ const char* liveHelp() {
 
 Tunes live: audio from a JACK server or an ALSA device runs through the tuner
 unit as it arrives and the panel shows what it hears, until --seconds have
-passed or Ctrl+C (SIGINT or SIGTERM) stops it.
+passed, the window closes or a signal stops it: Ctrl+C (SIGINT), SIGTERM or
+SIGHUP end the run as its end does (the summary line, --save-state), with
+exit code 130, 143 or 129, as for analyze; a second one stops at once. A
+--save-state that cannot be written is refused before the audio starts.
 
 Audio:
   --audio jack|alsa JACK (default when a JACK server is running, PipeWire's
@@ -193,7 +209,8 @@ Audio:
   --device NAME     ALSA: the capture device (default "default"), taken at its
                     own sample rate
   --reconnect       when the server or device goes away, wait for it and go
-                    on (default: one line on stderr, exit code 1)
+                    on, on the same backend with the same --connect (default:
+                    one line on stderr, exit code 1)
 
 Window: the panel in a window titled "Lumo Strobe Tuner" on the X display
 (XWayland on Wayland): the pop-ups open their menus (keys: Up, Down, Return,
@@ -237,7 +254,9 @@ Settings, as for analyze: --reference HZ, --tuning NAME|N, --tonic NAME|N,
 without a map the 1/1 is on key 60 and A4, key 69, at the reference pitch),
 --instrument NAME or --strings NOTES (the nearest open string), --offsets LIST,
 --in-tune CENTS, --preset FILE, --save-preset FILE,
---state FILE (restored first), --save-state FILE (at the end).
+--state FILE (restored first), --save-state FILE (at the end); piano:
+--lock NOTE, --partial N, --stretch FILE (in the window, L locks the note
+shown).
 
 Examples:
   lumo-tuner live --audio alsa                        # the desktop's microphone

@@ -72,6 +72,10 @@ int runLive(const Args& all) {
         if (!n || (*n != 1 && *n != 2)) throw usageError("--channels " + *v + ": 1 or 2");
         options.channels = uint32_t(*n);
     }
+    for (auto [option, ports] : {std::pair{"--connect", &options.connect}, std::pair{"--connect-out", &options.connectOut}})
+        for (const std::string& port : *ports)
+            if (port.empty())
+                throw usageError(std::string(option) + " \"\": not a JACK port name (jack_lsp lists them)");
     if (!args.operands().empty())
         throw usageError("live takes no FILE; \"" + args.operands()[0] + "\" is not an option (try live --help)");
     // Connecting the outputs makes them.

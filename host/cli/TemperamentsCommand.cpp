@@ -3,6 +3,7 @@
 
 #include "CommonOptions.h"
 #include "HostError.h"
+#include "TextOutput.h"
 #include "TunerSession.h"
 #include "TunerSettings.h"
 
@@ -20,15 +21,15 @@ int runTemperaments(const Args& raw) {
     if (menus.tuningMenu.empty()) throw HostError("the panel lists no tuning");
     // Not the distance from the tonic: the tool tips measure each note against
     // equal temperament, whatever tonic is chosen in the panel.
-    std::printf("%3s  %s\n", "N", "temperament (cents of C to B from equal temperament, A = 0, built on C)");
+    printTo(stdout, "%3s  %s\n", "N", "temperament (cents of C to B from equal temperament, A = 0, built on C)");
     for (size_t i = 0; i < menus.tuningMenu.size(); ++i) {
         const int number = tuningNamedByMenuItem(i);
         if (number < 0) continue;
-        std::printf("%3d  %s\n", number, menus.tuningMenu[i].c_str());
+        printTo(stdout, "%3d  %s\n", number, menus.tuningMenu[i].c_str());
         const std::string tip = i < menus.tuningToolTips.size() ? menus.tuningToolTips[i] : "";
-        if (!tip.empty()) std::printf("     %s\n", tip.c_str());
+        if (!tip.empty()) printTo(stdout, "     %s\n", tip.c_str());
     }
-    std::printf("%d temperament%s besides equal temperament\n", temperamentCount(menus),
+    printTo(stdout, "%d temperament%s besides equal temperament\n", temperamentCount(menus),
                 temperamentCount(menus) == 1 ? "" : "s");
     return kExitOk;
 }

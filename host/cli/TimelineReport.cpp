@@ -1,5 +1,6 @@
 #include "TimelineReport.h"
 
+#include "TextOutput.h"
 #include "TunerSession.h"
 
 #include <algorithm>
@@ -33,26 +34,26 @@ void TimelineObserver::finished(const AnalysisSummary&, TunerSession&, const Pan
 
 void printTimeline(std::FILE* out, const std::string& title, const Timeline& timeline,
                    const AnalysisSummary& summary) {
-    std::fprintf(out, "%s: %s, %.2f s\n", title.c_str(), summary.format.describe().c_str(), summary.seconds);
+    printTo(out, "%s: %s, %.2f s\n", title.c_str(), summary.format.describe().c_str(), summary.seconds);
     const auto& entries = timeline.entries();
     if (entries.empty()) {
-        std::fprintf(out, "  no note: silence, or no pitch the tuner could read\n");
+        printTo(out, "  no note: silence, or no pitch the tuner could read\n");
     } else {
         // Six columns fit every note name; degrees of a scale ("7 of 31, octave 4") widen it.
         int noteWidth = 6;
         for (const TimelineEntry& e : entries) noteWidth = std::max(noteWidth, columns(e.note));
-        std::fprintf(out, "  %-17s %s %7s %7s %11s  %s\n", "time (s)", padded("note", noteWidth).c_str(), "cents",
+        printTo(out, "  %-17s %s %7s %7s %11s  %s\n", "time (s)", padded("note", noteWidth).c_str(), "cents",
                      "spread", "measured", "ideal");
         for (const TimelineEntry& e : entries) {
             char span[40];
             std::snprintf(span, sizeof span, "%7.2f - %7.2f", e.start, e.end);
             // printf pads by bytes; the accidentals and "±" take more than one.
-            std::fprintf(out, "  %-17s %s %s %s %8.2f Hz  %s\n", span, padded(e.note, noteWidth).c_str(),
+            printTo(out, "  %-17s %s %s %s %8.2f Hz  %s\n", span, padded(e.note, noteWidth).c_str(),
                          rightAligned(centsText(e.cents), 7).c_str(), rightAligned(spreadText(e.spreadCents), 7).c_str(),
                          e.medianHz, e.ideal.c_str());
         }
     }
-    std::fprintf(out, "  %zu reading%s, %lld blocks (%lld dropped), %.2f s of audio\n", entries.size(),
+    printTo(out, "  %zu reading%s, %lld blocks (%lld dropped), %.2f s of audio\n", entries.size(),
                  entries.size() == 1 ? "" : "s", (long long)summary.blocks, (long long)summary.dropped,
                  summary.seconds);
 }

@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "HostError.h"
 #include "Interruption.h"
+#include "TextOutput.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -63,13 +64,13 @@ Args withGlobalsAfterCommand(const Args& all) {
 
 int dispatch(const Args& given) {
     if (hasOption(given, "--version")) {
-        std::printf("lumo-tuner %s\n", LUMO_VERSION);
+        printTo(stdout, "lumo-tuner %s\n", LUMO_VERSION);
         return kExitOk;
     }
     const Args all = withGlobalsAfterCommand(given);
     const bool help = hasOption(all, "--help", "-h");
     if (all.empty() || all[0][0] == '-') {
-        std::fputs(mainHelp(), help ? stdout : stderr);
+        putTo(help ? stdout : stderr, mainHelp());
         return help ? kExitOk : kExitUsage;
     }
     const std::string& name = all[0];
@@ -77,18 +78,18 @@ int dispatch(const Args& given) {
     if (name == "help") {
         const Args topics(rest.begin(), std::find(rest.begin(), rest.end(), std::string("--help")));
         if (topics.empty() || topics[0][0] == '-') {
-            std::fputs(mainHelp(), stdout);
+            putTo(stdout, mainHelp());
             return kExitOk;
         }
         const Command* c = findCommand(topics[0]);
         if (!c) throw usageError("no command \"" + topics[0] + "\" (try --help)");
-        std::fputs(c->help(), stdout);
+        putTo(stdout, c->help());
         return kExitOk;
     }
     const Command* command = findCommand(name);
     if (!command) throw usageError("no command \"" + name + "\" (try --help)");
     if (help) {
-        std::fputs(command->help(), stdout);
+        putTo(stdout, command->help());
         return kExitOk;
     }
     return command->run(rest);
@@ -98,10 +99,13 @@ int dispatch(const Args& given) {
 
 int main(int argc, char** argv) {
     Args args(argv + 1, argv + argc);
+    reportOutputFailures();
     try {
-        return dispatch(args);
+        const int code = dispatch(args);
+        closeStandardOutput();
+        return code;
     } catch (const std::exception& e) {
-        std::fflush(stdout);
+        flushBeforeError();
         // Whatever failed after a signal failed because of it.
         if (int s = pendingInterruption()) {
             HostError stopped = interruptionError(s);

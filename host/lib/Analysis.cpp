@@ -55,6 +55,7 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     config.channels = format.channels;
     config.maximumFrames = options.blockFrames;
     config.state = state.get();
+    config.stateFile = options.statePath;
     TunerSession session(config);
     // Pixels are wanted only for pictures, and are painted for those alone.
     session.panel().window()->setDeferredPainting(options.deferPainting);

@@ -16,6 +16,8 @@ constexpr size_t kNameBytes = 4096;
 char gNames[kSlots][kNameBytes];
 std::atomic<bool> gUsed[kSlots];
 volatile std::sig_atomic_t gPending = 0;
+std::atomic<bool> gAccepted{false};
+void (*gWake)() = nullptr;
 
 const char* signalName(int signal) {
     switch (signal) {
@@ -29,6 +31,7 @@ const char* signalName(int signal) {
 void onSignal(int signal) {
     if (gPending == 0) {
         gPending = signal;
+        if (gWake) gWake();
         return;
     }
     // The second request: no more waiting for the work to notice.
@@ -42,7 +45,8 @@ void onSignal(int signal) {
 
 }  // namespace
 
-void installInterruptionHandlers() {
+void installInterruptionHandlers(void (*wake)()) {
+    gWake = wake;
     struct sigaction action{};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -52,15 +56,21 @@ void installInterruptionHandlers() {
     for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
 }
 
-int pendingInterruption() { return gPending; }
+int pendingInterruption() { return gAccepted.load(std::memory_order_relaxed) ? 0 : int(gPending); }
 
-HostError interruptionError(int signal) {
-    return HostError(std::string("interrupted by ") + signalName(signal) + "; outputs left as they were",
+int acceptInterruption() {
+    const int signal = gPending;
+    if (signal != 0) gAccepted.store(true, std::memory_order_relaxed);
+    return signal;
+}
+
+HostError interruptionError(int signal, const std::string& outputs) {
+    return HostError(std::string("interrupted by ") + signalName(signal) + (outputs.empty() ? "" : "; " + outputs),
                      128 + signal);
 }
 
 void stopIfInterrupted() {
-    if (int s = gPending) throw interruptionError(s);
+    if (int s = pendingInterruption()) throw interruptionError(s);
 }
 
 TemporaryName::TemporaryName(const char* path) {

@@ -1,6 +1,7 @@
 #include "JsonLines.h"
 
 #include "Formatted.h"
+#include "TextOutput.h"
 
 namespace lumo::host {
 namespace {
@@ -95,6 +96,22 @@ std::string jsonCents(double cents) {
     return text == "-0.0" ? "0.0" : text;
 }
 
+// The locked string's fields, only with a lock (unlocked lines stay as they
+// were); null where nothing was measured.
+static std::string pianoJson(const PanelReading& r) {
+    if (r.lock.empty()) return "";
+    auto orNull = [](double v, const std::string& text) { return v != 0 ? text : std::string("null"); };
+    std::string o = ",\"lock\":" + jsonString(r.lock);
+    o += ",\"lock_target_hz\":" + jsonFrequency(r.lockTargetHz);
+    o += ",\"fundamental_hz\":" + orNull(r.fundamentalHz, jsonFrequency(r.fundamentalHz));
+    o += ",\"inharmonicity\":" + orNull(r.inharmonicity, formatted("%.4e", r.inharmonicity));
+    if (r.partial == 0) return o;
+    o += ",\"partial\":" + std::to_string(r.partial);
+    o += ",\"partial_hz\":" + orNull(r.partialHz, jsonFrequency(r.partialHz));
+    o += ",\"partial_cents\":" + orNull(r.partialHz, formatted("%.2f", r.partialCents));
+    return o;
+}
+
 std::string panelJson(const char* type, const PanelReading& r) {
     std::string o = "{\"type\":" + jsonString(type);
     o += ",\"t\":" + number(r.t);
@@ -103,6 +120,7 @@ std::string panelJson(const char* type, const PanelReading& r) {
     o += ",\"precise_hz\":" + jsonFrequency(r.precise);
     o += ",\"precise_cents\":" + jsonCents(r.preciseCents);
     o += ",\"precise_note\":" + jsonString(r.preciseNote);
+    o += pianoJson(r);
     const std::pair<const char*, const std::string*> texts[] = {
         {"note", &r.note}, {"accidental", &r.accidental}, {"octave", &r.octave}, {"cents", &r.cents},
         {"actual", &r.actual}, {"diff", &r.diff}, {"ideal", &r.ideal}, {"transpose", &r.transpose},
@@ -138,18 +156,18 @@ std::string summaryJson(const AnalysisSummary& s) {
 void JsonLinesObserver::started(const AudioFormat&, TunerSession&, const PanelReading& panel) {
     std::string line = panelJson("panel", panel);
     line.insert(line.size() - 1, ",\"file\":" + jsonString(mFile));
-    std::fprintf(mOut, "%s\n", line.c_str());
+    printTo(mOut, "%s\n", line.c_str());
 }
 
 void JsonLinesObserver::block(const PanelReading& reading, TunerSession&) {
-    std::fprintf(mOut, "%s\n", panelJson("block", reading).c_str());
+    printTo(mOut, "%s\n", panelJson("block", reading).c_str());
 }
 
 void JsonLinesObserver::finished(const AnalysisSummary& summary, TunerSession&, const PanelReading&) {
     std::string line = summaryJson(summary);
     line.insert(line.size() - 1, ",\"file\":" + jsonString(mFile));
-    std::fprintf(mOut, "%s\n", line.c_str());
-    std::fflush(mOut);
+    printTo(mOut, "%s\n", line.c_str());
+    flushTo(mOut);
 }
 
 }  // namespace lumo::host

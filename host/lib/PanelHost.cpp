@@ -4,10 +4,24 @@
 #include "PanelFactory.h"
 #include "PngFile.h"
 
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 namespace lumo::host {
 namespace {
+
+// The bundle reads no resource through a resources folder that is a link out
+// of it: the panel then fails for want of its interface file, and the link is
+// what to name. "" when the folder is the bundle's own.
+std::string resourcesLinkedOut(const std::string& bundle) {
+    const std::string folder = bundle + "/Contents/Resources";
+    char target[PATH_MAX], root[PATH_MAX];
+    if (!::realpath(folder.c_str(), target) || !::realpath(bundle.c_str(), root)) return "";
+    const std::string inside = std::string(root) + "/";
+    if (std::string(target).rfind(inside, 0) == 0) return "";
+    return folder + " is a link out of the bundle, to " + target + ", whose files the panel does not read";
+}
 
 struct CocoaViewInfo {
     Ref<NSURL> location;
@@ -72,6 +86,7 @@ PanelHost::PanelHost(const PanelLocation& location, const std::function<NSView*(
         }
         if (!view) {
             std::string why;
+            if (std::string link = resourcesLinkedOut(mBundlePath); !link.empty()) logged.push_back(link);
             for (const std::string& line : logged) why += (why.empty() ? " (" : "; ") + line;
             throw HostError("the panel factory \"" + mFactoryClass + "\" made no view" + (why.empty() ? "" : why + ")"));
         }

@@ -110,6 +110,13 @@ PanelReading PanelReader::read(double t, bool withMenus) const {
     r.preciseNote = text(state.get(), "preciseNote");
     r.preciseIdealHz = number(state.get(), "preciseIdealFrequency");
     r.preciseIdeal = text(state.get(), "preciseIdeal");
+    r.lock = text(state.get(), "lock");
+    r.lockTargetHz = number(state.get(), "lockTarget");
+    r.partial = int(number(state.get(), "partial"));
+    r.partialHz = number(state.get(), "partialHz");
+    r.partialCents = number(state.get(), "partialCents");
+    r.fundamentalHz = number(state.get(), "fundamental");
+    r.inharmonicity = number(state.get(), "inharmonicity");
     r.blocks = int64_t(number(state.get(), "blocks"));
     r.dropped = int64_t(number(state.get(), "dropped"));
     if (NSNumber* degrees = numberForKey(state.get(), "degrees")) {

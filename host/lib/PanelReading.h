@@ -27,6 +27,13 @@ struct PanelReading {
     std::string preciseNote;  // that note as the panel names it, "" for none
     double preciseIdealHz = 0;  // and its ideal frequency
     std::string preciseIdeal;   // with its text as the panel would show it
+    // With a locked note: its name as the player reads it ("" unlocked), its
+    // target, the partial read (0 none) and the string's last second.
+    std::string lock;
+    double lockTargetHz = 0;
+    int partial = 0;
+    double partialHz = 0, partialCents = 0;  // 0 Hz: the partial was not found
+    double fundamentalHz = 0, inharmonicity = 0;  // 0: not measured
     std::string note, accidental, octave, cents, actual, diff, ideal, transpose;
     std::string flat, intune, sharp;  // image names of the lights
     std::array<std::string, 8> level;  // bottom light first

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +28,25 @@ std::vector<std::string> namesIn(const std::string& folder) {
     ::closedir(d);
     return names;
 }
+
+// Runs that put pictures into the same folder at once take turns, so one never
+// moves its pictures into a folder that another has just replaced (gone from
+// under the name, it takes no files). Held on the parent, which exists.
+class TurnInFolder {
+public:
+    explicit TurnInFolder(const std::string& parent)
+        : mFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (mFd >= 0) ::flock(mFd, LOCK_EX);
+    }
+    ~TurnInFolder() {
+        if (mFd >= 0) ::close(mFd);
+    }
+    TurnInFolder(const TurnInFolder&) = delete;
+    TurnInFolder& operator=(const TurnInFolder&) = delete;
+
+private:
+    int mFd;
+};
 
 }  // namespace
 
@@ -61,6 +82,7 @@ PictureFolder::~PictureFolder() {
 
 void PictureFolder::commit() {
     stopIfInterrupted();
+    const TurnInFolder turn(folderOf(mPath));
     // A missing or empty folder is replaced in one step.
     if (::rename(mStaging.c_str(), mPath.c_str()) == 0) {
         mCommitted = true;

@@ -148,10 +148,13 @@ void checkParameterRanges(const std::string& where, const UnitHost& unit) {
                                  &size) != noErr)
             continue;
         const float value = unit.parameter(id);
-        if (value >= info.minValue && value <= info.maxValue) continue;
-        throw HostError(where + ": key 'data': " + info.name + " " + formatted("%.9g", double(value)) +
-                        " is outside " + formatted("%g", double(info.minValue)) + " to " +
-                        formatted("%g", double(info.maxValue)));
+        const std::string named = where + ": key 'data': " + info.name + " " + formatted("%.9g", double(value));
+        if (!(value >= info.minValue && value <= info.maxValue))
+            throw HostError(named + " is outside " + formatted("%g", double(info.minValue)) + " to " +
+                            formatted("%g", double(info.maxValue)));
+        // An index between two items names neither.
+        if (info.unit == kAudioUnitParameterUnit_Indexed && value != std::trunc(value))
+            throw HostError(named + " is not a whole number");
     }
 }
 

@@ -16,7 +16,7 @@ class UnitHost;
 Ref<NSDictionary> readStateFile(const std::string& path);
 
 // Every parameter of the unit inside the range its parameter information
-// declares. `where` names the file ("state.plist" or the --save-state file)
+// declares, and whole where it is an index. `where` names the file ("state.plist" or the --save-state file)
 // and the key. Throws HostError.
 void checkParameterRanges(const std::string& where, const UnitHost& unit);
 

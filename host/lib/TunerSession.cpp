@@ -21,7 +21,7 @@ TunerSession::TunerSession(const SessionConfig& config) {
     else if (!Clock::isVirtual()) Clock::useVirtual(kVirtualClockStart);
     mUnit = std::make_unique<UnitHost>(findTunerComponent(config.bundlePath), config.bundlePath);
     mUnit->configure(config.sampleRate, config.channels, config.maximumFrames);
-    if (config.state) mUnit->restoreState(config.state);
+    if (config.state) mUnit->restoreState(config.state, config.stateFile);
     mUnit->initialize();
     mPanel = std::make_unique<PanelHost>(mUnit->unit());
     mReader = std::make_unique<PanelReader>(*mPanel);

@@ -19,6 +19,7 @@ struct SessionConfig {
     uint32_t channels = 1;
     uint32_t maximumFrames = 512;  // the largest slice rendered
     NSDictionary* state = nullptr;  // ClassInfo to restore before the panel opens
+    std::string stateFile;          // where it came from
     bool wallClock = false;  // live: the run loop on the wall clock, not on audio time
 };
 

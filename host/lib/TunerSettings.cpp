@@ -165,6 +165,7 @@ ResolvedSettings resolveSettings(const TunerSettings& settings, const PanelReadi
         throw usageError("--kbm and --reference: the map gives its own reference frequency");
     if (settings.scl) out.scale = readScaleFiles(*settings.scl, settings.kbm);
     resolveSweeteners(settings, out);
+    out.piano = resolvePiano({settings.lock, settings.partial, settings.stretch});
     return out;
 }
 
@@ -185,6 +186,8 @@ void applySettings(TunerSession& session, const ResolvedSettings& s) {
         !ClassRegistry::sendAction("setInTuneBand:", panel, NSNumber::numberWithFloat(*s.inTuneCents).get()))
         throw HostError("--in-tune: the panel has no in-tune band to set");
     session.settle();
+    // After the transposition has reached the panel: a lock names a written note.
+    applyPiano(session, s.piano);
 }
 
 }  // namespace lumo::host

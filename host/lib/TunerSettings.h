@@ -4,6 +4,7 @@
 // panel's choice of detector, sent to the panel.
 // [main thread]
 #include "PanelReading.h"
+#include "PianoSettings.h"
 #include "ScaleFiles.h"
 
 #include <array>
@@ -25,6 +26,7 @@ struct TunerSettings {
     std::optional<std::string> strings;    // "D A D G B E", "E2 A2 D3 G3 B3 E4"
     std::optional<std::string> offsets;    // "E:-2 B:+1.5"
     std::optional<std::string> inTune;     // cents either side of the target
+    std::optional<std::string> lock, partial, stretch;  // PianoSettings.h
 };
 
 // Each setting under its one name: the command line's option (with "--") and
@@ -34,7 +36,7 @@ struct SettingField {
     std::optional<std::string> TunerSettings::*member;
     bool isPath;
 };
-inline constexpr std::array<SettingField, 11> kSettingFields = {{
+inline constexpr std::array<SettingField, 14> kSettingFields = {{
     {"reference", &TunerSettings::reference, false},
     {"tuning", &TunerSettings::tuning, false},
     {"tonic", &TunerSettings::tonic, false},
@@ -46,11 +48,15 @@ inline constexpr std::array<SettingField, 11> kSettingFields = {{
     {"strings", &TunerSettings::strings, false},
     {"offsets", &TunerSettings::offsets, false},
     {"in-tune", &TunerSettings::inTune, false},
+    {"lock", &TunerSettings::lock, false},
+    {"partial", &TunerSettings::partial, false},
+    {"stretch", &TunerSettings::stretch, true},
 }};
 
 struct ResolvedSettings {
     std::optional<float> reference, tuning, tonic, transpose;
     std::optional<std::string> detector;
+    ResolvedPiano piano;
     std::optional<ScaleFiles> scale;
     std::optional<std::string> strings;  // the open strings as note names with octaves
     std::optional<std::string> offsets;  // as the panel reads them

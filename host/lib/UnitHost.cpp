@@ -1,5 +1,6 @@
 #include "UnitHost.h"
 
+#include "Formatted.h"
 #include "HostError.h"
 #include "TunerUnitProperties.h"
 #include "audiounit/StreamFormats.h"
@@ -7,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <mutex>
 #include <set>
@@ -31,13 +33,29 @@ std::string componentName(AudioComponent c) {
     return text;
 }
 
+// The entry of the first component its Info.plist declares.
+NSDictionary* declaredComponent(NSBundle* bundle) {
+    NSArray* entries = bundle ? arrayForKey(bundle->infoDictionary(), "AudioComponents") : nullptr;
+    return entries && entries->count() > 0 ? as<NSDictionary>(entries->objectAtIndex(0)) : nullptr;
+}
+
+// A loaded bundle whose code lacks the factory its Info.plist names holds
+// another library: the loader's words for the missing symbol, or "".
+std::string missingFactory(NSBundle* bundle) {
+    NSString* name = stringForKey(declaredComponent(bundle), "factoryFunction");
+    if (!name || !bundle->dlopenHandle()) return "";
+    ::dlerror();
+    if (::dlsym(bundle->dlopenHandle(), name->UTF8String().c_str())) return "";
+    const char* why = ::dlerror();
+    return why ? why : std::string("no ") + name->UTF8String() + " in its code";
+}
+
 // A bundle registered earlier (under another spelling of its path) is found by
 // the name its Info.plist gives its first component.
 AudioComponent findByDeclaredName(const std::string& bundlePath) {
-    NSBundle* bundle = NSBundle::bundleWithPath(bundlePath);
-    NSArray* entries = bundle ? arrayForKey(bundle->infoDictionary(), "AudioComponents") : nullptr;
-    if (!entries || entries->count() == 0) return nullptr;
-    NSString* name = stringForKey(as<NSDictionary>(entries->objectAtIndex(0)), "name");
+    NSDictionary* declared = declaredComponent(NSBundle::bundleWithPath(bundlePath));
+    if (!declared) return nullptr;
+    NSString* name = stringForKey(declared, "name");
     if (!name) return nullptr;
     for (AudioComponent c : allComponents())
         if (componentName(c) == name->UTF8String()) return c;
@@ -110,8 +128,10 @@ UnitHost::UnitHost(AudioComponent component, const std::string& bundlePath) {
     if (status == noErr && mUnit) return;
     // The status says only "not found": the bundle's own load says why.
     std::string why;
-    if (NSBundle* bundle = NSBundle::bundleWithPath(bundlePath); bundle && !bundle->load(&why))
-        throw HostError(bundlePath + ": cannot load the tuner unit (" + why + ")");
+    if (NSBundle* bundle = NSBundle::bundleWithPath(bundlePath)) {
+        if (!bundle->load(&why) || !(why = missingFactory(bundle)).empty())
+            throw HostError(bundlePath + ": cannot load the tuner unit (" + why + ")");
+    }
     throw HostError("cannot create the tuner unit: " + statusText(status));
 }
 
@@ -127,8 +147,9 @@ void UnitHost::configure(double sampleRate, uint32_t channels, uint32_t maximumF
         OSStatus status = AudioUnitSetProperty(mUnit, kAudioUnitProperty_StreamFormat, scope, 0, &format,
                                                sizeof format);
         if (status != noErr)
-            throw HostError("the tuner unit cannot take " + std::to_string(channels) + " channels at " +
-                            std::to_string(sampleRate) + " Hz: " + statusText(status));
+            throw HostError("the tuner unit cannot take " + std::to_string(channels) +
+                            (channels == 1 ? " channel at " : " channels at ") + formatted("%g", sampleRate) +
+                            " Hz: " + statusText(status));
     }
     UInt32 maxFrames = maximumFrames;
     check(AudioUnitSetProperty(mUnit, kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0,
@@ -149,11 +170,16 @@ void UnitHost::configure(double sampleRate, uint32_t channels, uint32_t maximumF
     mBufferListStorage.assign(AudioBufferListSize(channels), 0);
 }
 
-void UnitHost::restoreState(NSDictionary* state) {
+void UnitHost::restoreState(NSDictionary* state, const std::string& file) {
     CFTypeRef plist = state;
     OSStatus status =
         AudioUnitSetProperty(mUnit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &plist, sizeof plist);
-    if (status != noErr) throw HostError("the tuner unit refused the saved state: " + statusText(status));
+    if (status == noErr) return;
+    // The host checked every other key before (readStateFile): the unit's
+    // refusal is of the parameters' layout, or of a part scope, which an
+    // effect has not.
+    const char* key = state->objectForKey("part") ? "part" : "data";
+    throw HostError(file + ": key '" + key + "': the tuner unit refused it (" + statusText(status) + ")");
 }
 
 Ref<NSDictionary> UnitHost::saveState() const {

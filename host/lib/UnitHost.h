@@ -30,7 +30,8 @@ public:
     // and the largest slice that render() will be asked for.
     void configure(double sampleRate, uint32_t channels, uint32_t maximumFrames);
     // ClassInfo state; restoring may be done before or after initialize().
-    void restoreState(NSDictionary* state);
+    // `file` names where the state came from, for the message of a refusal.
+    void restoreState(NSDictionary* state, const std::string& file);
     Ref<NSDictionary> saveState() const;
     // Initializes and resets the unit, and learns the length of its blocks.
     void initialize();

@@ -1,6 +1,7 @@
 #include "AlsaBackend.h"
 
 #include "HostError.h"
+#include "foundation/Clock.h"
 
 #include <alsa/asoundlib.h>
 #include <cerrno>
@@ -158,14 +159,11 @@ void AlsaBackend::toPlanes(uint32_t frames) noexcept {
 // no faster than the rate says.
 void AlsaBackend::capture() noexcept {
     const auto period = snd_pcm_uframes_t(mShape.frames);
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const double start = Clock::monotonic();
     uint64_t framesRead = 0;
     while (mRunning.load(std::memory_order_acquire)) {
         const double due = double(framesRead) / mShape.sampleRate;  // seconds after start
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const double elapsed = double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) * 1e-9;
+        const double elapsed = Clock::monotonic() - start;
         if (due > elapsed + double(period) / mShape.sampleRate) {
             const double ahead = std::min(due - elapsed, double(kWaitMilliseconds) / 1000);
             timespec pause{time_t(ahead), long((ahead - double(time_t(ahead))) * 1e9)};

@@ -3,6 +3,7 @@
 #include "HostError.h"
 
 #include <cstring>
+#include <thread>
 #include <jack/jack.h>
 
 namespace lumo::live {
@@ -89,9 +90,9 @@ StreamShape JackBackend::shape() const {
 
 void JackBackend::start(AudioProcessor& processor) {
     if (mActive) return;
-    mProcessor = &processor;
+    mProcessor.store(&processor);
     if (jack_activate(mClient) != 0) {
-        mProcessor = nullptr;
+        mProcessor.store(nullptr);
         throw host::HostError("the JACK server did not start the client");
     }
     mActive = true;
@@ -120,7 +121,8 @@ void JackBackend::stop() noexcept {
     // A server that is gone cannot deactivate; its process thread is gone too.
     if (!mLost.load(std::memory_order_acquire)) jack_deactivate(mClient);
     mActive = false;
-    mProcessor = nullptr;
+    mProcessor.store(nullptr);
+    while (mInProcess.load()) std::this_thread::yield();
 }
 
 bool JackBackend::lost(std::string* why) const {
@@ -135,13 +137,18 @@ bool JackBackend::lost(std::string* why) const {
 // [render thread] JACK's process thread: port buffers, then the processor.
 int JackBackend::onProcess(jack_nframes_t frames, void* arg) noexcept {
     auto* self = static_cast<JackBackend*>(arg);
-    const uint32_t channels = self->mOptions.channels;
-    for (uint32_t c = 0; c < channels; ++c) {
-        self->mInputPlanes[c] = static_cast<const float*>(jack_port_get_buffer(self->mInputs[c], frames));
-        self->mOutputPlanes[c] =
-            self->mOutputs.empty() ? nullptr : static_cast<float*>(jack_port_get_buffer(self->mOutputs[c], frames));
+    self->mInProcess.store(true);
+    if (AudioProcessor* processor = self->mProcessor.load()) {
+        const uint32_t channels = self->mOptions.channels;
+        for (uint32_t c = 0; c < channels; ++c) {
+            self->mInputPlanes[c] = static_cast<const float*>(jack_port_get_buffer(self->mInputs[c], frames));
+            self->mOutputPlanes[c] = self->mOutputs.empty()
+                                         ? nullptr
+                                         : static_cast<float*>(jack_port_get_buffer(self->mOutputs[c], frames));
+        }
+        processor->process(self->mInputPlanes.get(), self->mOutputPlanes.get(), frames);
     }
-    self->mProcessor->process(self->mInputPlanes.get(), self->mOutputPlanes.get(), frames);
+    self->mInProcess.store(false);
     return 0;
 }
 

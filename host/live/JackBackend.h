@@ -51,7 +51,12 @@ private:
     // Made at open for the most ports there are; filled in each period.
     std::unique_ptr<const float*[]> mInputPlanes;
     std::unique_ptr<float*[]> mOutputPlanes;
-    AudioProcessor* mProcessor = nullptr;  // set before activation, cleared after deactivation
+    // The process callback runs on JACK's thread even when the server is gone
+    // and deactivation cannot reach it: stop() clears the processor and then
+    // waits for a callback that took it before (seq_cst, both sides: either
+    // the callback sees nullptr or stop() sees it busy).
+    std::atomic<AudioProcessor*> mProcessor{nullptr};
+    std::atomic<bool> mInProcess{false};
     bool mActive = false;
 
     // relaxed: tallies and values read on their own; the flags below order them.

@@ -2,17 +2,19 @@
 
 #include "AlsaBackend.h"
 #include "HostError.h"
+#include "Interruption.h"
 #include "JackBackend.h"
 #include "JsonLines.h"
 #include "LiveRenderer.h"
+#include "OutputFile.h"
 #include "SavedState.h"
 #include "TerminalReadout.h"
+#include "TextOutput.h"
 #include "TunerSession.h"
 #include "appkit/ScreenWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 
-#include <csignal>
 #include <memory>
 #include <unistd.h>
 
@@ -24,32 +26,8 @@ namespace {
 constexpr double kWatchSeconds = 0.05;
 constexpr double kReconnectSeconds = 0.5;
 
-volatile std::sig_atomic_t gStopSignal = 0;
-
-void onStopSignal(int signal) {
-    gStopSignal = signal;
-    NSRunLoop::mainRunLoop()->stop();  // an atomic store and at most a write(2)
-}
-
-// SIGINT and SIGTERM end the run loop for the time of a session.
-class StopSignals {
-public:
-    StopSignals() {
-        gStopSignal = 0;
-        struct sigaction action {};
-        action.sa_handler = onStopSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &mInt);
-        sigaction(SIGTERM, &action, &mTerm);
-    }
-    ~StopSignals() {
-        sigaction(SIGINT, &mInt, nullptr);
-        sigaction(SIGTERM, &mTerm, nullptr);
-    }
-
-private:
-    struct sigaction mInt {}, mTerm {};
-};
+// The first SIGINT, SIGTERM or SIGHUP ends the run loop; the run finishes as at its end.
+void stopMainLoop() { NSRunLoop::mainRunLoop()->stop(); }  // an atomic store and at most a write(2)
 
 std::unique_ptr<AudioBackend> openBackend(const LiveOptions& o) {
     const std::string audio = !o.audio.empty() ? o.audio : JackBackend::serverRunning() ? "jack" : "alsa";
@@ -77,8 +55,8 @@ std::string streamJson(const AudioBackend& backend) {
 
 void printLine(std::FILE* out, std::string line, const std::string& extra) {
     line.insert(line.size() - 1, extra);
-    std::fprintf(out, "%s\n", line.c_str());
-    std::fflush(out);
+    host::printTo(out, "%s\n", line.c_str());
+    host::flushTo(out);
 }
 
 // The stream behind the session: watched from the main thread, reopened when
@@ -161,6 +139,9 @@ std::unique_ptr<ScreenWindow> openWindow(host::TunerSession& session, int scale)
 }  // namespace
 
 void runLive(const LiveOptions& options, std::FILE* out) {
+    host::installInterruptionHandlers(stopMainLoop);
+    // The state is saved at the end: a name it cannot go under is refused now.
+    if (!options.saveStatePath.empty()) host::checkOutputPath(options.saveStatePath);
     Ref<NSDictionary> state;
     if (!options.statePath.empty()) state = host::readStateFile(options.statePath);
     std::unique_ptr<AudioBackend> backend = openBackend(options);
@@ -172,6 +153,7 @@ void runLive(const LiveOptions& options, std::FILE* out) {
     config.channels = shape.channels;
     config.maximumFrames = shape.frames;
     config.state = state.get();
+    config.stateFile = options.statePath;
     config.wallClock = true;
     host::TunerSession session(config);
     if (state) host::checkParameterRanges(options.statePath, session.unit());
@@ -188,8 +170,11 @@ void runLive(const LiveOptions& options, std::FILE* out) {
 
     LiveRenderer renderer(session.unit(), shape);
     const std::string stream = streamJson(*backend);
-    StreamWatch watch(options, std::move(backend), renderer);
-    StopSignals signals;
+    // A lost stream comes back on the backend the run started with, never on
+    // the other one (JACK gone is no reason to take the microphone).
+    LiveOptions reopening = options;
+    reopening.audio = backend->name();
+    StreamWatch watch(reopening, std::move(backend), renderer);
 
     const double start = Clock::now();
     if (options.json) printLine(out, host::panelJson("panel", session.reader().read(0, true)), stream);
@@ -199,9 +184,11 @@ void runLive(const LiveOptions& options, std::FILE* out) {
     session.reader().readCounts(seen, dropped);
     // Without a window or JSON, a terminal shows a line of its own.
     const bool terminal = !options.json && !options.window && ::isatty(::fileno(out)) == 1;
+    // A line that cannot be written ends the run, which then finishes as at its end.
+    std::string outputLost;
     // After the display cycle's observer: the reading is of a drawn panel.
     const NSRunLoop::ObserverId observer = loop->addObserver([&] {
-        if (!options.json && !terminal) return;
+        if ((!options.json && !terminal) || !outputLost.empty()) return;
         int64_t blocks = 0, lost = 0;
         session.reader().readCounts(blocks, lost);
         if (blocks <= seen) return;
@@ -213,23 +200,33 @@ void runLive(const LiveOptions& options, std::FILE* out) {
             std::fflush(out);
             return;
         }
-        printLine(out, host::panelJson("block", reading), ",\"xruns\":" + std::to_string(watch.xruns()));
+        try {
+            printLine(out, host::panelJson("block", reading), ",\"xruns\":" + std::to_string(watch.xruns()));
+        } catch (const host::HostError& e) {
+            outputLost = e.what();
+            loop->stop();
+        }
     });
     std::string windowLost;
     const NSRunLoop::TimerId timer = loop->addTimer(start + kWatchSeconds, kWatchSeconds, [&] {
         if (!watch.look() || (window && window->lost(&windowLost))) loop->stop();
     }, {NSDefaultRunLoopMode});
 
+    // A signal before this point stopped nothing yet; one after it stops the loop.
+    host::stopIfInterrupted();
     loop->runUntilDate(start + options.seconds);
     if (terminal && seen > 0) std::fputc('\n', out);
+    const int signal = host::acceptInterruption();
     watch.stop();
     loop->removeTimer(timer);
     loop->removeObserver(observer);
 
     if (!options.saveStatePath.empty()) host::saveStateFile(session.unit(), options.saveStatePath);
+    // A write that a signal cut short failed because of it.
+    if (!outputLost.empty() && !signal) throw host::HostError(outputLost);
     if (!watch.failure().empty()) throw host::HostError(watch.failure());
     if (!windowLost.empty()) throw host::HostError(windowLost);
-    if (options.json) {
+    if (options.json && outputLost.empty()) {
         host::AnalysisSummary summary;
         const host::PanelReading last = session.reader().read(Clock::now() - start, false);
         summary.blocks = last.blocks;
@@ -239,6 +236,7 @@ void runLive(const LiveOptions& options, std::FILE* out) {
                   ",\"xruns\":" + std::to_string(watch.xruns()) + ",\"frames\":" +
                       std::to_string(renderer.shape().frames));
     }
+    if (signal) throw host::interruptionError(signal, options.saveStatePath.empty() ? "" : "the state is saved");
 }
 
 }  // namespace lumo::live

@@ -30,9 +30,11 @@ struct LiveOptions {
     std::string statePath, saveStatePath;
 };
 
-// [main thread] Runs until `seconds` have passed, SIGINT or SIGTERM arrives,
-// or the stream is lost (HostError with one line, unless reconnecting).
-// JSON lines go to `out`, flushed one by one.
+// [main thread] Runs until `seconds` have passed, the stream is lost
+// (HostError with one line, unless reconnecting) or SIGINT, SIGTERM or SIGHUP
+// arrives (the summary and the state as at the end, then the HostError of the
+// interruption: exit code 128 + the signal). JSON lines go to `out`, flushed
+// one by one; a line that cannot be written ends the run the same way.
 void runLive(const LiveOptions& options, std::FILE* out);
 
 }  // namespace lumo::live

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
-#include <time.h>
 
 #include <xcb/xcb.h>
 
@@ -11,6 +10,7 @@
 #include "TunerPorts.h"
 #include "TunerUnitProperties.h"
 #include "appkit/ClassRegistry.h"
+#include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "link/TunerLinkViewFactory.h"
 
@@ -38,12 +38,6 @@ host::PanelLocation loadComponentsPanel(const std::string& componentPath) {
 
 // A plug-in that runs but has sent no block for this long is asked again.
 constexpr double kAskAgainSeconds = 1.0;
-
-double monotonicSeconds() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
-}
 
 }  // namespace
 
@@ -129,14 +123,14 @@ void TunerUI::askForCapture(bool on) {
     const LV2_Atom_Object request = captureRequest(mCaptureUrids, on);
     mHost.write(mHost.controller, kPortControl, uint32_t(sizeof(LV2_Atom) + request.atom.size),
                 mCaptureUrids.eventTransfer, &request);
-    mLastAsked = monotonicSeconds();
+    mLastAsked = Clock::monotonic();
 }
 
 void TunerUI::atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size) {
     if (!mMapped || port != kPortNotify || size < sizeof(LV2_Atom) || size - sizeof(LV2_Atom) < atom->size) return;
     CaptureChunk chunk;
     if (!readCaptureChunk(atom, mCaptureUrids, &chunk)) return;
-    mLastChunk = monotonicSeconds();
+    mLastChunk = Clock::monotonic();
     if (mAssembly.add(chunk) && mLink != nullptr) {
         mLink->setSampleRate(chunk.rateHz);
         mLink->captureBlockArrived(mAssembly.block().data(), uint32_t(mAssembly.block().size()));
@@ -200,7 +194,7 @@ void TunerUI::portEvent(uint32_t port, float value) {
         return;
     }
     if (port >= kParameterPorts) {
-        const double now = monotonicSeconds();
+        const double now = Clock::monotonic();
         if (now - std::max(mLastChunk, mLastAsked) > kAskAgainSeconds) askForCapture(true);
         return;
     }

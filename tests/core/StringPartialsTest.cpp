@@ -79,6 +79,16 @@ TEST(StringAnalyzer, FindsTheStringWhereTheFundamentalIsWeakOrFarFromTheTarget) 
         }
 }
 
+TEST(StringAnalyzer, TakesNoStringAnOctaveBelowForTheOneLookedFor) {
+    for (double rate : {11025.0, 44100.0, 96000.0}) {
+        SyntheticString s;
+        s.fundamentalHz = 110.0;
+        EXPECT_FALSE(measureString(s, rate, 220.0).found) << rate;
+        EXPECT_FALSE(measureString(s, rate, 330.0).found) << rate;  // a twelfth: its partials 3, 6, 9...
+        EXPECT_TRUE(measureString(s, rate, 110.0).found) << rate;
+    }
+}
+
 TEST(StringAnalyzer, FindsNothingInSilenceNoiseOrTooShortAStretch) {
     const double rate = 44100;
     StringAnalyzer analyzer(rate);

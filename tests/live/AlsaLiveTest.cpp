@@ -1,6 +1,7 @@
 // lumo-tuner live on ALSA, from a device that an ALSA configuration of the
 // test's own defines: the file plugin reading a WAV file (its `infile`) in
 // front of the null device, so no sound card is needed.
+#include "AlsaDevice.h"
 #include "Child.h"
 #include "LiveOutput.h"
 #include "MiniJson.h"
@@ -9,53 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <fstream>
 
 using namespace livetest;
 using hosttest::JsonValue;
 
 namespace {
-
-// The file plugin reads its infile as raw frames, header included: a WAV
-// whose header is 44 bytes (no fact chunk) keeps the float samples aligned,
-// and the header passes as 11 samples of noise at the start.
-void writeFloatWav(const std::string& path, double hz, double rate, int channels, double seconds) {
-    const uint32_t frames = uint32_t(rate * seconds);
-    const uint32_t dataBytes = frames * uint32_t(channels) * 4;
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(3);  // IEEE float
-    u16(uint16_t(channels));
-    u32(uint32_t(rate));
-    u32(uint32_t(rate) * uint32_t(channels) * 4);
-    u16(uint16_t(channels * 4));
-    u16(32);
-    out.write("data", 4);
-    u32(dataBytes);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const float v = float(0.5 * std::sin(2 * M_PI * hz * double(i) / rate));
-        for (int c = 0; c < channels; ++c) out.write(reinterpret_cast<const char*>(&v), 4);
-    }
-}
-
-// An ALSA configuration with one capture device, "tonefile", reading `wav`.
-std::string writeAlsaConfig(const hosttest::TempFolder& folder, const std::string& wav) {
-    const std::string path = folder.file("asound.conf");
-    hosttest::writeText(path, "pcm.tonefile {\n"
-                              "    type file\n"
-                              "    slave.pcm { type null }\n"
-                              "    file \"/dev/null\"\n"
-                              "    infile \"" + wav + "\"\n"
-                              "    format \"raw\"\n"
-                              "}\n");
-    return "ALSA_CONFIG_PATH=" + path;
-}
 
 struct Case {
     const char* name;

@@ -1,8 +1,10 @@
 // lumo-tuner live on a JACK server of the test's own, a tone client playing
 // into its input port.
+#include "AlsaDevice.h"
 #include "JackServer.h"
 #include "LiveOutput.h"
 #include "MiniJson.h"
+#include "Subprocess.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +138,7 @@ TEST(JackLive, ReconnectGoesOnWithANewServerOfTheSameName) {
     // Blocks after the reconnection, at the new rate, read the tone again.
     EXPECT_TRUE(laterBlockShows(live, showsA4Plus19)) << live.err();
     live.signal(SIGTERM);
-    EXPECT_EQ(live.wait(10), 0) << live.err();
+    EXPECT_EQ(live.wait(10), 143) << live.err();
 }
 
 TEST(JackLive, ABufferSizeChangeReinitializesTheUnitAndReadingsGoOn) {
@@ -147,22 +149,33 @@ TEST(JackLive, ABufferSizeChangeReinitializesTheUnitAndReadingsGoOn) {
     ASSERT_EQ(jack.server.tool({"jack_bufsize", "1024"}), 0);
     EXPECT_TRUE(laterBlockShows(live, showsA4Plus19)) << live.err();
     live.signal(SIGINT);
-    ASSERT_EQ(live.wait(10), 0) << live.err();
+    ASSERT_EQ(live.wait(10), 130) << live.err();
     const auto summary = linesOfType(hosttest::parseJsonLines(live.out()), "summary");
     ASSERT_EQ(summary.size(), 1u);
     EXPECT_EQ(summary[0]["frames"].number, 1024);
 }
 
-TEST(JackLive, SigintEndsCleanlyAndSavesTheState) {
+struct Stop {
+    const char* name;
+    int signal;
+};
+void PrintTo(const Stop& s, std::ostream* os) { *os << s.name; }
+
+class JackLiveStops : public ::testing::TestWithParam<Stop> {};
+
+// As analyze: exit code 128 + the signal; and as at the end of the run: the
+// summary and the saved state.
+TEST_P(JackLiveStops, ASignalEndsTheRunWithItsExitCodeTheSummaryAndTheSavedState) {
+    const Stop& stop = GetParam();
     ToneOnJack jack(48000);
     ASSERT_TRUE(jack.ready);
     hosttest::TempFolder folder;
     const std::string state = folder.file("state.plist");
     Child live(liveArgs({"--reference", "415", "--save-state", state}), {jack.server.env()});
     ASSERT_TRUE(live.waitForOutput("\"type\":\"block\"", 10)) << live.err();
-    live.signal(SIGINT);
-    ASSERT_EQ(live.wait(10), 0) << live.err();
-    EXPECT_EQ(live.err(), "");
+    live.signal(stop.signal);
+    ASSERT_EQ(live.wait(10), 128 + stop.signal) << live.err();
+    EXPECT_EQ(live.err(), std::string("lumo-tuner: interrupted by ") + stop.name + "; the state is saved\n");
     const auto lines = hosttest::parseJsonLines(live.out());
     EXPECT_EQ(lines.back()["type"].text, "summary");
     EXPECT_EQ(lines.front()["reference"].text, "415.0");
@@ -170,6 +183,98 @@ TEST(JackLive, SigintEndsCleanlyAndSavesTheState) {
     Child again(liveArgs({"--seconds", "0.3", "--state", state}), {jack.server.env()});
     ASSERT_EQ(again.wait(20), 0) << again.err();
     EXPECT_EQ(hosttest::parseJsonLines(again.out()).front()["reference"].text, "415.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, JackLiveStops,
+                         ::testing::Values(Stop{"SIGINT", SIGINT}, Stop{"SIGTERM", SIGTERM}, Stop{"SIGHUP", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output that takes no more: the run ends at once with one line
+// (never exit code 0 with the readings cut off), its state saved.
+TEST(JackLive, ReadingsThatCannotBeWrittenEndTheRunWithOneLine) {
+    ToneOnJack jack(48000);
+    ASSERT_TRUE(jack.ready);
+    const std::pair<hosttest::OutputSink, const char*> sinks[] = {
+        {{hosttest::OutputSink::Kind::FullDevice, 0, "full"}, "No space left on device"},
+        {{hosttest::OutputSink::Kind::ClosedPipe, 0, "closedpipe"}, "Broken pipe"},
+        // The panel's line and a few blocks, then the limit.
+        {{hosttest::OutputSink::Kind::CappedFile, 6000, "capped"}, "File too large"}};
+    for (const auto& [sink, reason] : sinks) {
+        hosttest::TempFolder folder;
+        const std::string state = folder.file("state.plist");
+        const hosttest::RunResult r = hosttest::runTunerInto(
+            sink, {"live", "--audio", "jack", "--no-window", "--json", "--seconds", "10", "--save-state", state}, "",
+            {jack.server.env()});
+        EXPECT_EQ(r.exitCode, 1) << sink.name << ": " << r.err;
+        EXPECT_EQ(r.err, std::string("lumo-tuner: standard output: write failed (") + reason + ")\n") << sink.name;
+        EXPECT_TRUE(hosttest::exists(state) || sink.kind != hosttest::OutputSink::Kind::CappedFile) << sink.name;
+    }
+}
+
+TEST(JackLive, AnUnwritableSaveStateIsRefusedBeforeAnyWork) {
+    ToneOnJack jack(48000);
+    ASSERT_TRUE(jack.ready);
+    hosttest::TempFolder folder;
+    Child live(liveArgs({"--save-state", folder.file("missing/state.plist")}), {jack.server.env()});
+    ASSERT_EQ(live.wait(20), 1) << live.err();
+    EXPECT_EQ(lineCount(live.err()), 1u) << live.err();
+    EXPECT_NE(live.err().find("missing/state.plist: cannot create"), std::string::npos) << live.err();
+    EXPECT_EQ(live.out(), "");
+}
+
+// Without --audio the run stays with the backend it started on: while JACK is
+// down it waits (ALSA's default, here a device reading 220 Hz, is never
+// taken), and when JACK is back its --connect is made again.
+TEST(JackLive, ReconnectWithoutAudioComesBackToJackWithItsConnections) {
+    ToneOnJack jack(48000);
+    ASSERT_TRUE(jack.ready);
+    hosttest::TempFolder folder;
+    writeFloatWav(folder.file("a3.wav"), 220, 48000, 1, 30);
+    const std::string env = jack.server.env();
+    Child live({LUMO_TUNER_PATH, "live", "--no-window", "--json", "--reconnect", "--connect", "tone:out_1"},
+               {env, writeAlsaConfig(folder, folder.file("a3.wav"), "!default")});
+    ASSERT_TRUE(live.waitForOutput("\"type\":\"block\"", 10)) << live.err();
+    EXPECT_EQ(hosttest::parseJsonLines(live.out()).front()["audio"].text, "jack");
+    jack.tone.reset();
+    // Long enough for several attempts to reconnect.
+    ASSERT_TRUE(jack.server.restart(SIGKILL, 48000, 256, 2.0));
+    Child tone({LUMO_TEST_TONE_PATH, "tone", "445"}, {env});
+    ASSERT_TRUE(tone.waitForOutput("ready", 10));
+    for (int i = 0; i < 500 && live.err().find("reconnected\n") == std::string::npos; ++i) usleep(10000);
+    ASSERT_NE(live.err().find("reconnected\n"), std::string::npos) << live.err();
+    EXPECT_TRUE(laterBlockShows(live, showsA4Plus19)) << live.err();
+    std::string ports;
+    ASSERT_EQ(jack.server.tool({"jack_lsp", "-c"}, &ports), 0);
+    EXPECT_NE(ports.find("lumo-tuner:in_1\n   tone:out_1"), std::string::npos) << ports;
+    live.signal(SIGTERM);
+    EXPECT_EQ(live.wait(10), 143) << live.err();
+    EXPECT_EQ(lineCount(live.err()), 3u) << live.err();  // lost, reconnected, interrupted
+}
+
+// The server goes while its process thread may be in the callback, and the
+// backend is freed to reconnect: under ThreadSanitizer, no race.
+TEST(JackLiveRace, LosingTheServerMidCallbackAndReconnectingIsOrdered) {
+    // Short periods: the process thread is in the callback much of the time.
+    JackServer server(48000, 64);
+    ASSERT_TRUE(server.started()) << server.process().err();
+    Child live(liveArgs({"--reconnect"}), {server.env()});
+    ASSERT_TRUE(live.waitForOutput("\"type\":\"block\"", 20)) << live.err();
+    const auto reconnections = [&] {
+        const std::string err = live.err();
+        size_t n = 0;
+        for (size_t at = err.find("reconnected\n"); at != std::string::npos; at = err.find("reconnected\n", at + 1)) ++n;
+        return n;
+    };
+    for (int signal : {SIGTERM, SIGKILL, SIGTERM}) {
+        const size_t before = reconnections();
+        ASSERT_TRUE(server.restart(signal, 48000, 64));
+        for (int i = 0; i < 1000 && live.running() && reconnections() == before; ++i) usleep(10000);
+        ASSERT_TRUE(live.running()) << live.err();
+        ASSERT_EQ(reconnections(), before + 1) << live.err();
+    }
+    live.signal(SIGINT);
+    EXPECT_EQ(live.wait(20), 130) << live.err();
+    EXPECT_EQ(live.err().find("ThreadSanitizer"), std::string::npos) << live.err();
 }
 
 TEST(JackLive, TwoChannelsWithMonitoringHaveTheirPortsAndPassTheAudioThrough) {
@@ -192,7 +297,7 @@ TEST(JackLive, TwoChannelsWithMonitoringHaveTheirPortsAndPassTheAudioThrough) {
     }
     EXPECT_TRUE(heard) << listener.out();
     live.signal(SIGTERM);
-    EXPECT_EQ(live.wait(10), 0) << live.err();
+    EXPECT_EQ(live.wait(10), 143) << live.err();
 }
 
 TEST(JackLive, NoServerIsOneLineAndExitCode1) {

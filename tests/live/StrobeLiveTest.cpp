@@ -89,7 +89,7 @@ TEST(LiveStrobe, MovesAtTheDeviationsSpeedAt60FramesPerSecondInTheWindow) {
         }
     }
     live.signal(SIGTERM);
-    EXPECT_EQ(live.wait(10), 0) << live.err();
+    EXPECT_EQ(live.wait(10), 143) << live.err();  // a signal ends live as it ends analyze
 }
 
 }  // namespace

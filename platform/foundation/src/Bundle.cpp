@@ -2,9 +2,14 @@
 
 #include "foundation/PropertyList.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <elf.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +27,43 @@ std::string parentOf(const std::string& p) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return p.substr(0, slash);
+}
+
+// The loader maps a shared object's segments as its headers place them; a
+// file cut short below them ends the process with SIGBUS at the first touch
+// of a missing page. "" when the file holds what its headers promise (or is
+// no ELF file: the loader then says why itself).
+template <class Header, class Segment>
+std::string shortfallOf(FILE* f, off_t size) {
+    Header h{};
+    if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(&h, sizeof h, 1, f) != 1) return {};
+    uint64_t needed = uint64_t(h.e_shoff) + uint64_t(h.e_shnum) * h.e_shentsize;
+    for (unsigned i = 0; i < h.e_phnum; ++i) {
+        Segment ph{};
+        if (std::fseek(f, long(h.e_phoff + uint64_t(i) * h.e_phentsize), SEEK_SET) != 0 ||
+            std::fread(&ph, sizeof ph, 1, f) != 1) {
+            needed = std::max<uint64_t>(needed, h.e_phoff + uint64_t(h.e_phnum) * h.e_phentsize);
+            break;
+        }
+        if (ph.p_type == PT_LOAD) needed = std::max<uint64_t>(needed, uint64_t(ph.p_offset) + ph.p_filesz);
+    }
+    if (needed <= uint64_t(size)) return {};
+    return "cut short: " + std::to_string(size) + " bytes of the " + std::to_string(needed) + " its headers place";
+}
+
+std::string truncation(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    FILE* f = std::fopen(path.c_str(), "rbe");
+    if (f == nullptr) return {};
+    unsigned char ident[EI_NIDENT] = {};
+    std::string why;
+    if (std::fread(ident, 1, EI_NIDENT, f) == EI_NIDENT && std::memcmp(ident, ELFMAG, SELFMAG) == 0) {
+        if (ident[EI_CLASS] == ELFCLASS64) why = shortfallOf<Elf64_Ehdr, Elf64_Phdr>(f, st.st_size);
+        else if (ident[EI_CLASS] == ELFCLASS32) why = shortfallOf<Elf32_Ehdr, Elf32_Phdr>(f, st.st_size);
+    }
+    std::fclose(f);
+    return why;
 }
 
 std::string baseName(const std::string& p) {
@@ -225,6 +267,10 @@ bool NSBundle::load(std::string* error) {
     const std::string exe = executablePath();
     if (exe.empty()) {
         if (error) *error = "the bundle " + mPath + " names no executable";
+        return false;
+    }
+    if (const std::string cut = truncation(exe); !cut.empty()) {
+        if (error) *error = exe + ": " + cut;
         return false;
     }
     void* h = ::dlopen(exe.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -14,21 +14,21 @@ ClockState& currentClock() {
     MainContext::Impl* bound = foundation_internal::boundContext();
     return bound != nullptr ? bound->clock : gProcessClock;
 }
+}  // namespace
 
-double monotonicSeconds() {
+namespace Clock {
+
+double monotonic() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
-}  // namespace
-
-namespace Clock {
 
 // [any thread], the render thread included; no lock
 double now() {
     const ClockState& c = currentClock();
     return c.isVirtual.load(std::memory_order_relaxed) ? c.virtualNow.load(std::memory_order_relaxed)
-                                                       : monotonicSeconds();
+                                                       : monotonic();
 }
 
 // host's main thread, before work starts

@@ -15,7 +15,7 @@ namespace {
 
 struct ErrorCase {
     const char* name;
-    std::vector<std::string> args;  // {wav} a good file, {missing}, {folder}, {text}, {locked}
+    std::vector<std::string> args;  // {wav} a good file, {missing}, {folder}, {text}, {locked}, {slow} (13 Hz)
     int exitCode;
     const char* says;  // part of the one line on stderr
 };
@@ -51,6 +51,7 @@ const ErrorCase kCases[] = {
     {"EveryBeyondTheAudio", {"analyze", "--every", "3", "--png", "{out}.png.d", "{wav}"}, 2,
      "--every 3: longer than the audio"},
     {"MissingBundle", {"analyze", "--bundle", "{missing}", "{wav}"}, 1, "no tuner component bundle"},
+    {"RateTheUnitRefuses", {"analyze", "{slow}"}, 1, "the tuner unit cannot take 1 channel at 13 Hz: status"},
     {"StateNotAPropertyList", {"analyze", "--state", "{text}", "{wav}"}, 1, "not a saved tuner state"},
     {"StateMissing", {"analyze", "--state", "{missing}", "{wav}"}, 1, "not a saved tuner state"},
     {"StateOfAnotherKind", {"analyze", "--state", "{alien}", "{wav}"}, 1, "key 'type' names another unit"},
@@ -60,6 +61,10 @@ const ErrorCase kCases[] = {
     {"NoFile", {"analyze"}, 2, "needs at least one FILE"},
     {"OutputWithTwoInputs", {"analyze", "{wav}", "{wav}"}, 2, "--output takes one input FILE"},
     {"OutputOverTheInput", {"analyze", "--output", "{wavAgain}", "{wav}"}, 2, "--output must not name the input"},
+    // JACK would take an empty name for the first capture port.
+    {"LiveConnectEmpty", {"live", "--no-window", "--connect", ""}, 2, "--connect \"\": not a JACK port name"},
+    {"LiveConnectEmptySecond", {"live", "--no-window", "--connect", "tone:out_1", ""}, 2,
+     "--connect \"\": not a JACK port name"},
 };
 
 class ErrorPaths : public ::testing::TestWithParam<ErrorCase> {};
@@ -73,6 +78,7 @@ TEST_P(ErrorPaths, OneLineAnExitCodeAndNoOutputFile) {
     writeText(folder.file("notes.txt"), "these are not samples\n");
     writeText(folder.file("alien.plist"), "{ version = <*I0>; type = <*I1>; subtype = <*I2>; manufacturer = <*I3>; }");
     writeSine(folder.file("locked.wav"), 445.0, 44100, 1, 0.2);
+    writeSine(folder.file("slow.wav"), 2.0, 13, 1, 1.0);
     ::chmod(folder.file("locked.wav").c_str(), 0);
     ::mkdir(folder.file("sub").c_str(), 0755);
     const std::string out = folder.file("out.wav"), state = folder.file("saved.plist");
@@ -86,6 +92,7 @@ TEST_P(ErrorPaths, OneLineAnExitCodeAndNoOutputFile) {
         else if (a == "{text}") args.push_back(folder.file("notes.txt"));
         else if (a == "{alien}") args.push_back(folder.file("alien.plist"));
         else if (a == "{locked}") args.push_back(folder.file("locked.wav"));
+        else if (a == "{slow}") args.push_back(folder.file("slow.wav"));
         else if (a == "{out}.png.d") args.push_back(folder.file("pictures"));
         else args.push_back(a);
     }

@@ -76,6 +76,12 @@ const HostileState kHostileStates[] = {
     {"RenderQualityHuge", {}, {{"render-quality", "<*I1000>"}}, "key 'render-quality' is outside 0 to 127"},
     {"ElementNameText", {}, {{"element-name", "x"}}, "key 'element-name' must be a dictionary"},
     {"AnotherUnit", {}, {{"subtype", "<*I2>"}}, "key 'subtype' names another unit"},
+    {"TuningBetweenTwo", {440, 2.5f, 0, 0}, {}, "key 'data': Tuning 2.5 is not a whole number"},
+    {"TonicBetweenTwo", {440, 1, 3.25f, 0}, {}, "key 'data': Tonic 3.25 is not a whole number"},
+    {"TransposeHalfASemitone", {440, 0, 0, 0.5f}, {}, "key 'data': Transpose 0.5 is not a whole number"},
+    // What only the unit itself can judge: the parameters' layout, a part scope.
+    {"DataOfAnotherLayout", {}, {{"data", "<4c50524d 00000001>"}}, "key 'data': the tuner unit refused it"},
+    {"PartScope", {}, {{"part", "{}"}}, "key 'part': the tuner unit refused it"},
 };
 
 class HostileStates : public ::testing::TestWithParam<HostileState> {};

@@ -53,6 +53,19 @@ const Tampering kTamperings[] = {
          writeText((c / "Contents/Linux/LumoStrobeTunerAU.so").string(), std::string(4096, 'x'));
      },
      {"temperaments"}, 1, {"LumoStrobeTunerAU.so: invalid ELF header)"}, nullptr, nullptr},
+    // Shorter than its headers say: the loader would map pages past the end.
+    {"TruncatedCode",
+     [](const fs::path& c, const fs::path&, const fs::path&) {
+         const fs::path code = c / "Contents/Linux/LumoStrobeTunerAU.so";
+         fs::resize_file(code, fs::file_size(code) / 2);
+     },
+     {"temperaments"}, 1, {"LumoStrobeTunerAU.so: cut short: "}, nullptr, nullptr},
+    {"AnotherLibrarysCode",
+     [](const fs::path& c, const fs::path&, const fs::path&) {
+         fs::copy_file(LUMO_FOREIGN_LIBRARY, c / "Contents/Linux/LumoStrobeTunerAU.so",
+                       fs::copy_options::overwrite_existing);
+     },
+     {"temperaments"}, 1, {"LumoStrobeTunerAU.so: undefined symbol: TunerUnitFactory)"}, nullptr, nullptr},
     {"MissingInterfaceFile",
      [](const fs::path&, const fs::path& r, const fs::path&) { fs::remove(r / "LumoStrobeTunerUI.ui"); },
      {"temperaments"}, 1, {"made no view (Unable to load nib for view.)"}, nullptr, nullptr},
@@ -69,7 +82,9 @@ const Tampering kTamperings[] = {
          fs::remove_all(r);
          fs::create_directory_symlink(outside / "Resources", r);
      },
-     {"temperaments"}, 1, {"made no view (Unable to load nib for view.)"}, nullptr, "Outside"},
+     {"temperaments"}, 1,
+     {"LumoStrobeTunerCocoaUI.bundle/Contents/Resources is a link out of the bundle, to "},
+     nullptr, "Outside"},
     {"ARatioBeyondTheFloats",
      [](const fs::path&, const fs::path& r, const fs::path&) {
          writeTemperaments(r, "{ Broken = (1, 1e39, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1); Fine = (0,0,0,0,0,0,0,0,0,0,0,0); }");

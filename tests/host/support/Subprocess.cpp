@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/resource.h>
@@ -20,12 +21,34 @@ std::string scratchName(const char* stem) {
     return path;
 }
 
+// Standard output for a sink: a descriptor of the child's own.
+int sinkDescriptor(const OutputSink& sink, const std::string& outPath) {
+    switch (sink.kind) {
+    case OutputSink::Kind::File: return ::open(outPath.c_str(), O_WRONLY);
+    case OutputSink::Kind::FullDevice: return ::open("/dev/full", O_WRONLY);
+    case OutputSink::Kind::ClosedPipe: {
+        int fds[2];
+        if (::pipe(fds) != 0) ::_exit(126);
+        ::close(fds[0]);
+        return fds[1];
+    }
+    case OutputSink::Kind::CappedFile: {
+        const rlimit cap{rlim_t(sink.capBytes), rlim_t(sink.capBytes)};
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+        return ::open(outPath.c_str(), O_WRONLY);
+    }
+    }
+    return -1;
+}
+
 // The child's standard input is `input` (or /dev/null when -1).
 pid_t spawnTuner(const std::vector<std::string>& args, const std::string& workingFolder, int input, int keep,
-                 const std::string& outPath, const std::string& errPath) {
+                 const std::string& outPath, const std::string& errPath, const OutputSink& sink = {},
+                 const std::vector<std::string>& env = {}) {
     pid_t pid = ::fork();
     if (pid != 0) return pid;
-    ::dup2(::open(outPath.c_str(), O_WRONLY), 1);
+    for (const std::string& entry : env) ::putenv(::strdup(entry.c_str()));
+    ::dup2(sinkDescriptor(sink, outPath), 1);
     ::dup2(::open(errPath.c_str(), O_WRONLY), 2);
     ::dup2(input >= 0 ? input : ::open("/dev/null", O_RDONLY), 0);
     if (keep >= 0) ::close(keep);
@@ -71,6 +94,12 @@ long lineCount(const std::string& text) { return long(std::count(text.begin(), t
 RunResult runTuner(const std::vector<std::string>& args, const std::string& workingFolder) {
     std::string outPath = scratchName("lumo-host-test-out"), errPath = scratchName("lumo-host-test-err");
     return collect(spawnTuner(args, workingFolder, -1, -1, outPath, errPath), outPath, errPath);
+}
+
+RunResult runTunerInto(const OutputSink& sink, const std::vector<std::string>& args,
+                       const std::string& workingFolder, const std::vector<std::string>& env) {
+    std::string outPath = scratchName("lumo-host-test-out"), errPath = scratchName("lumo-host-test-err");
+    return collect(spawnTuner(args, workingFolder, -1, -1, outPath, errPath, sink, env), outPath, errPath);
 }
 
 RunningTuner::RunningTuner(const std::vector<std::string>& args, const std::string& workingFolder)

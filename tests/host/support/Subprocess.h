@@ -14,6 +14,19 @@ struct RunResult {
 
 RunResult runTuner(const std::vector<std::string>& args, const std::string& workingFolder = "");
 
+// Standard output that cannot take what is written: a full device, a pipe
+// whose reader is gone, a file under a size limit (RLIMIT_FSIZE, which also
+// caps every other file the program writes). RunResult::out holds what the
+// capped file got.
+struct OutputSink {
+    enum class Kind { File, FullDevice, ClosedPipe, CappedFile } kind = Kind::File;
+    long capBytes = 0;
+    const char* name = "file";
+};
+// As runTuner, into `sink`, with `env` (NAME=VALUE) added to the environment.
+RunResult runTunerInto(const OutputSink& sink, const std::vector<std::string>& args,
+                       const std::string& workingFolder = "", const std::vector<std::string>& env = {});
+
 // The lines of what a program said (each ends in '\n').
 long lineCount(const std::string& text);
 

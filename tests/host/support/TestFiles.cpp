@@ -56,14 +56,19 @@ void writeSine(const std::string& path, double hz, double sampleRate, int channe
     sf_close(f);
 }
 
-void writeTone(const std::string& path, double sampleRate, double seconds, const ToneShape& hz,
-               const ToneShape& amplitude) {
+void writeMono(const std::string& path, double sampleRate, const std::vector<float>& samples) {
     SF_INFO info{};
     info.samplerate = int(sampleRate);
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!f) throw std::runtime_error("cannot write " + path);
+    sf_writef_float(f, samples.data(), sf_count_t(samples.size()));
+    sf_close(f);
+}
+
+void writeTone(const std::string& path, double sampleRate, double seconds, const ToneShape& hz,
+               const ToneShape& amplitude) {
     std::vector<float> samples(size_t(seconds * sampleRate));
     double phase = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
@@ -71,8 +76,7 @@ void writeTone(const std::string& path, double sampleRate, double seconds, const
         samples[i] = float(amplitude(t) * std::sin(phase));
         phase = std::fmod(phase + 2 * M_PI * hz(t) / sampleRate, 2 * M_PI);
     }
-    sf_writef_float(f, samples.data(), sf_count_t(samples.size()));
-    sf_close(f);
+    writeMono(path, sampleRate, samples);
 }
 
 std::vector<std::vector<float>> readPlanes(const std::string& path, int* format, int* rate) {

@@ -27,6 +27,8 @@ void writeSine(const std::string& path, double hz, double sampleRate, int channe
 using ToneShape = std::function<double(double seconds)>;
 void writeTone(const std::string& path, double sampleRate, double seconds, const ToneShape& hz,
                const ToneShape& amplitude);
+// Mono samples as 32-bit float.
+void writeMono(const std::string& path, double sampleRate, const std::vector<float>& samples);
 // Frames as planes, read back with libsndfile; empty when unreadable.
 std::vector<std::vector<float>> readPlanes(const std::string& path, int* format = nullptr, int* rate = nullptr);
 std::vector<std::string> listFolder(const std::string& path);  // sorted names

@@ -110,8 +110,9 @@ void JackServer::stop(int signal) {
     mJackd.reset();
 }
 
-bool JackServer::restart(int signal, int sampleRate, int periodFrames) {
+bool JackServer::restart(int signal, int sampleRate, int periodFrames, double downSeconds) {
     stop(signal);
+    std::this_thread::sleep_for(std::chrono::duration<double>(downSeconds));
     mStarted = mSlotLock >= 0 && start(sampleRate, periodFrames);
     return mStarted;
 }

@@ -21,9 +21,9 @@ public:
     const std::string& name() const { return mName; }
     std::string env() const { return "JACK_DEFAULT_SERVER=" + mName; }
     Child& process() { return *mJackd; }
-    // Stops the server with the signal (it must end), then starts it again
-    // under the same name.
-    bool restart(int signal, int sampleRate, int periodFrames = 256);
+    // Stops the server with the signal (it must end), leaves it down for
+    // `downSeconds`, then starts it again under the same name.
+    bool restart(int signal, int sampleRate, int periodFrames = 256, double downSeconds = 0);
     // Runs a JACK tool (jack_bufsize, jack_lsp, ...) against this server; its exit code.
     int tool(std::vector<std::string> argv, std::string* out = nullptr) const;
 

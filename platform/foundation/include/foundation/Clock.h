@@ -6,6 +6,7 @@
 // real time and deterministically. Only differences matter.
 namespace Clock {
 double now();                  // [any thread]
+double monotonic();            // [any thread] the wall clock's seconds, whichever clock now() follows
 void useVirtual(double start); // [main thread], before work starts
 void useWall();
 bool isVirtual();
