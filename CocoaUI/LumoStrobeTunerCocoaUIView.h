@@ -197,12 +197,11 @@ private:
     uint64_t mBlockCount = 0;         // blocks processed on the main thread
     bool mTemperamentsLoaded = false;
     // A Scala scale (and map) in place of the tuning parameters, and its model
-    // for the reference and tonic it was last made for.
+    // for the reference it was last made for.
     std::optional<lumo::core::Scale> mScale;
     std::optional<lumo::core::KeyboardMap> mScaleMap;
     mutable std::optional<lumo::core::TuningModel> mScaleModel;
     mutable float mScaleModelReference = 0.0f;
-    mutable int32_t mScaleModelTonic = 0;
     // An instrument's open strings (none: every note), offsets per note, and
     // the in-tune light's band.
     lumo::core::StringKeys mStrings;

@@ -43,14 +43,10 @@ void LumoStrobeTunerCocoaUIView::chooseScale(NSObject* sender) {
 
 const lumo::core::TuningModel* LumoStrobeTunerCocoaUIView::_scaleModel() const {
     if (!mScale) return nullptr;
-    // Without a map the reference pitch sounds on key 69, and a twelve-degree
-    // octave scale stands on its tonic as a temperament does.
-    const int32_t tonic = mScale->isTwelveToneOctave() ? lumo::core::normalizedTonic(mTonic) : 0;
-    if (!mScaleModel || (!mScaleMap && (mScaleModelReference != mReferencePitch || mScaleModelTonic != tonic))) {
-        mScaleModel.emplace(*mScale, mScaleMap ? *mScaleMap
-                                               : lumo::core::defaultKeyboardMap(mReferencePitch, lumo::core::kMiddleC + tonic));
+    // Without a map the 1/1 is on key 60 and the reference pitch sounds on key 69.
+    if (!mScaleModel || (!mScaleMap && mScaleModelReference != mReferencePitch)) {
+        mScaleModel.emplace(*mScale, mScaleMap ? *mScaleMap : lumo::core::defaultKeyboardMap(mReferencePitch));
         mScaleModelReference = mReferencePitch;
-        mScaleModelTonic = tonic;
     }
     return &*mScaleModel;
 }

@@ -51,5 +51,9 @@ namespace lumo::lv2 {
 // number it was saved with (atom:Int).
 inline constexpr const char* kTemperamentStateKey = "urn:lumo:strobe-tuner#temperament";
 inline constexpr const char* kTuningStateKey = "urn:lumo:strobe-tuner#tuning";
+// A Scala scale in place of the temperament, by content: the .scl text and the
+// .kbm text (atom:String each; the map only with a scale).
+inline constexpr const char* kScaleStateKey = "urn:lumo:strobe-tuner#scale";
+inline constexpr const char* kScaleMapStateKey = "urn:lumo:strobe-tuner#scaleMap";
 
 }  // namespace lumo::lv2

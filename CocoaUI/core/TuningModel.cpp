@@ -81,7 +81,7 @@ int32_t TuningModel::octaveOf(const KeyPlace& place) const {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-ScaleReading TuningModel::nearest(float frequencyHz) const {
+ScaleReading TuningModel::nearest(float frequencyHz, float referenceHz) const {
     ScaleReading best;
     if (!(frequencyHz > 0.0f) || !std::isfinite(frequencyHz)) return best;
 
@@ -92,7 +92,7 @@ ScaleReading TuningModel::nearest(float frequencyHz) const {
         // look from one pattern below the frequency's to one above.
         const int64_t pattern = mMap.mapSize > 0 ? mMap.mapSize : static_cast<int64_t>(mScale.degreeCount());
         const double step = mOctaveRatio != 0.0 ? mOctaveRatio : mScale.periodRatio;
-        const double anchor = static_cast<double>(mMap.referenceHz);
+        const double anchor = static_cast<double>(referenceHz);
         const double position = std::floor(std::log(static_cast<double>(frequencyHz) / anchor) / std::log(step));
         if (!(std::fabs(position) < static_cast<double>(kFarthestKey / (2 * pattern + 2)))) return best;
         const int64_t centre = mMap.referenceKey + static_cast<int64_t>(position) * pattern;
@@ -104,7 +104,7 @@ ScaleReading TuningModel::nearest(float frequencyHz) const {
         const KeyPlace place = placeOfKey(key);
         if (!place.mapped) continue;
         const float target =
-            placeTargetHz(mScale.ratios, mScale.periodRatio, mOctaveRatio, mMap.referenceHz, mReferencePlace, place);
+            placeTargetHz(mScale.ratios, mScale.periodRatio, mOctaveRatio, referenceHz, mReferencePlace, place);
         if (!(target > 0.0f) || !std::isfinite(target)) continue;
         const float quotient = frequencyHz / target;
         const double semitones = 12.0 * std::log2(static_cast<double>(quotient));

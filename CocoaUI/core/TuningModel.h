@@ -61,7 +61,10 @@ public:
     // 0 for a key outside the map's range or one that plays no degree.
     float targetOfKey(int64_t key) const;
     // The mapped key, within the map's range, whose target lies nearest in pitch.
-    ScaleReading nearest(float frequencyHz) const;
+    ScaleReading nearest(float frequencyHz) const { return nearest(frequencyHz, mMap.referenceHz); }
+    // The same with the reference frequency on the reference key given anew,
+    // for a model that follows a reference pitch setting without being made again.
+    ScaleReading nearest(float frequencyHz, float referenceHz) const;
 
     const Scale& scale() const { return mScale; }
     const KeyboardMap& map() const { return mMap; }

@@ -106,8 +106,8 @@ Settings, written to the unit before the audio as a host's automation would:
                     "degree", "degrees" and "scale"
   --kbm FILE        with --scl: a Scala keyboard map (.kbm), which gives the
                     reference key and frequency. Without one the scale's 1/1
-                    is on key 60 (middle C; a 12-degree octave scale on its
-                    --tonic) and A4, key 69, sounds at the reference pitch
+                    is on key 60 (middle C) and A4, key 69, sounds at the
+                    reference pitch
   --instrument NAME the reading names the nearest open string of a preset:
 )" + wrapped(instrumentNamesText(), 20, 78) + R"(
                     --json adds "string" ("E2") and "string_number" (1 for

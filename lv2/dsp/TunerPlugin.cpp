@@ -42,7 +42,8 @@ TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const
     if (host.map != nullptr) {
         LV2_URID_Map_Handle h = host.map->handle;
         mUrids = {host.map->map(h, kTemperamentStateKey), host.map->map(h, kTuningStateKey),
-                  host.map->map(h, LV2_ATOM__String), host.map->map(h, LV2_ATOM__Int)};
+                  host.map->map(h, LV2_ATOM__String),     host.map->map(h, LV2_ATOM__Int),
+                  host.map->map(h, kScaleStateKey),       host.map->map(h, kScaleMapStateKey)};
         mCaptureUrids = CaptureUrids(*host.map);
         lv2_atom_forge_init(&mForge, const_cast<LV2_URID_Map*>(host.map));
         mMapped = true;
@@ -272,7 +273,8 @@ void TunerPlugin::onBlock(void* context, const float* samples, uint32_t frameCou
     if (self->mUiListening) self->offerToUi(samples, frameCount);
     self->mFramesSinceHandOver += frameCount;
     if (self->mWorker == nullptr || frameCount != self->mBlockLength) {
-        self->mReadout.addBlock(samples, frameCount, self->mFramesSinceHandOver, self->settings(), self->mRows);
+        self->mReadout.addBlock(samples, frameCount, self->mFramesSinceHandOver, self->settings(), self->mRows,
+                                self->mScale);
         self->mFramesSinceHandOver = 0;
         self->mShown = self->mReadout.values();
         return;
@@ -287,7 +289,8 @@ void TunerPlugin::onBlock(void* context, const float* samples, uint32_t frameCou
     // Mostly the block was written into the slot itself; after every slot was
     // out it was written into the accumulator's own buffer.
     if (samples != into) std::copy_n(samples, frameCount, into);
-    const BlockMessage message{slot, frameCount, self->mFramesSinceHandOver, self->mGap, self->settings()};
+    const BlockMessage message{slot, frameCount, self->mFramesSinceHandOver, self->mGap, self->settings(),
+                               self->mScale};
     if (self->mWorker->schedule_work(self->mWorker->handle, sizeof message, &message) != LV2_WORKER_SUCCESS) {
         self->mGap = true;
         return;
@@ -308,7 +311,7 @@ LV2_Worker_Status TunerPlugin::work(LV2_Worker_Respond_Function respond, LV2_Wor
     if (message.slot >= kHandOverSlots || message.frameCount != mBlockLength) return LV2_WORKER_ERR_UNKNOWN;
     if (message.afterGap) mReadout.restartPrecise();
     mReadout.addBlock(slot(message.slot), message.frameCount,
-                      message.elapsedFrames, message.settings, mRows);
+                      message.elapsedFrames, message.settings, mRows, message.scale);
     const ReadoutValues values = mReadout.values();
     return respond(handle, sizeof values, &values);
 }

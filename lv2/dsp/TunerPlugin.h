@@ -11,7 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "CaptureAccumulator.h"
@@ -20,6 +22,7 @@
 #include "TunerReadout.h"
 #include "TuningSelection.h"
 #include "core/Temperaments.h"
+#include "core/TuningModel.h"
 
 namespace lumo::lv2 {
 
@@ -65,6 +68,7 @@ private:
         uint64_t elapsedFrames;
         bool afterGap;  // blocks before it went unread: the precise history starts anew
         core::TunerSettings settings;
+        const core::TuningModel* scale;  // lives as long as the plug-in
     };
     // Blocks that may be with the worker at once: a render call may complete
     // several (a long call at a low rate), and each must reach the worker in
@@ -93,8 +97,16 @@ private:
     const std::span<const core::TemperamentTable> mRows;
     const LV2_Worker_Schedule* const mWorker;
     struct Urids {
-        LV2_URID temperament = 0, tuning = 0, atomString = 0, atomInt = 0;
+        LV2_URID temperament = 0, tuning = 0, atomString = 0, atomInt = 0, scale = 0, scaleMap = 0;
     } mUrids;
+    // [main thread] The scale and map texts restored, kept for the next save.
+    LV2_State_Status saveScale(LV2_State_Store_Function store, LV2_State_Handle handle);
+    void restoreScale(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+    std::string mScaleText, mScaleMapText;
+    // The scale in use, or null. Every model made stays until the plug-in
+    // goes: a block with the worker may still read the one before.
+    const core::TuningModel* mScale = nullptr;
+    std::vector<std::unique_ptr<const core::TuningModel>> mScales;
     TuningSelection mTuning;
     CaptureAccumulator mCapture;
     TunerReadout mReadout;  // the worker's while a block is handed over

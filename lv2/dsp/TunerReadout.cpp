@@ -22,9 +22,33 @@ void TunerReadout::reset() {
     mNow = 0.0;
 }
 
+namespace {
+
+// The note, its deviation and whether it is in tune: under the settings'
+// tuning, or the scale's nearest key. False outside the tuning's range.
+struct Note {
+    bool found = false;
+    int64_t midiNote = 0;
+    float deviationSemitones = 0.0f;
+};
+
+Note noteOf(float hz, const core::TunerSettings& settings, std::span<const core::TemperamentTable> rows,
+            const core::TuningModel* scale) {
+    if (scale != nullptr) {
+        const float reference = scale->map().bounded ? scale->map().referenceHz : settings.referencePitchHz;
+        const core::ScaleReading r = scale->nearest(hz, reference);
+        return {r.found, r.key, r.deviationSemitones};
+    }
+    const core::NoteReading reading = core::computeNoteReading(hz, settings, rows);
+    return {reading.inRange, reading.noteNumber + kMidiNoteOffset, reading.deviationSemitones};
+}
+
+}  // namespace
+
 // [render thread] or the worker; no allocation
 void TunerReadout::addBlock(const float* samples, uint32_t frameCount, uint64_t elapsedFrames,
-                            const core::TunerSettings& settings, std::span<const core::TemperamentTable> rows) {
+                            const core::TunerSettings& settings, std::span<const core::TemperamentTable> rows,
+                            const core::TuningModel* scale) {
     mNow += static_cast<double>(elapsedFrames) * mSecondsPerFrame;
     const core::ReadoutEvents events =
         core::readBlock(core::ReadoutSettings{}, mState, {samples, frameCount, mSampleRateHz, mNow});
@@ -32,18 +56,18 @@ void TunerReadout::addBlock(const float* samples, uint32_t frameCount, uint64_t 
     mValues.frequencyHz = events.accepted ? mState.detectedHz : 0.0f;
 
     // Settings may have changed since the last block: read the kept frequency anew.
-    const core::NoteReading reading = core::computeNoteReading(mState.frequencyHz, settings, rows);
-    if (reading.inRange) {
-        mValues.midiNote = static_cast<float>(reading.noteNumber + kMidiNoteOffset);
-        mValues.cents = reading.deviationSemitones * 100.0f;
-        const int32_t wholeCents = core::centsFromDeviation(reading.deviationSemitones);
+    const Note shown = noteOf(mState.frequencyHz, settings, rows, scale);
+    if (shown.found) {
+        mValues.midiNote = static_cast<float>(shown.midiNote);
+        mValues.cents = shown.deviationSemitones * 100.0f;
+        const int32_t wholeCents = core::centsFromDeviation(shown.deviationSemitones);
         mValues.inTune = core::meterLights(wholeCents).inTune == core::DotImage::Green28 ? 1.0f : 0.0f;
     }
     if (mState.inTuneDark) mValues.inTune = 0.0f;
 
     mValues.preciseHz = mState.preciseHz;
-    const core::NoteReading precise = core::computeNoteReading(mValues.preciseHz, settings, rows);
-    mValues.preciseCents = precise.inRange ? precise.deviationSemitones * 100.0f : 0.0f;
+    const Note precise = noteOf(mValues.preciseHz, settings, rows, scale);
+    mValues.preciseCents = precise.found ? precise.deviationSemitones * 100.0f : 0.0f;
 }
 
 }  // namespace lumo::lv2

@@ -8,6 +8,7 @@
 #include "core/BlockReadout.h"
 #include "core/NoteCalculator.h"
 #include "core/Temperaments.h"
+#include "core/TuningModel.h"
 
 namespace lumo::lv2 {
 
@@ -36,8 +37,11 @@ public:
     // [render thread] or the worker; no allocation. One completed capture
     // block, `elapsedFrames` after the last one analysed (more than the block
     // when blocks in between went unanalysed).
+    // Under a scale (not null) the note is its nearest key, the reference
+    // pitch sounding on the map's reference key unless the map gives its own.
     void addBlock(const float* samples, uint32_t frameCount, uint64_t elapsedFrames,
-                  const core::TunerSettings& settings, std::span<const core::TemperamentTable> rows);
+                  const core::TunerSettings& settings, std::span<const core::TemperamentTable> rows,
+                  const core::TuningModel* scale = nullptr);
 
     const ReadoutValues& values() const { return mValues; }
 

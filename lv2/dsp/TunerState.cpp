@@ -1,13 +1,66 @@
-// The plug-in's own state beside its ports: the temperament by title.
+// The plug-in's own state beside its ports: the temperament by title, and a
+// Scala scale and map by their texts, so a session read elsewhere, without the
+// files, tunes the same.
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "TunerPlugin.h"
+#include "core/KeyboardMap.h"
+#include "core/ScalaScale.h"
 
 namespace lumo::lv2 {
+namespace {
+
+// A string atom's text, ending in its terminator, or nullopt.
+std::optional<std::string_view> textOf(const void* value, size_t size, uint32_t type, uint32_t stringType) {
+    if (value == nullptr || type != stringType || size == 0 || static_cast<const char*>(value)[size - 1] != '\0')
+        return std::nullopt;
+    return std::string_view(static_cast<const char*>(value), size - 1);
+}
+
+}  // namespace
+
+LV2_State_Status TunerPlugin::saveScale(LV2_State_Store_Function store, LV2_State_Handle handle) {
+    if (mScale == nullptr) return LV2_STATE_SUCCESS;
+    const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    if (LV2_State_Status s = store(handle, mUrids.scale, mScaleText.c_str(), mScaleText.size() + 1,
+                                   mUrids.atomString, flags))
+        return s;
+    if (mScaleMapText.empty()) return LV2_STATE_SUCCESS;
+    return store(handle, mUrids.scaleMap, mScaleMapText.c_str(), mScaleMapText.size() + 1, mUrids.atomString, flags);
+}
+
+// A state without a scale, or with one that does not read, leaves the tuning
+// to the ports.
+void TunerPlugin::restoreScale(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+    mScale = nullptr;
+    mScaleText.clear();
+    mScaleMapText.clear();
+    size_t size = 0;
+    uint32_t type = 0, flags = 0;
+    const void* value = retrieve(handle, mUrids.scale, &size, &type, &flags);
+    const std::optional<std::string_view> scale = textOf(value, size, type, mUrids.atomString);
+    if (!scale) return;
+    value = retrieve(handle, mUrids.scaleMap, &size, &type, &flags);
+    const std::optional<std::string_view> map = textOf(value, size, type, mUrids.atomString);
+    try {
+        core::Scale parsed = core::parseScale(*scale, "scale");
+        core::KeyboardMap keys = map ? core::parseKeyboardMap(*map, "map") : core::defaultKeyboardMap(440.0f);
+        mScales.push_back(std::make_unique<const core::TuningModel>(std::move(parsed), std::move(keys)));
+    } catch (const core::ScalaError&) {
+        return;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    mScale = mScales.back().get();
+    mScaleText = *scale;
+    if (map) mScaleMapText = *map;
+}
 
 LV2_State_Status TunerPlugin::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (mUrids.temperament == 0) return LV2_STATE_ERR_NO_FEATURE;
+    if (LV2_State_Status s = saveScale(store, handle)) return s;
     const int32_t port = portTuning();
     const char* title = mTuning.title(mTuning.resolve(port));
     // A Tuning without a row has no title: the port alone says it.
@@ -23,6 +76,7 @@ LV2_State_Status TunerPlugin::save(LV2_State_Store_Function store, LV2_State_Han
 // number a 32-bit integer; anything else is ignored.
 LV2_State_Status TunerPlugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
     if (mUrids.temperament == 0) return LV2_STATE_ERR_NO_FEATURE;
+    restoreScale(retrieve, handle);
     size_t size = 0;
     uint32_t type = 0, flags = 0;
     const void* title = retrieve(handle, mUrids.temperament, &size, &type, &flags);

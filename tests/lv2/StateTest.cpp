@@ -24,9 +24,8 @@ using lumo::lv2::LilvRunner;
 constexpr double kRate = 48000.0;
 constexpr uint32_t kSlice = 480;
 
-// The cents a steady E4 reads after half a second: temperaments disagree on E.
-float centsOfE(LilvRunner& host) {
-    const double hz = 440.0 * std::pow(2.0, -5.0 / 12.0);
+// The cents a steady tone reads after half a second.
+float centsOf(LilvRunner& host, double hz) {
     const uint32_t in = host.audioInputs()[0];
     for (uint64_t frame = 0; frame < uint64_t(kRate / 2); frame += kSlice) {
         float* buffer = host.audio(in);
@@ -35,6 +34,9 @@ float centsOfE(LilvRunner& host) {
     }
     return host.control("cents");
 }
+
+// Temperaments disagree on E.
+float centsOfE(LilvRunner& host) { return centsOf(host, 440.0 * std::pow(2.0, -5.0 / 12.0)); }
 
 float centsUnder(float tuning) {
     LilvRunner host(lumo::lv2::kMonoUri, kRate, kSlice, LUMO_LV2_BUNDLE);
@@ -140,6 +142,42 @@ TEST_F(State, MistypedNumberIsIgnored) {
     mistyped = std::regex_replace(mistyped, std::regex("\"5\"\\^\\^xsd:int"), "\"5\"");
     ASSERT_EQ(mistyped.find("xsd:int"), std::string::npos) << mistyped;
     EXPECT_TRUE(sameBits(restoredCents(mistyped), centsUnder(5.0f)));
+}
+
+// A Scala scale and map travel in the state as their texts: a session read
+// where the files are not tunes the same, and saves them again.
+TEST_F(State, ScaleAndMapComeBackByContent) {
+    std::string scl = "19-EDO\\n19\\n";
+    for (int k = 1; k <= 19; ++k) scl += std::to_string(1200.0 * k / 19) + "\\n";
+    const std::string kbm = "0\\n0\\n127\\n69\\n69\\n440.0\\n0\\n";
+    const size_t at = saved.find("state:state [");
+    ASSERT_NE(at, std::string::npos) << saved;
+    std::string withScale = saved;
+    withScale.insert(at + std::strlen("state:state ["), "\n\t\t<urn:lumo:strobe-tuner#scale> \"" + scl +
+                                                            "\" ;\n\t\t<urn:lumo:strobe-tuner#scaleMap> \"" + kbm +
+                                                            "\" ;");
+    const double degree3 = 440.0 * std::pow(2.0, 3.0 / 19.0);
+    const auto first = restored(withScale);
+    const float cents = centsOf(*first, degree3 * std::pow(2.0, 4.0 / 1200));
+    EXPECT_EQ(first->control("note"), 72.0f);  // degree 3 above key 69
+    EXPECT_NEAR(cents, 4.0f, 1.0f);             // the panel's own detector
+    EXPECT_NEAR(first->control("precise_cents"), 4.0f, 0.05f);
+
+    // Saved again and read in another folder, as a session moved elsewhere.
+    hosttest::TempFolder again;
+    first->saveState(again.path());
+    const std::string resaved = readFile(again.file("state.ttl"));
+    EXPECT_NE(resaved.find("19-EDO"), std::string::npos) << resaved;
+    EXPECT_NE(resaved.find("440.0"), std::string::npos) << resaved;
+    LilvRunner second(lumo::lv2::kMonoUri, kRate, kSlice, LUMO_LV2_BUNDLE);
+    second.activate();
+    second.restoreState(again.path());
+    EXPECT_TRUE(sameBits(centsOf(second, degree3 * std::pow(2.0, 4.0 / 1200)), cents));
+    EXPECT_EQ(second.control("note"), 72.0f);
+
+    // A state without them is the temperament's again.
+    const auto plain = restored(saved);
+    EXPECT_TRUE(sameBits(centsOfE(*plain), centsUnder(12.0f)));
 }
 
 }  // namespace
