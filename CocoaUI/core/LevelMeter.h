@@ -16,8 +16,9 @@ float peakMagnitude(const float* samples, uint32_t sampleCount);
 
 // Level number: about one step per dB, 96 at a peak of 1.0. Peaks whose
 // 65535-fold exceeds the int32 range (32768 and up, infinity) saturate there and
-// read 186. [pure]
+// read kLevelNumberHighest. [pure]
 int32_t levelNumber(float peak);
+inline constexpr int32_t kLevelNumberHighest = 186;
 
 enum class LevelLight : uint8_t { Gray, Green, Yellow, Red };
 

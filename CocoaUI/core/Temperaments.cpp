@@ -73,13 +73,16 @@ TemperamentSet buildTemperaments(std::span<const TemperamentEntry> sortedEntries
             set.droppedCount = sortedEntries.size() - i;
             break;
         }
-        if (entry.elementCount < kTemperamentRowLength) {
+        if (entry.elementCount < kTemperamentRowLength || entry.name.size() > kTemperamentNameMostBytes) {
             ++set.rejectedCount;
             continue;
         }
         const TemperamentTable row = temperamentRow(entry);
-        // A ratio that is no frequency would show as "nanHz" or "infHz".
-        if (!std::all_of(row.begin(), row.end(), [](float r) { return std::isfinite(r) && r > 0.0f; })) {
+        // Every degree lies within the octave above the tonic: a ratio below
+        // it or past it (negative cents beyond the degree, a word or a zero in
+        // the ratio form) would name the note an octave off, and one that is
+        // no frequency would show as "nanHz" or "infHz".
+        if (!std::all_of(row.begin(), row.end(), [](float r) { return r >= 1.0f && r < 2.0f; })) {
             ++set.rejectedCount;
             continue;
         }

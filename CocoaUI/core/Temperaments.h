@@ -49,10 +49,15 @@ struct TemperamentSet {
     std::size_t droppedCount = 0;        // entries after the last row that fits, not read
 };
 
+// The longest temperament name taken, in bytes: a title that a menu shows
+// whole, and that every reading of the panel repeats.
+inline constexpr std::size_t kTemperamentNameMostBytes = 128;
+
 // [pure] The temperaments of the entries, taken in sorted order, up to
 // `mostRows` rows (the panel: as many as a Tuning value can select). Entries
-// with fewer than twelve elements, or whose ratios are not all finite and
-// positive, are rejected. Total: any values (NaN, infinities, zeros) never give
+// with fewer than twelve elements, with a longer name than
+// kTemperamentNameMostBytes, or with a ratio outside the octave [1, 2) (not a
+// number included) are rejected. Total: any values (NaN, infinities, zeros) never give
 // undefined behaviour.
 TemperamentSet buildTemperaments(std::span<const TemperamentEntry> sortedEntries,
                                  std::size_t mostRows = SIZE_MAX);

@@ -13,11 +13,13 @@ int runAnalyze(const Args& args);
 int runDemo(const Args& args);
 int runTemperaments(const Args& args);
 int runLive(const Args& args);
+int runPiano(const Args& args);
 
 const char* mainHelp();
 const char* analyzeHelp();
 const char* demoHelp();
 const char* temperamentsHelp();
 const char* liveHelp();
+const char* pianoHelp();
 
 }  // namespace lumo::host

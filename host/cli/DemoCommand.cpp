@@ -50,6 +50,7 @@ int runDemo(const Args& raw) {
     std::vector<PluckedString> strings = guitarTuningSequence();
     std::vector<float> mono = synthesizeStrings(strings, kDemoSampleRate);
     printPlayed(strings);
+    flushTo(stdout);  // an output that takes nothing fails here, before the work
 
     makeFolder(kDemoFolder);
     const std::string wavPath = std::string(kDemoFolder) + "/guitar.wav";

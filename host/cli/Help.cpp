@@ -44,6 +44,8 @@ Commands:
   analyze FILE...   read recordings and print the notes the tuner showed
   demo              tune a synthesized guitar; pictures go to ./lumo-demo/
   live              tune from a microphone or an audio interface (JACK or ALSA)
+  piano             measure a piano's strings (piano measure) and show the
+                    stretch curve they give (piano curve)
   temperaments      list the temperaments the panel offers
   help [COMMAND]    this text, or a command's
 
@@ -215,7 +217,9 @@ Audio:
 Window: the panel in a window titled "Lumo Strobe Tuner" on the X display
 (XWayland on Wayland): the pop-ups open their menus (keys: Up, Down, Return,
 Escape), the reference field takes typing (Return commits, Escape reverts),
-the stepper's arrows repeat while held; the close button or Ctrl+Q quits.
+the stepper's arrows repeat while held; the right button opens a menu of
+presets (the instruments, then the files of $XDG_DATA_HOME/lumo-tuner/presets/
+or ~/.local/share/lumo-tuner/presets/); the close button or Ctrl+Q quits.
   --scale N         N pixels per point, 1 to 8, for high-density screens
   --no-window       no window (for scripts, or without a display); on a
                     terminal, without --json, one line redrawn in place shows
@@ -255,8 +259,9 @@ without a map the 1/1 is on key 60 and A4, key 69, at the reference pitch),
 --instrument NAME or --strings NOTES (the nearest open string), --offsets LIST,
 --in-tune CENTS, --preset FILE, --save-preset FILE,
 --state FILE (restored first), --save-state FILE (at the end); piano:
---lock NOTE, --partial N, --stretch FILE (in the window, L locks the note
-shown).
+--lock NOTE, --partial N, --stretch FILE. In the window, L locks the note
+shown (and unlocks), [ and ] move the lock a semitone, 0 to 9 read that
+partial of the locked note (0: none).
 
 Examples:
   lumo-tuner live --audio alsa                        # the desktop's microphone

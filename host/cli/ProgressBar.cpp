@@ -24,7 +24,9 @@ void ProgressBar::progress(uint64_t framesDone, int64_t framesTotal) {
     std::fflush(stderr);
 }
 
-void ProgressBar::finished(const AnalysisSummary&, TunerSession&, const PanelReading&) {
+void ProgressBar::finished(const AnalysisSummary&, TunerSession&, const PanelReading&) { clear(); }
+
+void ProgressBar::clear() {
     if (!mEnabled || mShownPercent < 0) return;
     std::fprintf(stderr, "\r\033[K");
     std::fflush(stderr);

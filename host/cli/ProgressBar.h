@@ -14,6 +14,7 @@ public:
     void progress(uint64_t framesDone, int64_t framesTotal) override;
     void finished(const AnalysisSummary&, TunerSession&, const PanelReading&) override;
     static bool stderrIsTerminal();
+    void clear();  // the bar's line wiped, when one was shown
 
 private:
     std::string mLabel;

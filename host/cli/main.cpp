@@ -22,6 +22,7 @@ const Command kCommands[] = {
     {"analyze", runAnalyze, analyzeHelp},
     {"demo", runDemo, demoHelp},
     {"live", runLive, liveHelp},
+    {"piano", runPiano, pianoHelp},
     {"temperaments", runTemperaments, temperamentsHelp},
 };
 

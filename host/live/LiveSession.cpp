@@ -7,11 +7,13 @@
 #include "JsonLines.h"
 #include "LiveRenderer.h"
 #include "OutputFile.h"
+#include "PianoKeys.h"
 #include "SavedState.h"
 #include "TerminalReadout.h"
 #include "TextOutput.h"
 #include "TunerSession.h"
 #include "appkit/ScreenWindow.h"
+#include "PresetChooser.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 
@@ -161,10 +163,21 @@ void runLive(const LiveOptions& options, std::FILE* out) {
     applySettings(session, resolveSettings(options.settings, session.reader().read(0, true)));
 
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    // The chooser outlives the window that holds its menu.
+    Ref<PresetChooser> presets;
     std::unique_ptr<ScreenWindow> window;
     if (options.window) {
         window = openWindow(session, options.scale);
+        presets = PresetChooser::make(session);
+        window->setContextMenu(presets->menu());
         window->setCloseHandler([loop] { loop->stop(); });
+        window->setKeyHandler([&session](const std::string& key) {
+            const std::optional<host::PanelAction> action = host::pianoKeyAction(key, session.reader().read(0, false));
+            if (!action) return false;
+            ClassRegistry::sendAction(action->selector.c_str(), session.panel().panelView(),
+                                      make<NSString>(action->value).get());
+            return true;
+        });
         window->attachToRunLoop(loop);
     }
 

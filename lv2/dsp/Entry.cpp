@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Features.h"
 #include "TunerPlugin.h"
 #include "TunerTemperaments.h"
 
@@ -11,12 +12,10 @@ namespace {
 
 template <uint32_t Channels>
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
+    const auto [worker, map] = findFeatures(features, std::array{LV2_WORKER__schedule, LV2_URID__map});
     TunerPlugin::HostFeatures host;
-    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
-        if (std::strcmp((*f)->URI, LV2_WORKER__schedule) == 0)
-            host.worker = static_cast<const LV2_Worker_Schedule*>((*f)->data);
-        if (std::strcmp((*f)->URI, LV2_URID__map) == 0) host.map = static_cast<const LV2_URID_Map*>((*f)->data);
-    }
+    if (worker != nullptr) host.worker = static_cast<const LV2_Worker_Schedule*>(worker->data);
+    if (map != nullptr) host.map = static_cast<const LV2_URID_Map*>(map->data);
     return TunerPlugin::create(rate, Channels, shippedTemperamentRows(), host);
 }
 

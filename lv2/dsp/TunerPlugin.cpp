@@ -1,6 +1,7 @@
 #include "TunerPlugin.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -8,6 +9,8 @@
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 
+#include "OutputRanges.h"
+#include "TunerParameters.h"
 #include "TunerTemperaments.h"
 #include "core/NumericCast.h"
 
@@ -38,7 +41,9 @@ TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const
       mRows(rows),
       mWorker(host.worker),
       mTuning(shippedEqualTemperamentTitle(), shippedTemperamentTitles()),
-      mReadout(sampleRateHz) {
+      mInlineReadout(sampleRateHz),
+      mWorkerReadout(sampleRateHz),
+      mCentsBound(shippedCentsBound()) {
     if (host.map != nullptr) {
         LV2_URID_Map_Handle h = host.map->handle;
         mUrids = {host.map->map(h, kTemperamentStateKey), host.map->map(h, kTuningStateKey),
@@ -53,12 +58,13 @@ TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const
     // Slots a whole number of cache lines apart: the worker reads one while
     // the render thread writes the next.
     mSlotStride = (size_t(mBlockLength) + 15) / 16 * 16;
+    mLostAfterFrames = uint64_t(kLostJobSeconds * sampleRateHz);
     if (mWorker != nullptr) mHandOver.assign(mSlotStride * kHandOverSlots, 0.0f);
     if (mMapped) mSendQueue.assign(size_t(mBlockLength) * kSendSlots, 0.0f);
     mCapture.ReserveMix(kSliceFrames);
     mCapture.SetCallback(&TunerPlugin::onBlock);
     mCapture.SetContext(this);
-    writeBlocksIntoSlots();
+    writeNextBlockIntoFreeSlot();
 }
 
 TunerPlugin::~TunerPlugin() {
@@ -81,14 +87,21 @@ void TunerPlugin::connect(uint32_t port, void* data) {
     }
 }
 
-// A block still with the worker comes back into the fresh readout's history;
-// hosts activate with their worker idle.
+// Jobs and answers still on their way belong to the last activation: the
+// worker starts its readout anew at the first job of this one, and answers of
+// the last are ignored. Jobs still waiting keep their slots until they are
+// read or taken as lost.
 void TunerPlugin::activate() {
     mCapture.Restart(mSampleRateHz);
-    writeBlocksIntoSlots();
-    mReadout.reset();
+    ++mEpoch;
+    mFrames = 0;
+    mSlotSince.fill(0);
+    writeNextBlockIntoFreeSlot();
+    mInlineReadout.reset();
+    mInlineEnd = 0;
     mShown = {};
-    mFramesSinceHandOver = 0;
+    mShownEnd = 0;
+    mWorkerSilent = false;
     // A UI that asked keeps listening; the blocks count anew.
     mBlocksCompleted = 0;
     mBlocksDropped = 0;
@@ -96,23 +109,54 @@ void TunerPlugin::activate() {
     mSendOffset = 0;
 }
 
-// The next block goes straight into the slot it will be handed over in.
-void TunerPlugin::writeBlocksIntoSlots() {
-    if (mWorker != nullptr && mSlotsHandedOver < kHandOverSlots) mCapture.WriteNextBlockInto(slot(mNextSlot));
+// [render thread] no locks, no allocation. The next block goes straight into
+// a slot it can be handed over in, when one is free.
+void TunerPlugin::writeNextBlockIntoFreeSlot() {
+    mWriteSlot = mWorker != nullptr ? freeSlot() : kNoSlot;
+    mCapture.WriteNextBlockInto(mWriteSlot == kNoSlot ? nullptr : slot(mWriteSlot));
 }
 
-int32_t TunerPlugin::portTuning() const {
-    return mControls[kPortTuning] ? core::truncToInt32(*mControls[kPortTuning]) : 0;
+// [render thread] no locks, no allocation. A slot the worker gave back, or
+// else one whose job waited longer than a host ever takes (a lost job).
+uint32_t TunerPlugin::freeSlot() {
+    for (uint32_t k = 0; k < kHandOverSlots; ++k) {
+        const uint32_t s = (mNextSlot + k) % kHandOverSlots;
+        if (mSlotState[s].load(std::memory_order_acquire) == kSlotFree) return s;
+    }
+    for (uint32_t s = 0; s < kHandOverSlots; ++s) {
+        uint64_t tag = mSlotState[s].load(std::memory_order_acquire);
+        if (tag >= kFirstTag && mFrames - mSlotSince[s] > mLostAfterFrames &&
+            mSlotState[s].compare_exchange_strong(tag, kSlotFree, std::memory_order_acq_rel)) {
+            mWorkerSilent = true;
+            return s;
+        }
+    }
+    return kNoSlot;
 }
+
+static_assert(kTunerParameters[kPortReference].id == kTunerParam_ReferencePitch &&
+              kTunerParameters[kPortTuning].id == kTunerParam_Tuning &&
+              kTunerParameters[kPortTonic].id == kTunerParam_Tonic &&
+              kTunerParameters[kPortTranspose].id == kTunerParam_Transpose);
+
+// An input port's value inside the range the port declares; NaN or an
+// unconnected port reads as its default.
+float TunerPlugin::control(Port port) const {
+    const TunerParameterRow& row = kTunerParameters[port];
+    const float* value = mControls[port];
+    if (value == nullptr || std::isnan(*value)) return row.defaultValue;
+    return std::clamp(*value, row.minimum, row.maximum);
+}
+
+int32_t TunerPlugin::portTuning() const { return core::truncToInt32(control(kPortTuning)); }
 
 // [render thread] no locks, no allocation
 core::TunerSettings TunerPlugin::settings() {
-    auto read = [this](Port port, float fallback) { return mControls[port] ? *mControls[port] : fallback; };
     core::TunerSettings s;
-    s.referencePitchHz = read(kPortReference, s.referencePitchHz);
+    s.referencePitchHz = control(kPortReference);
     s.tuning = mTuning.effective(portTuning());
-    s.tonic = core::truncToInt32(read(kPortTonic, 0.0f));
-    s.transpose = core::truncToInt32(read(kPortTranspose, 0.0f));
+    s.tonic = core::truncToInt32(control(kPortTonic));
+    s.transpose = core::truncToInt32(control(kPortTranspose));
     return s;
 }
 
@@ -262,8 +306,12 @@ void TunerPlugin::showReadout() {
     const ReadoutValues& v = mShown;
     const float shown[kControlPortCount] = {0, 0, 0, 0, v.frequencyHz, v.midiNote, v.cents, v.inTune, v.level,
                                             v.preciseHz, v.preciseCents};
-    for (uint32_t port = kPortFrequency; port < kControlPortCount; ++port)
-        if (!isControlInput(port) && mOutputs[port] != nullptr) *mOutputs[port] = shown[port];
+    // Inside the ranges the ports declare, whatever a block held.
+    for (uint32_t port = kPortFrequency; port < kControlPortCount; ++port) {
+        if (isControlInput(port)) continue;
+        const PortRange range = outputRange(Port(port), mCentsBound);
+        if (mOutputs[port] != nullptr) *mOutputs[port] = std::clamp(shown[port], range.minimum, range.maximum);
+    }
 }
 
 // [render thread] no locks, no allocation
@@ -271,35 +319,46 @@ void TunerPlugin::onBlock(void* context, const float* samples, uint32_t frameCou
     auto* self = static_cast<TunerPlugin*>(context);
     ++self->mBlocksCompleted;
     if (self->mUiListening) self->offerToUi(samples, frameCount);
-    self->mFramesSinceHandOver += frameCount;
-    if (self->mWorker == nullptr || frameCount != self->mBlockLength) {
-        self->mReadout.addBlock(samples, frameCount, self->mFramesSinceHandOver, self->settings(), self->mRows,
-                                self->mScale);
-        self->mFramesSinceHandOver = 0;
-        self->mShown = self->mReadout.values();
-        return;
-    }
-    // Every slot with the worker: this block goes unread, its time counts.
-    if (self->mSlotsHandedOver == kHandOverSlots) {
-        self->mGap = true;
-        return;
-    }
-    const uint32_t slot = self->mNextSlot;
-    float* const into = self->slot(slot);
-    // Mostly the block was written into the slot itself; after every slot was
-    // out it was written into the accumulator's own buffer.
+    self->mFrames += frameCount;
+    const bool handedOver = self->mWorker != nullptr && frameCount == self->mBlockLength &&
+                            self->handOver(samples, frameCount);
+    if (!handedOver || self->mWorkerSilent) self->readInline(samples, frameCount);
+    self->writeNextBlockIntoFreeSlot();
+}
+
+// [render thread] no locks, no allocation. False when the block stays here:
+// no slot free, or the worker refused it.
+bool TunerPlugin::handOver(const float* samples, uint32_t frameCount) {
+    const uint32_t s = mWriteSlot != kNoSlot && samples == slot(mWriteSlot) ? mWriteSlot : freeSlot();
+    if (s == kNoSlot) return false;
+    float* const into = slot(s);
     if (samples != into) std::copy_n(samples, frameCount, into);
-    const BlockMessage message{slot, frameCount, self->mFramesSinceHandOver, self->mGap, self->settings(),
-                               self->mScale};
-    if (self->mWorker->schedule_work(self->mWorker->handle, sizeof message, &message) != LV2_WORKER_SUCCESS) {
-        self->mGap = true;
-        return;
+    const uint64_t tag = mNextTag++;
+    mSlotSince[s] = mFrames;
+    mSlotState[s].store(tag, std::memory_order_release);
+    const BlockMessage message{s, frameCount, tag, mFrames, mEpoch, settings(), mScale};
+    if (mWorker->schedule_work(mWorker->handle, sizeof message, &message) != LV2_WORKER_SUCCESS) {
+        uint64_t expected = tag;
+        mSlotState[s].compare_exchange_strong(expected, kSlotFree, std::memory_order_acq_rel);
+        return false;
     }
-    self->mNextSlot = (slot + 1) % kHandOverSlots;
-    ++self->mSlotsHandedOver;
-    self->mGap = false;
-    self->mFramesSinceHandOver = 0;
-    self->mCapture.WriteNextBlockInto(self->mSlotsHandedOver < kHandOverSlots ? self->slot(self->mNextSlot) : nullptr);
+    mNextSlot = (s + 1) % kHandOverSlots;
+    return true;
+}
+
+// [render thread] no locks, no allocation
+void TunerPlugin::readInline(const float* samples, uint32_t frameCount) {
+    if (mFrames - frameCount != mInlineEnd) mInlineReadout.restartPrecise();
+    mInlineReadout.addBlock(samples, frameCount, mFrames - mInlineEnd, settings(), mRows, mScale);
+    mInlineEnd = mFrames;
+    show(mInlineReadout.values(), mFrames);
+}
+
+// [render thread] The later block's readout wins.
+void TunerPlugin::show(const ReadoutValues& values, uint64_t endFrame) {
+    if (endFrame <= mShownEnd) return;
+    mShown = values;
+    mShownEnd = endFrame;
 }
 
 // [worker thread]
@@ -308,19 +367,35 @@ LV2_Worker_Status TunerPlugin::work(LV2_Worker_Respond_Function respond, LV2_Wor
     if (size != sizeof(BlockMessage)) return LV2_WORKER_ERR_UNKNOWN;
     BlockMessage message;
     std::memcpy(&message, data, sizeof message);
-    if (message.slot >= kHandOverSlots || message.frameCount != mBlockLength) return LV2_WORKER_ERR_UNKNOWN;
-    if (message.afterGap) mReadout.restartPrecise();
-    mReadout.addBlock(slot(message.slot), message.frameCount,
-                      message.elapsedFrames, message.settings, mRows, message.scale);
-    const ReadoutValues values = mReadout.values();
-    return respond(handle, sizeof values, &values);
+    if (message.slot >= kHandOverSlots || message.frameCount != mBlockLength || message.tag < kFirstTag)
+        return LV2_WORKER_ERR_UNKNOWN;
+    // A job taken back as lost is no longer this worker's to read.
+    uint64_t expected = message.tag;
+    if (!mSlotState[message.slot].compare_exchange_strong(expected, kSlotReading, std::memory_order_acq_rel))
+        return LV2_WORKER_SUCCESS;
+    if (message.epoch != mWorkerEpoch) {
+        mWorkerReadout.reset();
+        mWorkerEpoch = message.epoch;
+        mWorkerEnd = 0;
+    }
+    // Blocks in between went unread here: the precise history starts anew.
+    if (message.endFrame - message.frameCount != mWorkerEnd) mWorkerReadout.restartPrecise();
+    const uint64_t elapsed = message.endFrame > mWorkerEnd ? message.endFrame - mWorkerEnd : message.frameCount;
+    mWorkerReadout.addBlock(slot(message.slot), message.frameCount, elapsed, message.settings, mRows, message.scale);
+    mWorkerEnd = message.endFrame;
+    mSlotState[message.slot].store(kSlotFree, std::memory_order_release);
+    const BlockResponse response{message.epoch, message.endFrame, mWorkerReadout.values()};
+    return respond(handle, sizeof response, &response);
 }
 
 // [render thread] no locks, no allocation
 LV2_Worker_Status TunerPlugin::workResponse(uint32_t size, const void* data) {
-    if (mSlotsHandedOver > 0) --mSlotsHandedOver;
-    if (size != sizeof(ReadoutValues)) return LV2_WORKER_ERR_UNKNOWN;
-    std::memcpy(&mShown, data, sizeof mShown);
+    if (size != sizeof(BlockResponse)) return LV2_WORKER_ERR_UNKNOWN;
+    BlockResponse response;
+    std::memcpy(&response, data, sizeof response);
+    if (response.epoch != mEpoch) return LV2_WORKER_SUCCESS;
+    mWorkerSilent = false;
+    show(response.values, response.endFrame);
     // Hosts read the outputs after the responses of a cycle: show it now.
     showReadout();
     return LV2_WORKER_SUCCESS;

@@ -2,14 +2,16 @@
 // One instance of either plug-in: the unit's capture accumulator over the host's
 // audio ports, and the readout of each completed block on the output ports.
 // With the host's worker the readout runs there, off the render thread; a
-// host without one gets it inline. While a UI asks for them, the completed
-// blocks also go out on the notify port (CaptureChunks.h).
+// host without one gets it inline, and so does a block that finds the worker
+// refusing, behind, or silent (jobs it never answered). While a UI asks for
+// them, the completed blocks also go out on the notify port (CaptureChunks.h).
 #include <lv2/atom/forge.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -55,8 +57,8 @@ public:
     // [render thread] the readout is back; the next block may go
     LV2_Worker_Status workResponse(uint32_t size, const void* data);
 
-    // [main thread] not during a run: the temperament by title, and the Tuning
-    // port's number it was saved with. Needs the host's URID map.
+    // [main thread] also during a run: the temperament in effect by title, and
+    // the Tuning port's number it was saved with. Needs the host's URID map.
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
@@ -65,25 +67,45 @@ private:
     struct BlockMessage {
         uint32_t slot;
         uint32_t frameCount;
-        uint64_t elapsedFrames;
-        bool afterGap;  // blocks before it went unread: the precise history starts anew
+        uint64_t tag;       // the slot's state while the job waits
+        uint64_t endFrame;  // frames captured since activation, this block's included
+        uint32_t epoch;     // the activation it was captured in
         core::TunerSettings settings;
         const core::TuningModel* scale;  // lives as long as the plug-in
+    };
+    struct BlockResponse {
+        uint32_t epoch;
+        uint64_t endFrame;
+        ReadoutValues values;
     };
     // Blocks that may be with the worker at once: a render call may complete
     // several (a long call at a low rate), and each must reach the worker in
     // order for the precise detector's history.
     static constexpr uint32_t kHandOverSlots = 8;
+    static constexpr uint32_t kNoSlot = kHandOverSlots;
+    // A slot's state: free, being read by the worker, or waiting with the tag
+    // of its job (2 on). The worker takes a job only from its tag, and the
+    // render side takes back one that waited too long only from its tag, so
+    // the two never touch a slot at once.
+    static constexpr uint64_t kSlotFree = 0, kSlotReading = 1, kFirstTag = 2;
+    // A job not taken up within this much audio is taken as lost.
+    static constexpr double kLostJobSeconds = 1.0;
 
     TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const core::TemperamentTable> rows,
                 const HostFeatures& host);
     // [render thread] from the accumulator, once per completed block
     static void onBlock(void* context, const float* samples, uint32_t frameCount);
     core::TunerSettings settings();
+    float control(Port port) const;
     int32_t portTuning() const;
     void showReadout();
     float* slot(uint32_t index) { return mHandOver.data() + mSlotStride * index; }
-    void writeBlocksIntoSlots();
+    // [render thread] no locks, no allocation
+    uint32_t freeSlot();
+    void writeNextBlockIntoFreeSlot();
+    bool handOver(const float* samples, uint32_t frameCount);
+    void readInline(const float* samples, uint32_t frameCount);
+    void show(const ReadoutValues& values, uint64_t endFrame);
     // [render thread] the UI's requests on the control port; the notify
     // port's sequence; a completed block on its way to the UI
     void readRequests();
@@ -109,19 +131,34 @@ private:
     std::vector<std::unique_ptr<const core::TuningModel>> mScales;
     TuningSelection mTuning;
     CaptureAccumulator mCapture;
-    TunerReadout mReadout;  // the worker's while a block is handed over
-    ReadoutValues mShown;   // the render thread's
 
-    // The blocks the worker reads, used in turn. A slot is written only while
-    // it is not handed over; the host's worker queue orders the writing before
-    // the worker's read, and the response the read before the next writing.
-    std::vector<float> mHandOver;  // kHandOverSlots blocks, mSlotStride apart
+    // The render thread's: the readout of the blocks read inline, and what
+    // the ports show (from it or from the worker, whichever block is later).
+    TunerReadout mInlineReadout;
+    uint64_t mInlineEnd = 0;  // the end frame of the last block it read
+    ReadoutValues mShown;
+    uint64_t mShownEnd = 0;
+    uint64_t mFrames = 0;  // captured since activation
+    uint32_t mEpoch = 0;   // activations so far
+    bool mWorkerSilent = false;  // a job was lost; blocks are read inline as well until an answer
+
+    // The worker's: its readout and the activation and block it last read.
+    TunerReadout mWorkerReadout;
+    uint32_t mWorkerEpoch = ~0u;
+    uint64_t mWorkerEnd = 0;
+
+    const float mCentsBound;
+
+    // The blocks the worker reads (kHandOverSlots blocks, mSlotStride apart).
+    std::vector<float> mHandOver;
+    std::array<std::atomic<uint64_t>, kHandOverSlots> mSlotState{};
+    std::array<uint64_t, kHandOverSlots> mSlotSince{};  // mFrames when handed over
     size_t mSlotStride = 0;
     uint32_t mBlockLength = 0;
+    uint64_t mLostAfterFrames = 0;
     uint32_t mNextSlot = 0;
-    uint32_t mSlotsHandedOver = 0;
-    bool mGap = false;
-    uint64_t mFramesSinceHandOver = 0;
+    uint32_t mWriteSlot = kNoSlot;  // where the accumulator writes the block it fills
+    uint64_t mNextTag = kFirstTag;
 
     // Blocks completed since activation, and those a UI asked for but that
     // did not go out because the queue was full when they completed.

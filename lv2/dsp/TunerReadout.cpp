@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/NeedleGeometry.h"
+#include "core/PrecisePitch.h"
 #include "TunerPorts.h"
 
 namespace lumo::lv2 {
@@ -65,7 +66,9 @@ void TunerReadout::addBlock(const float* samples, uint32_t frameCount, uint64_t 
     }
     if (mState.inTuneDark) mValues.inTune = 0.0f;
 
-    mValues.preciseHz = mState.preciseHz;
+    // A tone the panel's detector finds above the precise detector's range is
+    // read by it only as a subharmonic: nothing is read.
+    mValues.preciseHz = mState.detectedHz > core::kPreciseHighestHz ? 0.0f : mState.preciseHz;
     const Note precise = noteOf(mValues.preciseHz, settings, rows, scale);
     mValues.preciseCents = precise.found ? precise.deviationSemitones * 100.0f : 0.0f;
 }

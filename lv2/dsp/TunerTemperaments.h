@@ -12,5 +12,7 @@ std::span<const core::TemperamentTable> shippedTemperamentRows();
 std::span<const char* const> shippedTemperamentTitles();
 // The title of Tuning 0, as the tuning menu shows it.
 const char* shippedEqualTemperamentTitle();
+// The largest deviation, in cents, that a shipped tuning can read.
+float shippedCentsBound();
 
 }  // namespace lumo::lv2

@@ -5,7 +5,8 @@ namespace lumo::lv2 {
 // [render thread] no locks, no allocation
 int32_t TuningSelection::effective(int32_t portTuning) {
     // A port moved by the host or the user ends the title's rule for good.
-    if (mOverriding && portTuning != mOverriddenPort) mOverriding = false;
+    if (mOverriding.load(std::memory_order_relaxed) && portTuning != mOverriddenPort)
+        mOverriding.store(false, std::memory_order_relaxed);
     return resolve(portTuning);
 }
 
@@ -16,12 +17,12 @@ const char* TuningSelection::title(int32_t tuning) const {
 }
 
 void TuningSelection::restore(std::string_view wanted, int32_t savedPortTuning) {
-    mOverriding = false;
+    mOverriding.store(false, std::memory_order_relaxed);
     for (int32_t t = 0; static_cast<size_t>(t) <= mTitles.size(); ++t) {
         if (wanted != title(t)) continue;
-        mOverriding = true;
         mOverriddenPort = savedPortTuning;
         mTuning = t;
+        mOverriding.store(true, std::memory_order_relaxed);
         return;
     }
 }

@@ -3,6 +3,7 @@
 // session names its temperament by title; when the list has grown since, the
 // restored Tuning port number points elsewhere, and the title wins for as long
 // as the port keeps that restored number.
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -25,13 +26,15 @@ public:
 
     // [any thread] The Tuning in use for this port value, changing nothing.
     int32_t resolve(int32_t portTuning) const {
-        return mOverriding && portTuning == mOverriddenPort ? mTuning : portTuning;
+        return mOverriding.load(std::memory_order_relaxed) && portTuning == mOverriddenPort ? mTuning : portTuning;
     }
 
 private:
     const char* mEqualTitle;
     std::span<const char* const> mTitles;
-    bool mOverriding = false;
+    // The render thread ends the rule while the host may save; the rest is
+    // written by restore alone, which runs with neither.
+    std::atomic<bool> mOverriding{false};
     int32_t mOverriddenPort = 0;
     int32_t mTuning = 0;
 };

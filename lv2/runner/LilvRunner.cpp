@@ -103,6 +103,8 @@ struct LilvRunner::Impl {
     }
     static LV2_Worker_Status scheduleWork(LV2_Worker_Schedule_Handle h, uint32_t size, const void* data) {
         auto* m = static_cast<Impl*>(h);
+        if (m->workerMode == Worker::Lost) return LV2_WORKER_SUCCESS;
+        if (m->workerMode == Worker::Refusing) return LV2_WORKER_ERR_NO_SPACE;
         if (m->workerMode == Worker::Inline) {
             Message job;
             if (size > job.bytes.size()) return LV2_WORKER_ERR_NO_SPACE;
@@ -300,6 +302,14 @@ std::vector<uint32_t> LilvRunner::audioOutputs() const {
 }
 
 float& LilvRunner::control(uint32_t port) { return mImpl->controls.at(port); }
+
+std::pair<float, float> LilvRunner::range(const std::string& symbol) const {
+    const uint32_t n = lilv_plugin_get_num_ports(mImpl->plugin);
+    std::vector<float> minimum(n), maximum(n);
+    lilv_plugin_get_port_ranges_float(mImpl->plugin, minimum.data(), maximum.data(), nullptr);
+    const uint32_t p = port(symbol);
+    return {minimum[p], maximum[p]};
+}
 
 float* LilvRunner::audio(uint32_t port) { return mImpl->buffers.at(port).data(); }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumo::lv2 {
@@ -20,8 +21,9 @@ namespace lumo::lv2 {
 // How the host offers the worker extension: not at all; running each job
 // inside schedule_work (as hosts may when not in real time) with its response
 // delivered right after the run; or on a thread of its own that polls, so the
-// render side makes no system call.
-enum class Worker { None, Inline, Thread };
+// render side makes no system call. Two broken hosts besides: one that takes
+// every job and never runs it, one that refuses every job.
+enum class Worker { None, Inline, Thread, Lost, Refusing };
 
 // How a test names the host's offer: "no_worker", "worker" (run inline in the
 // host's cycle), "thread_worker".
@@ -45,6 +47,8 @@ public:
     std::vector<uint32_t> audioOutputs() const;
 
     float& control(uint32_t port);
+    // The minimum and maximum a control port declares.
+    std::pair<float, float> range(const std::string& symbol) const;
     float& control(const std::string& symbol) { return control(port(symbol)); }
     // The buffer an audio port is connected to (maxFrames floats unless replaced).
     float* audio(uint32_t port);

@@ -3,7 +3,9 @@
 // the temperament rows as the panel reads them from its resource. Also writes
 // those rows as a C++ table for the plug-in, so the two cannot drift apart.
 //   lumo-lv2-description COMPONENT_BUNDLE BUNDLE_DIR ROWS_CPP
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "CaptureChunks.h"
+#include "OutputRanges.h"
 #include "core/DetectionWindow.h"
 #include "PanelTemperaments.h"
 #include "TunerParameters.h"
@@ -74,7 +77,32 @@ void outputPort(std::ostream& out, uint32_t index, const char* symbol, const cha
 
 struct Menus {
     std::vector<std::pair<int, std::string>> tunings;
+    float centsBound = 50.0f;
 };
+
+// The largest deviation any tuning, on any tonic, reads: tones at the edges
+// of each note's band, over an octave (the deviation repeats in every octave
+// and scales with no reference), rounded up to a whole cent.
+float centsBound(int tunings, std::span<const lumo::core::TemperamentTable> rows) {
+    double worst = 0.0;
+    for (int tuning = 0; tuning <= tunings; ++tuning)
+        for (int tonic = 0; tonic <= kTunerTonicHighest; ++tonic)
+            for (int note = 0; note < 12; ++note)
+                for (double edge : {-0.49999, 0.49999}) {
+                    const float hz = float(440.0 * std::pow(2.0, (note + edge) / 12.0));
+                    const lumo::core::TunerSettings settings{440.0f, tuning, tonic, 0};
+                    const lumo::core::NoteReading r = lumo::core::computeNoteReading(hz, settings, rows);
+                    if (r.inRange) worst = std::max(worst, std::fabs(double(r.deviationSemitones) * 100.0));
+                }
+    return float(std::ceil(worst));
+}
+
+// An output port's declared range, and its default 0.
+std::string range(Port port, const Menus& menus) {
+    const PortRange r = outputRange(port, menus.centsBound);
+    return "    lv2:minimum " + number(r.minimum) + " ;\n    lv2:maximum " + number(r.maximum) +
+           " ;\n    lv2:default 0.0 ;\n";
+}
 
 std::string pluginDescription(const char* uri, const char* name, uint32_t channels, const Menus& menus) {
     std::ostringstream out;
@@ -103,30 +131,24 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
     inputPort(out, kPortTranspose, "transpose", kTunerParam_Transpose);
     out << "    lv2:portProperty lv2:integer ;\n    units:unit units:semitone12TET\n  ] ,\n";
 
-    auto hz = [](double highest) {
-        return "    lv2:minimum 0.0 ;\n    lv2:maximum " + number(float(highest)) +
-               " ;\n    units:unit units:hz ;\n    lv2:default 0.0\n";
-    };
-    const char* cents = "    lv2:minimum -50.0 ;\n    lv2:maximum 50.0 ;\n    lv2:default 0.0 ;\n    units:unit units:cent\n";
-    outputPort(out, kPortFrequency, "frequency", "Detected Frequency", hz(lumo::core::kDetectionWindowHighHz).c_str());
+    const std::string hz = "    units:unit units:hz\n", cents = "    units:unit units:cent\n";
+    const std::string integer = "    lv2:portProperty lv2:integer ;\n";
+    outputPort(out, kPortFrequency, "frequency", "Detected Frequency", (range(kPortFrequency, menus) + hz).c_str());
     out << " ,\n";
     outputPort(out, kPortNote, "note", "Note (MIDI)",
-               "    lv2:portProperty lv2:integer ;\n    lv2:minimum 0 ;\n    lv2:maximum 108 ;\n"
-               "    lv2:default 0 ;\n    units:unit units:midiNote\n");
+               (integer + range(kPortNote, menus) + "    units:unit units:midiNote\n").c_str());
     out << " ,\n";
-    outputPort(out, kPortCents, "cents", "Cents", cents);
+    outputPort(out, kPortCents, "cents", "Cents", (range(kPortCents, menus) + cents).c_str());
     out << " ,\n";
     outputPort(out, kPortInTune, "in_tune", "In Tune",
-               "    lv2:portProperty lv2:toggled ;\n    lv2:minimum 0 ;\n    lv2:maximum 1 ;\n    lv2:default 0\n");
+               ("    lv2:portProperty lv2:toggled ;\n" + range(kPortInTune, menus)).c_str());
     out << " ,\n";
-    outputPort(out, kPortLevel, "level", "Input Level",
-               "    lv2:portProperty lv2:integer ;\n    lv2:minimum 0 ;\n    lv2:maximum 96 ;\n"
-               "    lv2:default 0\n");
+    outputPort(out, kPortLevel, "level", "Input Level", (integer + range(kPortLevel, menus)).c_str());
     out << " ,\n";
     outputPort(out, kPortPreciseFrequency, "precise_frequency", "Precise Frequency",
-               hz(lumo::core::kPreciseHighestHz).c_str());
+               (range(kPortPreciseFrequency, menus) + hz).c_str());
     out << " ,\n";
-    outputPort(out, kPortPreciseCents, "precise_cents", "Precise Cents", cents);
+    outputPort(out, kPortPreciseCents, "precise_cents", "Precise Cents", (range(kPortPreciseCents, menus) + cents).c_str());
     // The panel's sensitivity: blocks whose peak is not above it are not read.
     out << " , [\n    a lv2:InputPort , lv2:ControlPort ;\n    lv2:index " << kPortSensitivity
         << " ;\n    lv2:symbol \"sensitivity\" ;\n    lv2:name \"Sensitivity\" ;\n"
@@ -191,7 +213,7 @@ std::string cString(const std::string& text) {
     return escaped + "\"";
 }
 
-std::string rowsSource(const lumo::core::TemperamentSet& set, const std::string& equalTitle) {
+std::string rowsSource(const lumo::core::TemperamentSet& set, const std::string& equalTitle, float bound) {
     std::ostringstream out;
     out << "// Generated by lumo-lv2-description from the Temperaments resource.\n"
            "#include \"TunerTemperaments.h\"\n\nnamespace lumo::lv2 {\nnamespace {\n\n";
@@ -210,7 +232,8 @@ std::string rowsSource(const lumo::core::TemperamentSet& set, const std::string&
         << set.rows.size() << "}; }\n"
         << "std::span<const char* const> shippedTemperamentTitles() { return {kTitles, " << set.names.size()
         << "}; }\n"
-        << "const char* shippedEqualTemperamentTitle() { return " << cString(equalTitle) << "; }\n\n"
+        << "const char* shippedEqualTemperamentTitle() { return " << cString(equalTitle) << "; }\n"
+        << "float shippedCentsBound() { return " << hexFloat(bound) << "; }\n\n"
         << "}  // namespace lumo::lv2\n";
     return out.str();
 }
@@ -255,6 +278,7 @@ int main(int argc, char** argv) {
                                          reading.tuningMenu[i]);
         }
         if (menus.tunings.empty()) throw std::runtime_error("the panel lists no tuning");
+        menus.centsBound = centsBound(menus.tunings.back().first, set.rows);
 
         const std::string bundle = argv[2];
         writeFile(bundle + "/manifest.ttl", manifest());
@@ -262,7 +286,7 @@ int main(int argc, char** argv) {
         description += pluginDescription(kMonoUri, kMonoName, 1, menus) + "\n";
         description += pluginDescription(kStereoUri, kStereoName, 2, menus);
         writeFile(bundle + "/LumoStrobeTuner.ttl", description);
-        writeFile(argv[3], rowsSource(set, menus.tunings.front().second));
+        writeFile(argv[3], rowsSource(set, menus.tunings.front().second, menus.centsBound));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lumo-lv2-description: %s\n", e.what());

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Features.h"
 #include "TunerUI.h"
 #include "foundation/MainContext.h"
 
@@ -41,16 +42,13 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     TunerUI::HostOffer offer;
     offer.write = write;
     offer.controller = controller;
-    const LV2_Options_Option* options = nullptr;
-    const LV2_URID_Map* map = nullptr;
-    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
-        if (std::strcmp((*f)->URI, LV2_UI__parent) == 0)
-            offer.parentWindow = uint32_t(reinterpret_cast<uintptr_t>((*f)->data));
-        if (std::strcmp((*f)->URI, LV2_UI__resize) == 0) offer.resize = static_cast<const LV2UI_Resize*>((*f)->data);
-        if (std::strcmp((*f)->URI, LV2_OPTIONS__options) == 0)
-            options = static_cast<const LV2_Options_Option*>((*f)->data);
-        if (std::strcmp((*f)->URI, LV2_URID__map) == 0) map = static_cast<const LV2_URID_Map*>((*f)->data);
-    }
+    const auto [parent, resize, optionsFeature, mapFeature] =
+        findFeatures(features, std::array{LV2_UI__parent, LV2_UI__resize, LV2_OPTIONS__options, LV2_URID__map});
+    if (parent != nullptr) offer.parentWindow = uint32_t(reinterpret_cast<uintptr_t>(parent->data));
+    if (resize != nullptr) offer.resize = static_cast<const LV2UI_Resize*>(resize->data);
+    const auto* options =
+        optionsFeature != nullptr ? static_cast<const LV2_Options_Option*>(optionsFeature->data) : nullptr;
+    const auto* map = mapFeature != nullptr ? static_cast<const LV2_URID_Map*>(mapFeature->data) : nullptr;
     offer.sampleRate = offeredSampleRate(options, map, offer.sampleRate);
     offer.map = map;
     std::string error;

@@ -55,7 +55,7 @@ TEST(PanelTemperaments, ShortEntriesAreLoggedOnceEachAndSkipped) {
     Ref<NSDictionary> d = fromText(
         "{ c = (0,0,0,0,0,0,0,0,0,0,0,0);"
         "  B = (1,2,3,4,5,6,7,8,9,10,11);"
-        "  a = (264, 297, 330, 352, 396, 440, 495, 528, 550, 594, 616, 660, 999);"
+        "  a = (264, 297, 330, 352, 396, 440, 495, 500, 510, 515, 520, 525, 999);"
         "  d = oops; }");
     ASSERT_TRUE(d);
     const lumo::core::TemperamentSet set = temperamentSetFromDictionary(d.get());

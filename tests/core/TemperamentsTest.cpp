@@ -45,11 +45,11 @@ TEST(Temperaments, BuiltInPythagoreanRowAndToolTip) {
 }
 
 TEST(Temperaments, SortedCaseInsensitivelyWithTitlesAsWritten) {
-    const auto entries = parsed("{ b = (1,2,3,4,5,6,7,8,9,10,11,12); A = (1,1,1,1,1,1,1,1,1,1,1,1);"
+    const auto entries = parsed("{ b = (10,11,12,13,14,15,16,17,18,19,19.5,19.9); A = (1,1,1,1,1,1,1,1,1,1,1,1);"
                                 "  c = (2,2,2,2,2,2,2,2,2,2,2,2); }");
     const TemperamentSet set = buildTemperaments(entries);
     EXPECT_EQ(set.names, (std::vector<std::string>{"A", "b", "c"}));
-    EXPECT_EQ(set.rows[1][11], 12.0f);
+    EXPECT_TRUE(sameBits(set.rows[1][11], 19.9f / 10.0f));
 }
 
 TEST(Temperaments, CaseInsensitiveOrder) {
@@ -65,8 +65,8 @@ TEST(Temperaments, CaseInsensitiveOrder) {
 }
 
 TEST(Temperaments, ShortEntryIsRejectedAndLaterRowsMoveUp) {
-    const auto entries = parsed("{ First = (1,2,3,4,5,6,7,8,9,10,11,12); Middle = (1,2,3,4,5,6,7,8,9,10,11);"
-                                "  Third = (2,3,4,5,6,7,8,9,10,11,12,13); }");
+    const auto entries = parsed("{ First = (12,13,14,15,16,17,18,19,20,21,22,23); Middle = (1,2,3,4,5,6,7,8,9,10,11);"
+                                "  Third = (20,30,31,32,33,34,35,36,37,38,39,39.5); }");
     const TemperamentSet set = buildTemperaments(entries);
     EXPECT_EQ(set.rejectedCount, 1u);
     EXPECT_EQ(set.count, 2);
@@ -87,7 +87,7 @@ TEST(Temperaments, RejectionEdgeIsTwelveElements) {
 }
 
 TEST(Temperaments, ThirteenthElementIsIgnored) {
-    std::vector<float> values = {264, 297, 330, 352, 396, 440, 495, 528, 560, 600, 640, 680};
+    std::vector<float> values = {264, 297, 300, 313, 330, 352, 372, 396, 418, 440, 469, 495};
     const TemperamentTable base = temperamentRow(entry("X", values));
     values.push_back(0.0f);
     const TemperamentSet set = buildTemperaments(std::vector{entry("X", values)});
@@ -152,12 +152,47 @@ TEST(Temperaments, RowsWithRatiosThatAreNoFrequencyAreRejected) {
         EXPECT_EQ(set.rejectedCount, 1u);
         EXPECT_EQ(set.names, std::vector<std::string>{"Y"});
     }
-    // The edge: the smallest positive ratio is one.
-    EXPECT_EQ(buildTemperaments(std::vector{entry("X", twelve(1.0f, 1.0e-38f))}).count, 1);
+    // The edges: the tonic itself and the float below the octave are degrees of it.
+    EXPECT_EQ(buildTemperaments(std::vector{entry("X", twelve(1.0f, 1.0f))}).count, 1);
+    EXPECT_EQ(buildTemperaments(std::vector{entry("X", twelve(1.0f, 1.99999988f))}).count, 1);
     // NaN as first element counts as non-zero: the ratio form divides by it.
     EXPECT_TRUE(std::isnan(temperamentRow(entry("X", twelve(nan, 1.0f)))[1]));
     // Cents far beyond the float range give an infinite ratio.
     EXPECT_EQ(temperamentRow(entry("X", twelve(0.0f, 1.0e38f)))[1], inf);
+}
+
+// Degrees outside the octave above the tonic name notes an octave off; the
+// panel's rules give words and "nan" as 0, so in the cents form they are the
+// equal-tempered degree and the row stays.
+TEST(Temperaments, RowsLeavingTheOctaveAreRejected) {
+    struct Case {
+        const char* text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"{ X = (0, -150, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }", false},   // degree 1 below the tonic
+        {"{ X = (0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100); }", false},    // degree 11 on the octave
+        {"{ X = (264, 132, 330, 352, 396, 440, 495, 264, 264, 264, 264, 264); }", false},  // half the tonic
+        {"{ X = (264, 297, 330, 352, 396, 440, 495, 528, 297, 330, 352, 396); }", false},  // 528 is the octave
+        {"{ X = (1, 1.1, word, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8, 1.85, 1.9); }", false},  // a word as ratio 0
+        {"{ X = (1, 1.1, nan, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8, 1.85, 1.9); }", false},
+        {"{ X = (0, -10, -20, -5, 0, 3, -7, 1, 2, -3, 4, -2); }", true},  // negative cents within their degree
+        {"{ X = (0, word, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }", true},       // as 0 cents: equal temperament
+        {"{ X = (1, 1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8, 1.85, 1.9, 1.95, 7, 9); }", true},  // past 12 ignored
+    };
+    for (const Case& c : cases) {
+        const TemperamentSet set = buildTemperaments(parsed(c.text));
+        EXPECT_EQ(set.count, c.taken ? 1 : 0) << c.text;
+        EXPECT_EQ(set.rejectedCount, c.taken ? 0u : 1u) << c.text;
+    }
+}
+
+TEST(Temperaments, NamesLongerThanTheMostAreRejected) {
+    const std::string longest(kTemperamentNameMostBytes, 'x');
+    const TemperamentSet set = buildTemperaments(
+        std::vector{entry(longest, twelve(1.0f, 1.5f)), entry(longest + "y", twelve(1.0f, 1.5f))});
+    EXPECT_EQ(set.names, std::vector<std::string>{longest});
+    EXPECT_EQ(set.rejectedCount, 1u);
 }
 
 TEST(Temperaments, NoMoreRowsThanTheMostAreRead) {

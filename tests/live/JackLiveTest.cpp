@@ -99,13 +99,14 @@ TEST_P(JackLiveScale, NineteenEdoDegreeThreeReadsInTune) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, JackLiveScale, ::testing::Values(44100, 96000));
 
-struct Loss {
+// A signal, to the server or to live itself.
+struct NamedSignal {
     const char* name;
     int signal;
 };
-void PrintTo(const Loss& l, std::ostream* os) { *os << l.name; }
+void PrintTo(const NamedSignal& s, std::ostream* os) { *os << s.name; }
 
-class JackLiveLoss : public ::testing::TestWithParam<Loss> {};
+class JackLiveLoss : public ::testing::TestWithParam<NamedSignal> {};
 
 TEST_P(JackLiveLoss, StoppingTheServerEndsLiveWithOneLineAndExitCode1) {
     ToneOnJack jack(48000);
@@ -120,7 +121,7 @@ TEST_P(JackLiveLoss, StoppingTheServerEndsLiveWithOneLineAndExitCode1) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, JackLiveLoss,
-                         ::testing::Values(Loss{"killed", SIGKILL}, Loss{"terminated", SIGTERM}),
+                         ::testing::Values(NamedSignal{"killed", SIGKILL}, NamedSignal{"terminated", SIGTERM}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JackLive, ReconnectGoesOnWithANewServerOfTheSameName) {
@@ -155,18 +156,12 @@ TEST(JackLive, ABufferSizeChangeReinitializesTheUnitAndReadingsGoOn) {
     EXPECT_EQ(summary[0]["frames"].number, 1024);
 }
 
-struct Stop {
-    const char* name;
-    int signal;
-};
-void PrintTo(const Stop& s, std::ostream* os) { *os << s.name; }
-
-class JackLiveStops : public ::testing::TestWithParam<Stop> {};
+class JackLiveStops : public ::testing::TestWithParam<NamedSignal> {};
 
 // As analyze: exit code 128 + the signal; and as at the end of the run: the
 // summary and the saved state.
 TEST_P(JackLiveStops, ASignalEndsTheRunWithItsExitCodeTheSummaryAndTheSavedState) {
-    const Stop& stop = GetParam();
+    const NamedSignal& stop = GetParam();
     ToneOnJack jack(48000);
     ASSERT_TRUE(jack.ready);
     hosttest::TempFolder folder;
@@ -186,7 +181,8 @@ TEST_P(JackLiveStops, ASignalEndsTheRunWithItsExitCodeTheSummaryAndTheSavedState
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, JackLiveStops,
-                         ::testing::Values(Stop{"SIGINT", SIGINT}, Stop{"SIGTERM", SIGTERM}, Stop{"SIGHUP", SIGHUP}),
+                         ::testing::Values(NamedSignal{"SIGINT", SIGINT}, NamedSignal{"SIGTERM", SIGTERM},
+                                           NamedSignal{"SIGHUP", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Standard output that takes no more: the run ends at once with one line

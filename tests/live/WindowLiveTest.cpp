@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -89,7 +90,9 @@ protected:
         std::vector<std::string> args{LUMO_TUNER_PATH, "live", "--audio", "jack", "--json", "--connect", "tone:out_1",
                                       "--save-state", folder.file("state.plist")};
         args.insert(args.end(), extra.begin(), extra.end());
-        live = std::make_unique<Child>(args, std::vector<std::string>{x.env(), jack.server.env()});
+        std::vector<std::string> env{x.env(), jack.server.env()};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        live = std::make_unique<Child>(args, env);
         for (int i = 0; i < 500 && window.empty() && live->running(); ++i) {
             std::string out;
             if (x.tool({"xdotool", "search", "--name", "Lumo Strobe Tuner"}, &out) == 0) window = trimmed(out);
@@ -165,6 +168,7 @@ protected:
     hosttest::TempFolder folder;
     std::unique_ptr<Child> live;
     std::string window;
+    std::vector<std::string> extraEnv;  // for the live program
 };
 
 TEST_F(LiveWindow, TheTemperamentChangesThroughItsMenuByMouseAndTheTonicByKeys) {
@@ -203,6 +207,69 @@ TEST_F(LiveWindow, TheTemperamentChangesThroughItsMenuByMouseAndTheTonicByKeys) 
     xdo({"key", "Down", "Down", "Escape"});
     ASSERT_TRUE(menuClosed());
     EXPECT_TRUE(showsAsAnalyzed(analyzedReading({"--tuning", "Pythagorean", "--tonic", "C#"})));
+    quit();
+}
+
+// The window's own menu (third button): the instruments and the user's preset
+// files, applied as the options would be; "No preset" takes them away.
+TEST_F(LiveWindow, ThePresetMenuPutsAnInstrumentOrAFileOnTheTuner) {
+    const std::string presets = folder.path() + "/data/lumo-tuner/presets";
+    std::filesystem::create_directories(presets);
+    hosttest::writeText(presets + "/baroque violin.preset", "reference = 415\ninstrument = violin\n");
+    extraEnv = {"XDG_DATA_HOME=" + folder.path() + "/data"};
+    open();
+    EXPECT_EQ(panelLine().find("string"), nullptr);
+    auto choose = [&](int downs) {
+        const Point centre = centreOf("mTuningMeterView");
+        xdo({"mousemove", "--window", window, std::to_string(centre.x), std::to_string(centre.y), "click", "3"});
+        ASSERT_FALSE(menuWindow().empty());
+        std::vector<std::string> keys{"key", "Home"};
+        for (int i = 0; i < downs; ++i) keys.push_back("Down");
+        keys.push_back("Return");
+        xdo(keys);
+        ASSERT_TRUE(menuClosed());
+    };
+    // Item 1: the guitar; 445 Hz lies nearest its E4 string.
+    choose(1);
+    EXPECT_TRUE(laterBlockShows(*live, [](const JsonValue& b) {
+        return b.find("string") && b["string"].text == "E4" && b["string_number"].number == 1;
+    }));
+    // The file after the fourteen instruments: a violin at A = 415, its A4 string.
+    choose(15);
+    EXPECT_TRUE(laterBlockShows(*live, [](const JsonValue& b) {
+        return b.find("string") && b["string"].text == "A4" && b["reference"].text == "415.0";
+    })) << [&] {
+        const auto blocks = blocksSoFar(*live);
+        if (blocks.empty()) return std::string("no blocks");
+        const JsonValue& b = blocks.back();
+        return (b.find("string") ? b["string"].text : std::string("no string")) + " " + b["reference"].text;
+    }();
+    choose(0);
+    EXPECT_TRUE(laterBlockShows(*live, [](const JsonValue& b) { return b.find("string") == nullptr; }));
+    quit();
+}
+
+TEST_F(LiveWindow, LKeyLocksTheNoteShownAndBracketsMoveTheLock) {
+    open();
+    auto locked = [](const char* lock) {
+        return [lock](const JsonValue& b) {
+            const JsonValue* l = b.find("lock");
+            return *lock ? l != nullptr && l->text == lock : l == nullptr;
+        };
+    };
+    // L locks what is shown: once the tone is.
+    ASSERT_TRUE(laterBlockShows(*live, [](const JsonValue& b) { return b["note"].text + b["octave"].text == "A4"; }));
+    xdo({"windowfocus", "--sync", window});
+    xdo({"key", "l"});
+    ASSERT_TRUE(laterBlockShows(*live, locked("A4"))) << live->err();
+    // A semitone up: the 445 Hz tone reads as B-flat 4, 80 cents flat.
+    xdo({"key", "bracketright"});
+    ASSERT_TRUE(laterBlockShows(*live, [&](const JsonValue& b) {
+        return locked("Bb4")(b) && b["note"].text + b["accidental"].text == "B\u266d" &&
+               b["cents"].text.find("-8") == 0;
+    })) << live->err();
+    xdo({"key", "l"});
+    ASSERT_TRUE(laterBlockShows(*live, locked(""))) << live->err();
     quit();
 }
 

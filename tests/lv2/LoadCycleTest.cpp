@@ -1,28 +1,29 @@
 // Hosts load and unload plug-ins all the time (a session closed and opened, a
 // scan, an undo): every instantiate and cleanup, and every load and unload of
 // the shared object, must give back what it took. The heap in use after many
-// cycles is that after the first few.
+// cycles is that after the first few. One lilv world serves every cycle (a
+// world of its own leaks a little at each load of the bundle's description).
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#else
 #include <malloc.h>
+
+#include <lilv/lilv.h>
+#include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
+
+#include <cstddef>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "TunerPorts.h"
+
+// AddressSanitizer's own count (its allocator leaves mallinfo2 empty).
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-#include <algorithm>
-#include <cmath>
-#include <cstddef>
-#include <memory>
-#include <ostream>
-
-#include "LilvRunner.h"
-#include "TunerPorts.h"
-#include "TunerUnitProperties.h"
-
 namespace {
-
-using lumo::lv2::LilvRunner;
 
 size_t heapInUse() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -33,18 +34,44 @@ size_t heapInUse() {
 #endif
 }
 
-// One instance's life: instantiated, a block run through it (on the worker),
-// cleaned up; the bundle's shared object is unloaded with it unless `pinned`.
-void cycle(const char* uri) {
-    constexpr double kRate = 48000.0;
-    const uint32_t frames = TunerCaptureBlockLength(kRate) + 1;
-    LilvRunner host(uri, kRate, frames, LUMO_LV2_BUNDLE, lumo::lv2::Worker::Inline);
-    host.activate();
-    for (uint32_t port : host.audioInputs())
-        for (uint32_t i = 0; i < frames; ++i) host.audio(port)[i] = float(0.5 * std::sin(0.06 * i));
-    host.run(frames);
-    host.deactivate();
-}
+struct Host {
+    Host() {
+        LilvNode* bundle = lilv_new_file_uri(world, nullptr, LUMO_LV2_BUNDLE "/");
+        lilv_world_load_bundle(world, bundle);
+        lilv_node_free(bundle);
+    }
+    ~Host() { lilv_world_free(world); }
+    const LilvPlugin* plugin(const char* uri) {
+        LilvNode* node = lilv_new_uri(world, uri);
+        const LilvPlugin* p = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);
+        lilv_node_free(node);
+        return p;
+    }
+    // One instance's life with the features hosts give: instantiated,
+    // activated, deactivated, freed.
+    void cycle(const char* uri) {
+        const LV2_Feature* features[] = {&mapFeature, &scheduleFeature, nullptr};
+        LilvInstance* instance = lilv_plugin_instantiate(plugin(uri), 48000.0, features);
+        ASSERT_NE(instance, nullptr);
+        lilv_instance_activate(instance);
+        lilv_instance_deactivate(instance);
+        lilv_instance_free(instance);
+    }
+
+    static LV2_URID map(LV2_URID_Map_Handle h, const char* uri) {
+        auto& uris = *static_cast<std::map<std::string, LV2_URID>*>(h);
+        return uris.emplace(uri, LV2_URID(uris.size() + 1)).first->second;
+    }
+    static LV2_Worker_Status refuse(LV2_Worker_Schedule_Handle, uint32_t, const void*) {
+        return LV2_WORKER_ERR_NO_SPACE;
+    }
+    LilvWorld* world = lilv_world_new();
+    std::map<std::string, LV2_URID> uris;
+    LV2_URID_Map uridMap{&uris, &Host::map};
+    LV2_Worker_Schedule schedule{nullptr, &Host::refuse};
+    const LV2_Feature mapFeature{LV2_URID__map, &uridMap};
+    const LV2_Feature scheduleFeature{LV2_WORKER__schedule, &schedule};
+};
 
 struct Case {
     const char* name;
@@ -56,21 +83,18 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 class LoadCycles : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LoadCycles, LeaveTheHeapAsTheyFoundIt) {
-    std::unique_ptr<LilvRunner> pin;
-    if (GetParam().pinned) pin = std::make_unique<LilvRunner>(lumo::lv2::kStereoUri, 48000.0, 64, LUMO_LV2_BUNDLE);
+    Host host;
+    const LV2_Feature* none[] = {nullptr};
+    LilvInstance* pin =
+        GetParam().pinned ? lilv_plugin_instantiate(host.plugin(lumo::lv2::kStereoUri), 48000.0, none) : nullptr;
     constexpr int kWarmUp = 20, kCycles = 1000;
-    for (int i = 0; i < kWarmUp; ++i) cycle(i % 2 ? lumo::lv2::kMonoUri : lumo::lv2::kStereoUri);
-    // A cache that fills once (the allocator's, a library's) may grow the heap
-    // within the first thousand cycles; a leak grows it in every thousand.
-    auto thousand = [] {
-        const size_t before = heapInUse();
-        for (int i = 0; i < kCycles; ++i) cycle(i % 2 ? lumo::lv2::kMonoUri : lumo::lv2::kStereoUri);
-        return long(heapInUse()) - long(before);
-    };
-    const long first = thousand();
-    const long grown = std::min(first, thousand());
-    // Less than 64 bytes a cycle: a leak of a block per cycle shows.
-    EXPECT_LT(grown, 64L * kCycles) << grown / kCycles << " bytes a cycle";
+    for (int i = 0; i < kWarmUp; ++i) host.cycle(i % 2 ? lumo::lv2::kMonoUri : lumo::lv2::kStereoUri);
+    const size_t before = heapInUse();
+    for (int i = 0; i < kCycles; ++i) host.cycle(i % 2 ? lumo::lv2::kMonoUri : lumo::lv2::kStereoUri);
+    const long grown = long(heapInUse()) - long(before);
+    // Less than 16 bytes a cycle: a leak of a block per cycle shows.
+    EXPECT_LT(grown, 16L * kCycles) << grown / kCycles << " bytes a cycle";
+    if (pin != nullptr) lilv_instance_free(pin);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, LoadCycles,

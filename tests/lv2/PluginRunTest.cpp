@@ -221,6 +221,91 @@ TEST(PluginPorts, BlockAfterAFullWorkerIsReadWhole) {
     }
 }
 
+// A host whose worker takes every job and never runs it, or refuses them
+// all: the blocks are read inline, from the first lost job's timeout on (or
+// at once), and again after the host activates the plug-in anew.
+TEST(PluginPorts, ReadingsGoOnWithAWorkerThatNeverAnswers) {
+    constexpr double kRate = 48000.0;
+    for (auto worker : {lumo::lv2::Worker::Lost, lumo::lv2::Worker::Refusing}) {
+        const char* name = worker == lumo::lv2::Worker::Lost ? "lost jobs" : "refused jobs";
+        LilvRunner host(lumo::lv2::kMonoUri, kRate, kMaxFrames, LUMO_LV2_BUNDLE, worker);
+        host.activate();
+        uint64_t frame = 0;
+        const std::vector<Reading> blocks = runTone(host, kRate, {445.0, 0.5}, 3.0, false, frame);
+        const size_t afterTimeout = size_t(1.2 * kRate / TunerCaptureBlockLength(kRate));
+        ASSERT_GT(blocks.size(), afterTimeout + 10) << name;
+        for (size_t k = afterTimeout; k < blocks.size(); ++k) {
+            EXPECT_NEAR(blocks[k].frequency, 445.0f, 1.0f) << name << ", block " << k;
+            EXPECT_NEAR(blocks[k].preciseHz, 445.0f, 0.05f) << name << ", block " << k;
+        }
+        host.deactivate();
+        host.activate();
+        const Reading r = runTone(host, kRate, {330.0, 0.5}, 2.0, false, frame).back();
+        EXPECT_NEAR(r.frequency, 330.0f, 1.0f) << name;
+        EXPECT_EQ(r.note, 64.0f) << name;
+    }
+}
+
+// Whatever arrives, the outputs stay inside the ranges their ports declare:
+// tones above every detector's range, a peak far above full scale, a
+// temperament on a far tonic. A tone above the precise detector's range reads
+// nothing there, not a subharmonic inside it.
+TEST(PluginPorts, OutputsStayInsideTheirDeclaredRanges) {
+    struct Row {
+        double hz, amplitude;
+        float tuning, tonic;
+    };
+    const Row rows[] = {{4400.0, 0.5, 0, 0}, {8000.0, 0.5, 0, 0}, {20000.0, 0.5, 0, 0},
+                        {445.0, 1.0e6, 0, 0}, {27.6, 0.5, 0, 0},  {452.0, 0.5, 3, 6}};
+    const char* outputs[] = {"frequency", "note", "cents", "in_tune", "level", "precise_frequency", "precise_cents"};
+    for (double rate : {48000.0, 96000.0, 192000.0})
+        for (const Row& row : rows) {
+            if (row.hz * 2.0 >= rate) continue;
+            LilvRunner host(lumo::lv2::kMonoUri, rate, kMaxFrames, LUMO_LV2_BUNDLE, lumo::lv2::Worker::Inline);
+            host.activate();
+            host.control("tuning") = row.tuning;
+            host.control("tonic") = row.tonic;
+            uint64_t frame = 0;
+            for (const Reading& r : runTone(host, rate, {row.hz, row.amplitude}, 1.0, false, frame)) {
+                const float values[] = {r.frequency, r.note, r.cents, r.inTune, r.level, r.preciseHz, r.preciseCents};
+                for (size_t i = 0; i < std::size(outputs); ++i) {
+                    const auto [low, high] = host.range(outputs[i]);
+                    EXPECT_TRUE(values[i] >= low && values[i] <= high)
+                        << outputs[i] << " " << values[i] << " for " << row.hz << " Hz at " << rate;
+                }
+                // Near the Nyquist rate a sampled tone is another: 20 kHz at
+                // 48 kHz repeats every 12 samples, a true 4 kHz period.
+                if (row.hz > 4400.0 && row.hz * 4.0 < rate) EXPECT_EQ(r.preciseHz, 0.0f) << row.hz << " Hz at " << rate;
+            }
+        }
+}
+
+// Input ports hold what the host writes, in range or not: the plug-in reads
+// them inside the ranges it declares (NaN as the default), as the unit does.
+TEST(PluginPorts, InputsOutsideTheirRangesAreClamped) {
+    constexpr double kRate = 48000.0;
+    struct Row {
+        const char* symbol;
+        float given, used;
+    };
+    const Row rows[] = {{"reference", 100.0f, 349.0f},       {"reference", 1.0e6f, 499.9f},
+                        {"reference", NAN, 440.0f},          {"reference", -INFINITY, 349.0f},
+                        {"transpose", 40.0f, 11.0f},         {"transpose", -1.0e9f, -11.0f},
+                        {"tonic", 1.0e9f, 11.0f},            {"tuning", -3.0f, 0.0f}};
+    auto centsAndNote = [&](const char* symbol, float value) {
+        LilvRunner host(lumo::lv2::kMonoUri, kRate, kMaxFrames, LUMO_LV2_BUNDLE, lumo::lv2::Worker::None);
+        host.activate();
+        host.control("tuning") = 8.0f;  // a temperament, so the tonic counts
+        host.control(symbol) = value;
+        uint64_t frame = 0;
+        const Reading r = runTone(host, kRate, {445.0, 0.5}, 0.4, false, frame).back();
+        return std::pair(r.cents, r.note);
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(centsAndNote(row.symbol, row.given), centsAndNote(row.symbol, row.used))
+            << row.symbol << " " << row.given;
+}
+
 // A control event whose atom claims a size near 4 GiB, where the event's
 // padded length wraps in 32 bits (to 0 from 0xFFFFFFE9 to 0xFFFFFFF0): the
 // run returns, and the request before it still counts.

@@ -3,13 +3,16 @@
 // its number; a title the list does not hold leaves the port's number.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LilvRunner.h"
@@ -178,6 +181,68 @@ TEST_F(State, ScaleAndMapComeBackByContent) {
     // A state without them is the temperament's again.
     const auto plain = restored(saved);
     EXPECT_TRUE(sameBits(centsOfE(*plain), centsUnder(12.0f)));
+}
+
+}  // namespace
+
+namespace {
+
+// The number saved beside the title, or -1 when the state holds none.
+int savedNumber(const std::string& state) {
+    std::smatch m;
+    const std::regex beside("<urn:lumo:strobe-tuner#tuning> \"(-?[0-9]+)\"");
+    return std::regex_search(state, m, beside) ? std::stoi(m[1]) : -1;
+}
+
+// The host may save while the audio runs, as LV2 allows: here the first run
+// after a restore ends the title's rule (the port has moved) while saves go
+// on. Each save names what is in effect, the port's temperament.
+TEST_F(State, SavesRacingTheRunNameWhatIsInEffect) {
+    const auto host = restored(savedAsTuning(saved, 5));
+    host->control("tuning") = 3.0f;
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load()) host->run(kSlice);
+    });
+    hosttest::TempFolder saves;
+    std::vector<std::string> states;
+    for (int i = 0; i < 20; ++i) {
+        const std::string dir = saves.file(std::to_string(i));
+        std::filesystem::create_directory(dir);
+        host->saveState(dir);
+        states.push_back(readFile(dir + "/state.ttl"));
+    }
+    stop.store(true);
+    audio.join();
+    for (const std::string& state : states) {
+        EXPECT_NE(state.find("\"Just intonation (5-limit)\""), std::string::npos) << state;
+        EXPECT_EQ(savedNumber(state), 3) << state;
+    }
+}
+
+// A port outside its range, fractional or NaN is saved as the plug-in uses
+// it: the number beside the title in range and whole, the title that
+// number's, and the state restored sounds as the saving instance did.
+TEST_F(State, SavesThePortsTuningAsUsed) {
+    struct Row {
+        float port;
+        int saved;  // -1: a Tuning without a row, which the port alone names
+    };
+    for (const Row row : {Row{1.0e9f, -1}, Row{NAN, 0}, Row{2.5f, 2}, Row{-3.0f, 0}, Row{-INFINITY, 0}}) {
+        LilvRunner host(lumo::lv2::kMonoUri, kRate, kSlice, LUMO_LV2_BUNDLE);
+        host.activate();
+        host.control("tuning") = row.port;
+        host.control("reference") = 415.0f;
+        const float sounded = centsOfE(host);
+        host.saveState(folder.path());
+        const std::string state = readFile(folder.file("state.ttl"));
+        EXPECT_EQ(savedNumber(state), row.saved) << row.port << "\n" << state;
+        if (row.saved >= 0) EXPECT_NE(state.find(row.saved == 0 ? "\"Equal Temperament\"" : "\"Fifth-comma meantone\""), std::string::npos) << state;
+        LilvRunner again(lumo::lv2::kMonoUri, kRate, kSlice, LUMO_LV2_BUNDLE);
+        again.activate();
+        again.restoreState(folder.path());
+        EXPECT_TRUE(sameBits(centsOfE(again), sounded)) << row.port;
+    }
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const http = require('http');
 const { stream, wav16 } = require('./signals.cjs');
+const { serve } = require('./serve.cjs');
+const { cutBlocks } = require('./worklet-blocks.cjs');
 
 const [site, work] = process.argv.slice(2);
 if (!work) {
@@ -38,30 +39,6 @@ try {
   process.exit(kSkip);
 }
 
-// The page's folder on 127.0.0.1, on a port of its own; stop() ends every
-// connection, as a network that is gone.
-function serve(root) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.json': 'application/json',
-    '.wasm': 'application/wasm', '.png': 'image/png', '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json' };
-  const sockets = new Set();
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = path.join(root, name.endsWith('/') ? `${name}index.html` : name);
-    if (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                              'Cache-Control': 'no-store' });
-    fs.createReadStream(file).pipe(response);
-  });
-  server.on('connection', (socket) => { sockets.add(socket); socket.on('close', () => sockets.delete(socket)); });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
-    url: `http://127.0.0.1:${server.address().port}/`,
-    stop: () => new Promise((done) => { server.close(done); for (const s of sockets) s.destroy(); }),
-  })));
-}
-
 async function launch(tone) {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--use-fake-ui-for-media-stream',
@@ -85,7 +62,9 @@ function check(ok, what) {
 async function tune(page, url, note, cents, frequency = null) {
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.lumoStats && document.getElementById('tuning').options.length > 1);
-  await page.click('#start');
+  // Started from the keyboard, as every control can be.
+  await page.focus('#start');
+  await page.keyboard.press('Enter');
   await page.waitForFunction((n, c, f) => document.getElementById('note').textContent === n &&
     document.getElementById('cents').textContent === c &&
     (f === null || document.getElementById('frequency').textContent === f), { timeout: 10000 }, note, cents, frequency);
@@ -94,48 +73,6 @@ async function tune(page, url, note, cents, frequency = null) {
     const first = s.shown.find((r) => r.note === n && r.cents === c);
     return { seconds: (first.at - s.listeningAt) / 1000, rate: s.rate, blockLength: s.blockLength, refused: s.refused };
   }, note, cents);
-}
-
-// [in the page] Runs the capture worklet in an OfflineAudioContext over 1.5 s
-// of a stereo signal; returns how many blocks came and which differ.
-async function cutBlocks(rate, length) {
-  const frames = Math.round(rate * 1.5);
-  const context = new OfflineAudioContext(2, frames, rate);
-  await context.audioWorklet.addModule('worklet.js');
-  const buffer = context.createBuffer(2, frames, rate);
-  const left = buffer.getChannelData(0), right = buffer.getChannelData(1);
-  for (let i = 0; i < frames; ++i) {
-    left[i] = 0.6 * Math.sin(2 * Math.PI * 441 * i / rate);
-    right[i] = 0.3 * Math.sin(2 * Math.PI * 97 * i / rate) + ((i * 7919) % 13) / 1300;
-  }
-  const node = new AudioWorkletNode(context, 'lumo-capture', {
-    numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1], channelCount: 2, channelCountMode: 'explicit',
-    processorOptions: { blockLength: length } });
-  const channel = new MessageChannel();
-  let received = 0;
-  const wrong = [];
-  channel.port2.onmessage = (event) => {
-    const block = new Float32Array(event.data.samples);
-    const index = received + event.data.dropped;  // blocks dropped for want of a buffer still count
-    ++received;
-    for (let i = 0; i < length; ++i) {
-      const at = index * length + i;
-      const mean = Math.fround(Math.fround(left[at] + right[at]) / 2);
-      if (block.length !== length || !Object.is(block[i], mean)) { wrong.push(`${index}:${i}`); break; }
-    }
-    channel.port2.postMessage(event.data.samples, [event.data.samples]);
-  };
-  node.port.postMessage({ port: channel.port1 }, [channel.port1]);
-  const source = context.createBufferSource();
-  source.buffer = buffer;
-  source.connect(node).connect(context.destination);
-  source.start();
-  // The port reaches the worklet as a message: held at the first render
-  // quantum until it has arrived.
-  context.suspend(128 / rate).then(() => new Promise((done) => setTimeout(done, 200))).then(() => context.resume());
-  await context.startRendering();
-  await new Promise((done) => setTimeout(done, 300));
-  return { received, wrong };
 }
 
 const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
@@ -189,6 +126,19 @@ const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
       console.log(`readings while the tone played: ${steady} of ${readings.length} at +19.6 (others: ${readings.filter((c) => c !== '+19.6').join(' ') || 'none'})`);
       await page.screenshot({ path: path.join(work, 'web-page.png'), fullPage: true });
 
+      // The strobe moves at display rate: over a second, more frames with a
+      // new pattern than blocks (sharp: the bars move, 5 Hz off the target).
+      const motion = await page.evaluate(() => new Promise((done) => {
+        const s = window.lumoStats;
+        const starts = new Set();
+        const blocks = s.blocks, frames = s.frames;
+        const watch = () => { starts.add(s.strobeRuns); };
+        const timer = setInterval(watch, 4);
+        setTimeout(() => { clearInterval(timer); done({ patterns: starts.size, blocks: s.blocks - blocks, frames: s.frames - frames }); }, 1000);
+      }));
+      check(motion.patterns > motion.blocks,
+            `the strobe at display rate: ${motion.patterns} patterns in ${motion.frames} frames over ${motion.blocks} blocks`);
+
       // The reference by keyboard: typed, then Tab commits it.
       await page.focus('#reference');
       await page.keyboard.down('Control');
@@ -241,9 +191,9 @@ const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
     watch(page);
     await tune(page, server2.url, 'E4', '±0.0').catch(() => {});
     check(await text(page, 'ideal') === '329.6Hz', `equal temperament: E4's target ${await text(page, 'ideal')}`);
-    const value = await page.$$eval('#tuning option', (items) =>
-      items.find((o) => o.textContent === 'Quarter-comma meantone').value);
-    await page.select('#tuning', value);
+    // The temperament chosen from the keyboard: focus the menu, type its name.
+    await page.focus('#tuning');
+    await page.keyboard.type('Quarter-comma');
     await page.waitForFunction(() => document.getElementById('ideal').textContent === '329.0Hz', { timeout: 3000 })
       .then(() => check(true, 'quarter-comma meantone: E4\'s target 329.0Hz'))
       .catch(async () => check(false, `quarter-comma meantone: E4's target ${await text(page, 'ideal')}`));

@@ -57,9 +57,11 @@
   // drawn again when it changed.
   function frame(now) {
     const start = performance.now();
-    panel.draw(reading, strobe.frame(now / 1000, panel.strobeWidth));
+    const strobeFrame = strobe.frame(now / 1000, panel.strobeWidth);
+    panel.draw(reading, strobeFrame);
     stats.mainMs += performance.now() - start;
     ++stats.frames;
+    stats.strobeRuns = strobeFrame.runs.join();
     requestAnimationFrame(frame);
   }
   requestAnimationFrame(frame);

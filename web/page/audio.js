@@ -24,11 +24,12 @@ const Microphone = (() => {
 
     const worker = new Worker('worker.js');
     const channel = new MessageChannel();
-    const ready = new Promise((resolve) => {
+    const ready = new Promise((resolve, reject) => {
       worker.onmessage = (event) => {
         if (event.data.type === 'ready') resolve(event.data);
         options.onMessage(event.data);
       };
+      worker.onerror = (event) => reject(new Error(`the tuner's worker failed: ${event.message || 'not loaded'}`));
     });
     worker.postMessage({ type: 'start', rate: context.sampleRate, temperaments: options.temperaments,
                          settings: options.settings, needleWidth: options.needleWidth, port: channel.port2 },

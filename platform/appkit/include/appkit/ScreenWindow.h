@@ -18,6 +18,7 @@
 // host calls it from its idle callback.
 // [main thread], all of it; imageFromICNSFile is [any thread].
 #include "appkit/Image.h"
+#include "appkit/PopUpButton.h"
 #include "appkit/Window.h"
 #include "foundation/RunLoop.h"
 
@@ -59,9 +60,18 @@ public:
     // arrow is held a timer runs the repeats. Detached on destruction.
     void attachToRunLoop(NSRunLoop* loop);
 
+    // A menu the window adds beside the panel's controls: the pointer's third
+    // button opens it where it is pressed, and choosing an item sends the
+    // pop-up's action as a click on the pop-up would. nullptr: none. Retained.
+    void setContextMenu(NSPopUpButton* menu);
+
     // Called once when the person closes the window (close button, Ctrl+Q) or
     // someone else destroys it.
     void setCloseHandler(std::function<void()> handler);
+    // Hears the text of each key pressed without Control while no menu is
+    // open and no field is being edited ("l", "]", "4"); answers whether it
+    // used the key.
+    void setKeyHandler(std::function<bool(const std::string& typed)> handler);
     // The connection to the display broke: true, and `why` says so in a line.
     bool lost(std::string* why) const;
 

@@ -59,10 +59,13 @@ struct ScreenWindow::Impl {
     int width = 0, height = 0;  // pixels
     bool topLevel = true;
     std::function<void()> onClose;
+    std::function<bool(const std::string&)> onKey;
     bool closed = false;
     Beep::Hook previousBeep;
 
     std::unique_ptr<MenuWindow> menu;
+    Ref<NSPopUpButton> contextMenu;
+    uint8_t menuButton = 1;     // the pointer button that opened the menu
     bool menuTracking = false;  // the press that opened the menu is still down
     double menuOpenedAt = 0;
     int pressX = 0, pressY = 0;
@@ -260,13 +263,28 @@ void ScreenWindow::Impl::handle(xcb_generic_event_t* event) {
 }
 
 void ScreenWindow::Impl::press(const xcb_button_press_event_t* e) {
-    if (e->detail != 1) return;  // the first button only; wheels and the others do nothing here
+    // The first button, and the third for the window's own menu; wheels and the
+    // others do nothing here.
+    if (e->detail != 1 && e->detail != 3) return;
     if (menu) {
         const MenuWindow::Outcome o = menu->pointerPressed(e->root_x, e->root_y);
         if (o != MenuWindow::Outcome::Open) menuOutcome(o);
         return;
     }
     if (e->event != xWindow) return;
+    if (topLevel) xcb_set_input_focus(connection.xcb(), XCB_INPUT_FOCUS_PARENT, xWindow, e->time);
+    if (e->detail == 3) {
+        if (!contextMenu || contextMenu->numberOfItems() == 0) return;
+        if (editing) endEditing(true);
+        menu = std::make_unique<MenuWindow>(connection, contextMenu.get(), e->root_x, e->root_y,
+                                            contextMenu->frame().size.width, options.scale);
+        menuButton = 3;
+        menuTracking = true;
+        menuOpenedAt = Clock::now();
+        pressX = e->root_x;
+        pressY = e->root_y;
+        return;
+    }
     if (topLevel) xcb_set_input_focus(connection.xcb(), XCB_INPUT_FOCUS_PARENT, xWindow, e->time);
     const NSPoint p = panelPoint(e->event_x, e->event_y);
     NSControl* control = controlAt(p);
@@ -280,6 +298,7 @@ void ScreenWindow::Impl::press(const xcb_button_press_event_t* e) {
         const int belowX = e->root_x - e->event_x + int(frame.origin.x) * s;
         const int belowY = e->root_y - e->event_y + int(window->contentSize().height - frame.origin.y) * s;
         menu = std::make_unique<MenuWindow>(connection, popup, belowX, belowY, frame.size.width, s);
+        menuButton = 1;
         menuTracking = true;
         menuOpenedAt = Clock::now();
         pressX = e->root_x;
@@ -300,9 +319,8 @@ void ScreenWindow::Impl::press(const xcb_button_press_event_t* e) {
 }
 
 void ScreenWindow::Impl::release(const xcb_button_release_event_t* e) {
-    if (e->detail != 1) return;
-    if (heldStepper) releaseStepper();
-    if (menu) {
+    if (e->detail == 1 && heldStepper) releaseStepper();
+    if (menu && e->detail == menuButton) {
         const bool moved = std::abs(e->root_x - pressX) > kDragPixels || std::abs(e->root_y - pressY) > kDragPixels;
         // Held or dragged: letting go chooses. A quick click leaves the menu
         // open, and the next release over an item chooses.
@@ -336,7 +354,14 @@ void ScreenWindow::Impl::keyPress(const xcb_key_press_event_t* e) {
         menuOutcome(menu->key(sym));
         return;
     }
-    if (editing) editKey(sym, e->state);
+    if (editing) {
+        editKey(sym, e->state);
+        return;
+    }
+    if (onKey && !control) {
+        const std::string typed = typedText(sym);
+        if (!typed.empty()) onKey(typed);
+    }
 }
 
 void ScreenWindow::Impl::beginEditing(NSTextField* field) {
@@ -495,7 +520,11 @@ void ScreenWindow::attachToRunLoop(NSRunLoop* loop) {
     processEvents();
 }
 
+void ScreenWindow::setContextMenu(NSPopUpButton* menu) { mImpl->contextMenu = Ref<NSPopUpButton>::retain(menu); }
+
 void ScreenWindow::setCloseHandler(std::function<void()> handler) { mImpl->onClose = std::move(handler); }
+
+void ScreenWindow::setKeyHandler(std::function<bool(const std::string&)> handler) { mImpl->onKey = std::move(handler); }
 
 bool ScreenWindow::lost(std::string* why) const {
     if (!mImpl->connection.broken()) return false;
