@@ -1,7 +1,7 @@
 #pragma once
 // The panel view: the tuner's controls and displays, bound to one unit.
 // Every method runs on the main thread except captureBlockArrived, which the
-// link may call on the unit's render thread (the Audio Unit's does). The panel
+// link calls on the unit's render thread (the Audio Unit's does). The panel
 // reaches its unit only through its TunerLink.
 #include <cstdint>
 #include <memory>
@@ -59,6 +59,7 @@ private:
     // What the link delivers (TunerLinkClient).
     void parameterChanged(uint32_t parameterId, float value) override;
     void captureBlockArrived(const float* samples, uint32_t frameCount) noexcept override;
+    void captureBlockOnMainThread(const float* samples, uint32_t frameCount) override;
     void linkCallFailed(TunerLinkCall call) override;
 
     // Owned image of type "tiff" from the panel bundle, or nullptr (panelImageNamed).
@@ -136,6 +137,7 @@ private:
     void _installCaptureLink();
     void _clearCaptureLink();
     void _drainBlocks();
+    void _processSamples(const float* samples, uint32_t frameCount);
     void _showLevelLights(const lumo::core::LevelLights& lights);
 
     // Outlets (set by the interface file, not owned) and model state, in

@@ -33,14 +33,22 @@ void LumoStrobeTunerCocoaUIView::captureBlockArrived(const float* samples, uint3
     if (mBlockQueue->push(samples, frameCount) && mBlockSource != nullptr) mBlockSource->signal();
 }
 
+void LumoStrobeTunerCocoaUIView::captureBlockOnMainThread(const float* samples, uint32_t frameCount) {
+    if (!mBlockQueue) return;
+    _drainBlocks();
+    _processSamples(samples, frameCount);
+}
+
 void LumoStrobeTunerCocoaUIView::_drainBlocks() {
     // [main thread], from the block source in any of its four modes
     if (!mBlockQueue) return;
-    mBlockQueue->drain([this](const float* samples, uint32_t frameCount) {
-        // Each block becomes its own immutable copy, which the strobe view may keep.
-        Ref<NSData> block = NSData::dataWithBytes(samples, static_cast<size_t>(frameCount) * sizeof(float));
-        processBlock(block.get());
-    });
+    mBlockQueue->drain([this](const float* samples, uint32_t frameCount) { _processSamples(samples, frameCount); });
+}
+
+void LumoStrobeTunerCocoaUIView::_processSamples(const float* samples, uint32_t frameCount) {
+    // Each block becomes its own immutable copy, which the strobe view may keep.
+    Ref<NSData> block = NSData::dataWithBytes(samples, static_cast<size_t>(frameCount) * sizeof(float));
+    processBlock(block.get());
 }
 
 void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {

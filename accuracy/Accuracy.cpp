@@ -3,6 +3,7 @@
 // one for all instrument notes and one for the synthetic cases.
 #include "Cases.h"
 #include "Peers.h"
+#include "PianoSection.h"
 
 #include "TunerUnitProperties.h"
 
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
         std::printf("\nprecise on instrument notes: goal (>= 85%% within 5 c, >= 99.5%% within 50 c, no octave, "
                     "median <= 0.5 c) %s; ahead of every peer on each figure: %s\n",
                     met ? "met" : "NOT met", ahead ? "yes" : "NO");
+        printPianoSection(notes, rate);
         for (const Detector& d : detectors())
             if (!overall.count(d.name)) {
                 std::fprintf(stderr, "accuracy: %s produced no estimates\n", d.name.c_str());

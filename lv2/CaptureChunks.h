@@ -1,9 +1,10 @@
 #pragma once
 // The capture blocks on their way from the plug-in to a UI, which may live in
-// another process. A UI sends a CaptureOn object on the control port; from the
-// run that reads it on, every completed block goes out on the notify port as
-// CaptureChunk objects of at most kCaptureChunkFrames samples, until a
-// CaptureOff. A chunk names its block (counted from activation, so a gap shows
+// another process. A UI sends a CaptureOn object on the control port, naming
+// itself by a listener number; from the run that reads it on, every completed
+// block goes out on the notify port as CaptureChunk objects of at most
+// kCaptureChunkFrames samples, until every listener has sent its CaptureOff
+// (a host may show two UIs of one instance, which both hear the notify port). A chunk names its block (counted from activation, so a gap shows
 // blocks that were not sent), the block's length, its own offset in the block,
 // the blocks dropped before it because the host's notify buffers were full, and
 // the plug-in's sample rate (a UI that was offered none, or another, learns it).
@@ -15,7 +16,10 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
+
+#include "TunerUnitProperties.h"
 
 namespace lumo::lv2 {
 
@@ -28,17 +32,16 @@ inline constexpr const char* kCaptureOffsetUri = "urn:lumo:strobe-tuner#offset";
 inline constexpr const char* kCaptureDroppedUri = "urn:lumo:strobe-tuner#dropped";  // atom:Long
 inline constexpr const char* kCaptureSamplesUri = "urn:lumo:strobe-tuner#samples";  // atom:Vector of atom:Float
 inline constexpr const char* kCaptureRateUri = "urn:lumo:strobe-tuner#rate";        // atom:Double, Hz
+inline constexpr const char* kCaptureListenerUri = "urn:lumo:strobe-tuner#listener";  // atom:Long
 
 // 8 KB of samples: a 44.1 kHz block is two chunks, a 192 kHz one seven.
 inline constexpr uint32_t kCaptureChunkFrames = 2048;
 // The notify buffer the plug-in asks hosts for: a 192 kHz block and its chunk
 // headers twice over. Smaller buffers work too; a block then takes several runs.
 inline constexpr uint32_t kNotifyMinimumBytes = 131072;
-// Longer blocks (rates above 23 MHz) are not believed by a UI.
-inline constexpr uint32_t kCaptureLargestBlock = 1u << 24;
-
 struct CaptureUrids {
     LV2_URID on = 0, off = 0, chunk = 0, block = 0, length = 0, offset = 0, dropped = 0, samples = 0, rate = 0;
+    LV2_URID listener = 0;
     LV2_URID atomFloat = 0, atomInt = 0, atomLong = 0, atomDouble = 0, atomVector = 0, atomObject = 0, atomBlank = 0;
     LV2_URID sequence = 0, eventTransfer = 0;
 
@@ -55,6 +58,7 @@ struct CaptureUrids {
         dropped = id(kCaptureDroppedUri);
         samples = id(kCaptureSamplesUri);
         rate = id(kCaptureRateUri);
+        listener = id(kCaptureListenerUri);
         atomFloat = id(LV2_ATOM__Float);
         atomInt = id(LV2_ATOM__Int);
         atomLong = id(LV2_ATOM__Long);
@@ -77,14 +81,74 @@ constexpr uint32_t captureChunkEventBytes(uint32_t frames) {
            ((frames * 4u + 7u) & ~7u);
 }
 
-// A UI's request: an object of type CaptureOn or CaptureOff without properties.
-inline LV2_Atom_Object captureRequest(const CaptureUrids& urids, bool on) {
-    LV2_Atom_Object request{};
-    request.atom.size = sizeof(LV2_Atom_Object_Body);
+// A UI's request: an object of type CaptureOn or CaptureOff with one
+// property, the listener (any number the UI's instance alone is likely to
+// choose; a request without one is listener 0's).
+struct CaptureRequest {
+    LV2_Atom atom;
+    LV2_Atom_Object_Body body;
+    LV2_Atom_Property_Body property;
+    int64_t listener;
+};
+static_assert(sizeof(CaptureRequest) == 40);
+
+inline CaptureRequest captureRequest(const CaptureUrids& urids, bool on, uint64_t listener = 0) {
+    CaptureRequest request{};
+    request.atom.size = uint32_t(sizeof(CaptureRequest) - sizeof(LV2_Atom));
     request.atom.type = urids.atomObject;
     request.body.otype = on ? urids.on : urids.off;
+    request.property.key = urids.listener;
+    request.property.value.size = sizeof(int64_t);
+    request.property.value.type = urids.atomLong;
+    request.listener = int64_t(listener);
     return request;
 }
+
+// [any thread] The listener a request names, from its object's body (`size`
+// bytes at `body`, not necessarily aligned); 0 when it names none. Every
+// property is checked against the body before it is stepped over.
+inline uint64_t captureRequestListener(const uint8_t* body, uint64_t size, const CaptureUrids& urids) {
+    for (uint64_t at = sizeof(LV2_Atom_Object_Body); at + sizeof(LV2_Atom_Property_Body) <= size;) {
+        LV2_Atom_Property_Body property;
+        std::memcpy(&property, body + at, sizeof property);
+        const uint64_t value = at + sizeof(LV2_Atom_Property_Body);
+        if (property.value.size > size - value) return 0;
+        if (property.key == urids.listener && property.value.type == urids.atomLong &&
+            property.value.size >= sizeof(int64_t)) {
+            int64_t listener = 0;
+            std::memcpy(&listener, body + value, sizeof listener);
+            return uint64_t(listener);
+        }
+        at = value + ((uint64_t(property.value.size) + 7u) & ~uint64_t(7));
+    }
+    return 0;
+}
+
+// [one thread] The listeners that asked for blocks and have not let go. A
+// listener that never lets go (its UI lost) stays; past kMost, the latest
+// takes the last place.
+class CaptureListeners {
+public:
+    static constexpr size_t kMost = 16;
+    void add(uint64_t listener) {
+        for (size_t i = 0; i < mCount; ++i)
+            if (mListeners[i] == listener) return;
+        if (mCount < kMost) ++mCount;
+        mListeners[mCount - 1] = listener;
+    }
+    void remove(uint64_t listener) {
+        for (size_t i = 0; i < mCount; ++i)
+            if (mListeners[i] == listener) {
+                mListeners[i] = mListeners[--mCount];
+                return;
+            }
+    }
+    bool any() const { return mCount > 0; }
+
+private:
+    uint64_t mListeners[kMost] = {};
+    size_t mCount = 0;
+};
 
 struct CaptureChunk {
     uint64_t block = 0;    // 1 for the first block after activation
@@ -96,24 +160,56 @@ struct CaptureChunk {
     uint32_t frames = 0;
 };
 
-// [any thread] The chunk in `atom` (header and body); false for anything else
-// or a chunk that does not fit its own block.
-inline bool readCaptureChunk(const LV2_Atom* atom, const CaptureUrids& urids, CaptureChunk* out) {
-    if (!urids.isObject(atom->type) || atom->size < sizeof(LV2_Atom_Object_Body)) return false;
+enum class ChunkRead {
+    NotAChunk,  // another object or atom: not ours to judge
+    Refused,    // a chunk that does not hold together, or a block no unit sends
+    Read,
+};
+
+// [any thread] The properties of `object` (header and body, `object->atom.size`
+// bytes of body known to be there), each handed to `each(key, value)` after
+// its header and its value are found to lie inside the object; false when one
+// does not, and nothing after it is looked at. Sizes add up in 64 bits.
+template <typename Each>
+bool forEachCaptureProperty(const LV2_Atom_Object* object, Each&& each) {
+    const auto* body = reinterpret_cast<const uint8_t*>(&object->body);
+    const uint64_t end = object->atom.size;
+    for (uint64_t at = sizeof(LV2_Atom_Object_Body); at < end;) {
+        if (end - at < sizeof(LV2_Atom_Property_Body)) return false;
+        const auto* property = reinterpret_cast<const LV2_Atom_Property_Body*>(body + at);
+        const uint64_t value = at + sizeof(LV2_Atom_Property_Body);
+        if (property->value.size > end - value) return false;
+        each(property->key, &property->value);
+        at = value + ((uint64_t(property->value.size) + 7u) & ~uint64_t(7));
+    }
+    return true;
+}
+
+// [any thread] The chunk in `atom` (header and body, `atom->size` bytes of
+// body known to be there). A chunk's block is at most the unit's own block
+// length at the rate it names, which is one the unit runs at.
+inline ChunkRead readCaptureChunk(const LV2_Atom* atom, const CaptureUrids& urids, CaptureChunk* out) {
+    if (!urids.isObject(atom->type) || atom->size < sizeof(LV2_Atom_Object_Body)) return ChunkRead::NotAChunk;
     const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
-    if (object->body.otype != urids.chunk) return false;
+    if (object->body.otype != urids.chunk) return ChunkRead::NotAChunk;
     const LV2_Atom *block = nullptr, *length = nullptr, *offset = nullptr, *dropped = nullptr, *samples = nullptr,
                    *rate = nullptr;
-    lv2_atom_object_get(object, urids.block, &block, urids.length, &length, urids.offset, &offset, urids.dropped,
-                        &dropped, urids.samples, &samples, urids.rate, &rate, 0);
-    if (!block || !length || !offset || !dropped || !samples || !rate) return false;
-    if (block->type != urids.atomLong || dropped->type != urids.atomLong || length->type != urids.atomInt ||
-        offset->type != urids.atomInt || samples->type != urids.atomVector || rate->type != urids.atomDouble)
-        return false;
+    const bool whole = forEachCaptureProperty(object, [&](uint32_t key, const LV2_Atom* value) {
+        const std::pair<LV2_URID, const LV2_Atom**> slots[] = {{urids.block, &block},     {urids.length, &length},
+                                                               {urids.offset, &offset},   {urids.dropped, &dropped},
+                                                               {urids.samples, &samples}, {urids.rate, &rate}};
+        for (const auto& [id, slot] : slots)
+            if (key == id && *slot == nullptr) *slot = value;
+    });
+    if (!whole || !block || !length || !offset || !dropped || !samples || !rate) return ChunkRead::Refused;
+    auto holds = [](const LV2_Atom* a, LV2_URID type, uint32_t size) { return a->type == type && a->size >= size; };
+    if (!holds(block, urids.atomLong, 8) || !holds(dropped, urids.atomLong, 8) || !holds(length, urids.atomInt, 4) ||
+        !holds(offset, urids.atomInt, 4) || !holds(rate, urids.atomDouble, 8) ||
+        !holds(samples, urids.atomVector, sizeof(LV2_Atom_Vector_Body)))
+        return ChunkRead::Refused;
     const auto* vector = reinterpret_cast<const LV2_Atom_Vector*>(samples);
-    if (vector->atom.size < sizeof(LV2_Atom_Vector_Body) || vector->body.child_type != urids.atomFloat ||
-        vector->body.child_size != sizeof(float))
-        return false;
+    if (vector->body.child_type != urids.atomFloat || vector->body.child_size != sizeof(float))
+        return ChunkRead::Refused;
     CaptureChunk c;
     c.block = uint64_t(reinterpret_cast<const LV2_Atom_Long*>(block)->body);
     c.dropped = uint64_t(reinterpret_cast<const LV2_Atom_Long*>(dropped)->body);
@@ -122,13 +218,14 @@ inline bool readCaptureChunk(const LV2_Atom* atom, const CaptureUrids& urids, Ca
     const int32_t chunkOffset = reinterpret_cast<const LV2_Atom_Int*>(offset)->body;
     c.frames = (vector->atom.size - uint32_t(sizeof(LV2_Atom_Vector_Body))) / sizeof(float);
     c.samples = reinterpret_cast<const float*>(vector + 1);
-    if (blockLength <= 0 || uint32_t(blockLength) > kCaptureLargestBlock || chunkOffset < 0 ||
-        uint64_t(chunkOffset) + c.frames > uint64_t(blockLength) || c.frames == 0 || !(c.rateHz > 0.0))
-        return false;
+    if (!TunerAcceptsSampleRate(c.rateHz) || blockLength <= 0 ||
+        uint32_t(blockLength) > TunerCaptureBlockLength(c.rateHz) || chunkOffset < 0 ||
+        uint64_t(chunkOffset) + c.frames > uint64_t(blockLength) || c.frames == 0)
+        return ChunkRead::Refused;
     c.length = uint32_t(blockLength);
     c.offset = uint32_t(chunkOffset);
     *out = c;
-    return true;
+    return ChunkRead::Read;
 }
 
 // [one thread] Blocks put together from their chunks, which arrive in order.

@@ -8,10 +8,7 @@
 
 class CaptureAccumulator {
 public:
-    // A block needs at least one frame: rates below 13.75 Hz are refused.
-    static bool AcceptsSampleRate(double sampleRateHz) {
-        return sampleRateHz > 0 && sampleRateHz <= 1.0e7 && TunerCaptureBlockLength(sampleRateHz) >= 1;
-    }
+    static bool AcceptsSampleRate(double sampleRateHz) { return TunerAcceptsSampleRate(sampleRateHz); }
 
     // [main thread]: construction, reset and initialization; never during a render
     void Create(double sampleRateHz);

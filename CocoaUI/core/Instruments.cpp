@@ -55,18 +55,26 @@ std::optional<int32_t> parsePitchClass(std::string_view name) {
     return ((*note % 12) + 12) % 12;
 }
 
-StringKeys parseStrings(std::string_view text, int32_t anchorKey) {
-    StringKeys keys;
+std::vector<std::string_view> listWords(std::string_view text) {
+    auto between = [](char c) { return c == ' ' || c == ',' || c == '\t'; };
+    std::vector<std::string_view> words;
     std::size_t i = 0;
     while (i < text.size()) {
-        if (text[i] == ' ' || text[i] == ',' || text[i] == '\t') {
+        if (between(text[i])) {
             ++i;
             continue;
         }
         std::size_t end = i;
-        while (end < text.size() && text[end] != ' ' && text[end] != ',' && text[end] != '\t') ++end;
-        const std::string_view word = text.substr(i, end - i);
+        while (end < text.size() && !between(text[end])) ++end;
+        words.push_back(text.substr(i, end - i));
         i = end;
+    }
+    return words;
+}
+
+StringKeys parseStrings(std::string_view text, int32_t anchorKey) {
+    StringKeys keys;
+    for (const std::string_view word : listWords(text)) {
         if (const std::optional<int32_t> note = parseNoteName(word)) {
             keys.push_back(*note + kKeyOfNoteNumber);
             continue;

@@ -37,6 +37,9 @@ std::optional<StringKeys> instrumentStrings(std::string_view name);
 // for no strings at all, and for notes outside A0 to C8.
 StringKeys parseStrings(std::string_view text, int32_t anchorKey = 40);
 
+// [pure] The words of a list written with blanks or commas between, in order.
+std::vector<std::string_view> listWords(std::string_view text);
+
 // [pure] "E2", "C#3", "Bb1"
 std::string keyName(int64_t key);
 

@@ -225,14 +225,25 @@ StringMeasurement StringAnalyzer::measure(const float* samples, std::size_t coun
     const double coarse = coarseFundamental(search);
     if (!(coarse > 0.0) || lowerStringSounds(coarse)) return result;
 
-    // Partial after partial, each looked for where the fit so far puts it.
-    double f0 = coarse, b = search.inharmonicityGuess;
+    // Partial after partial, each looked for where the fit so far puts it;
+    // until B is measured, anywhere from a harmonic string's place to that of
+    // a string twice as stiff as the guess.
+    double f0 = coarse, b = 0.0;
+    const double stiffest = std::max(2.0 * search.inharmonicityGuess, 1e-3);
     const int highest = std::clamp(search.highestPartial, 1, kHighestMeasuredPartial);
     for (int n = 1; n <= highest; ++n) {
-        const double expected = stiffPartialHz(f0, b, n);
+        double lo = stiffPartialHz(f0, b, n), hi = lo;
+        if (n > 1 && !result.fit.inharmonicityMeasured) hi = stiffPartialHz(f0, stiffest, n);
+        const double cents = n == 1 ? 15.0 : (result.fit.inharmonicityMeasured ? 6.0 : 10.0);
+        lo /= centsFactor(cents);
+        hi *= centsFactor(cents);
+        if (hi - lo < 4.0 * binHz()) {
+            const double middle = 0.5 * (lo + hi);
+            lo = middle - 2.0 * binHz(), hi = middle + 2.0 * binHz();
+        }
+        const double expected = 0.5 * (lo + hi);
         if (expected >= 0.45 * mRate) break;
-        const double cents = n == 1 ? 15.0 : (result.fit.inharmonicityMeasured ? 6.0 : 20.0);
-        const double reach = std::min(0.3 * f0, std::max(2.0 * binHz(), expected * (centsFactor(cents) - 1.0)));
+        const double reach = std::min(0.3 * f0, 0.5 * (hi - lo));
         MeasuredPartial p;
         if (!measurePartial(n, expected, reach, f0, p)) continue;
         result.partials.push_back(p);

@@ -53,16 +53,7 @@ std::string NoteOffsets::text() const {
 
 NoteOffsets parseOffsets(std::string_view text) {
     NoteOffsets offsets;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == ' ' || text[i] == ',' || text[i] == '\t') {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && text[end] != ' ' && text[end] != ',' && text[end] != '\t') ++end;
-        const std::string_view entry = text.substr(i, end - i);
-        i = end;
+    for (const std::string_view entry : listWords(text)) {
         const std::string quoted = "\"" + std::string(entry) + "\"";
         const std::size_t colon = entry.find(':');
         if (colon == std::string_view::npos) throw std::invalid_argument(quoted + " is not NOTE:CENTS");

@@ -24,8 +24,12 @@ public:
     // listener delivers, for the client's own changes too.
     virtual void parameterChanged(uint32_t parameterId, float value) = 0;
     // [render thread]; no locks, no allocation, never waits: one complete
-    // capture block, valid for the call only.
+    // capture block, valid for the call only, read later on the main thread.
     virtual void captureBlockArrived(const float* samples, uint32_t frameCount) noexcept = 0;
+    // [main thread] One complete capture block from a link that receives its
+    // blocks on the main thread (the LV2 UI's): read before the call returns,
+    // after any the render thread left waiting.
+    virtual void captureBlockOnMainThread(const float* samples, uint32_t frameCount) = 0;
     // [main thread] A call into the unit failed; the client reports it and may
     // raise, which the link lets through (the remaining calls are not made).
     virtual void linkCallFailed(TunerLinkCall call) = 0;
@@ -53,8 +57,8 @@ public:
     virtual bool setParameter(uint32_t parameterId, float value, void* sender) = 0;
 
     // The capture link. Installed only while not installed; the client's
-    // captureBlockArrived may run from then until clearCaptureLink returns,
-    // which waits for a delivery in flight.
+    // captureBlockArrived (or captureBlockOnMainThread) may run from then
+    // until clearCaptureLink returns, which waits for a delivery in flight.
     virtual void installCaptureLink(TunerLinkClient& client) = 0;
     virtual void clearCaptureLink() = 0;
 

@@ -107,7 +107,7 @@ void BM_LV2Run(benchmark::State& state) {
         return;
     }
     if (peer.uiListening) {
-        const LV2_Atom_Object on = lumo::lv2::captureRequest(lumo::lv2::CaptureUrids(host->uridMap()), true);
+        const lumo::lv2::CaptureRequest on = lumo::lv2::captureRequest(lumo::lv2::CaptureUrids(host->uridMap()), true);
         host->sendEvent(host->port("control"), &on.atom);
     }
     host->activate();

@@ -196,12 +196,17 @@ void TunerPlugin::readRequests() {
         if (mCaptureUrids.isObject(atom.type) && atom.size >= sizeof(LV2_Atom_Object_Body)) {
             LV2_Atom_Object_Body object;
             std::memcpy(&object, bytes + at + sizeof(LV2_Atom_Event), sizeof object);
+            const uint8_t* body = bytes + at + sizeof(LV2_Atom_Event);
             if (object.otype == mCaptureUrids.on) {
+                mListeners.add(captureRequestListener(body, atom.size, mCaptureUrids));
                 mUiListening = true;
             } else if (object.otype == mCaptureUrids.off) {
-                mUiListening = false;
-                mSendCount = 0;
-                mSendOffset = 0;
+                mListeners.remove(captureRequestListener(body, atom.size, mCaptureUrids));
+                mUiListening = mListeners.any();
+                if (!mUiListening) {
+                    mSendCount = 0;
+                    mSendOffset = 0;
+                }
             }
         }
         at = next;

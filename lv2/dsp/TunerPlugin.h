@@ -167,7 +167,8 @@ private:
     // Blocks waiting for room in the notify port, oldest first, the first one
     // maybe partly sent. Only the render thread touches them.
     static constexpr uint32_t kSendSlots = 4;
-    bool mUiListening = false;
+    CaptureListeners mListeners;
+    bool mUiListening = false;  // some listener has not let go
     bool mMapped = false;
     CaptureUrids mCaptureUrids;
     LV2_Atom_Forge mForge{};

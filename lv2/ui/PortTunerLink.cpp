@@ -52,7 +52,7 @@ void PortTunerLink::portEvent(uint32_t port, float value) {
 float PortTunerLink::portValue(uint32_t port) const { return port < kParameterPorts ? mValues[port] : 0.0f; }
 
 void PortTunerLink::captureBlockArrived(const float* samples, uint32_t frameCount) {
-    if (mCapture != nullptr) mCapture->captureBlockArrived(samples, frameCount);
+    if (mCapture != nullptr) mCapture->captureBlockOnMainThread(samples, frameCount);
 }
 
 void PortTunerLink::addListeners(TunerLinkClient& client) { mListener = &client; }

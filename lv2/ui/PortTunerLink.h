@@ -30,8 +30,8 @@ public:
     // A value the host sends back unchanged (the echo of the UI's own
     // write) is no change.
     void portEvent(uint32_t port, float value);
-    // [main thread] A complete capture block from the plug-in: handed to the
-    // client while the capture link is installed, dropped otherwise.
+    // [main thread] A complete capture block from the plug-in: read by the
+    // client at once while the capture link is installed, dropped otherwise.
     void captureBlockArrived(const float* samples, uint32_t frameCount);
     // [main thread] The plug-in's sample rate as its blocks tell it, which the
     // host may not have offered: the panel reads the next block at it.

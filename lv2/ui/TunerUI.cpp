@@ -1,10 +1,8 @@
 #include "TunerUI.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
-
-#include <xcb/xcb.h>
+#include <unistd.h>
 
 #include "HostError.h"
 #include "TunerPorts.h"
@@ -39,9 +37,21 @@ host::PanelLocation loadComponentsPanel(const std::string& componentPath) {
 // A plug-in that runs but has sent no block for this long is asked again.
 constexpr double kAskAgainSeconds = 1.0;
 
+// A number for one UI's requests that another UI of the same plug-in, in
+// this process or another, is unlikely to take: the process, the instance's
+// address and the moment, mixed.
+uint64_t listenerNumber(const void* instance) {
+    uint64_t x = uint64_t(::getpid()) << 48 ^ uint64_t(reinterpret_cast<uintptr_t>(instance)) ^
+                 uint64_t(Clock::monotonic() * 1e9);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return x != 0 ? x : 1;
+}
+
 }  // namespace
 
-TunerUI::TunerUI(const HostOffer& host) : mHost(host) {
+TunerUI::TunerUI(const HostOffer& host) : mHost(host), mListener(listenerNumber(this)) {
     if (host.map != nullptr) {
         mCaptureUrids = CaptureUrids(*host.map);
         mMapped = true;
@@ -67,45 +77,8 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
         NSRunLoop::mainRunLoop()->runUntilIdle(NSDefaultRunLoopMode);
         ScreenWindowOptions options;
         options.parentWindow = host.parentWindow;
-        if (host.parentWindow != 0) {
-            ui->mXcb = connectToDisplay(nullptr, nullptr);
-            if (xcb_connection_has_error(ui->mXcb)) {
-                *error = "cannot connect to the X display";
-                return nullptr;
-            }
-            // The panel's window has the screen's visual; a toolkit's parent may
-            // have another, so a holder of that visual, with its own colormap
-            // and border, sits between them.
-            xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(ui->mXcb)).data;
-            const bool known = ui->parentKnown();
-            const NSSize size = ui->mPanel->window()->contentSize();
-            ui->mHolder = xcb_generate_id(ui->mXcb);
-            const uint32_t values[] = {screen->black_pixel, 1, screen->default_colormap};
-            xcb_generic_error_t* failure = xcb_request_check(
-                ui->mXcb, xcb_create_window_checked(ui->mXcb, screen->root_depth, ui->mHolder,
-                                                    known ? host.parentWindow : screen->root, 0, 0,
-                                                    uint16_t(size.width), uint16_t(size.height), 0,
-                                                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                                                    XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP,
-                                                    values));
-            if (failure != nullptr) {
-                std::free(failure);
-                ui->mHolder = 0;
-                *error = "cannot make a window in the host's window";
-                return nullptr;
-            }
-            xcb_map_window(ui->mXcb, ui->mHolder);
-            xcb_flush(ui->mXcb);
-            ui->mReparented = known;
-            options.parentWindow = ui->mHolder;
-        }
         ui->mWindow = ScreenWindow::open(ui->mPanel->window(), options, error);
         if (!ui->mWindow) return nullptr;
-        // The host asks the display about the window as soon as it has its id.
-        if (ui->mXcb != nullptr && !ui->windowKnown(ui->mWindow->windowId())) {
-            *error = "the panel's window did not appear on the display";
-            return nullptr;
-        }
         if (host.resize != nullptr) {
             const NSSize size = ui->mPanel->window()->contentSize();
             host.resize->ui_resize(host.resize->handle, int(size.width), int(size.height));
@@ -120,7 +93,7 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
 
 void TunerUI::askForCapture(bool on) {
     if (!mMapped || mHost.write == nullptr) return;
-    const LV2_Atom_Object request = captureRequest(mCaptureUrids, on);
+    const CaptureRequest request = captureRequest(mCaptureUrids, on, mListener);
     mHost.write(mHost.controller, kPortControl, uint32_t(sizeof(LV2_Atom) + request.atom.size),
                 mCaptureUrids.eventTransfer, &request);
     mLastAsked = Clock::monotonic();
@@ -129,7 +102,10 @@ void TunerUI::askForCapture(bool on) {
 void TunerUI::atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size) {
     if (!mMapped || port != kPortNotify || size < sizeof(LV2_Atom) || size - sizeof(LV2_Atom) < atom->size) return;
     CaptureChunk chunk;
-    if (!readCaptureChunk(atom, mCaptureUrids, &chunk)) return;
+    const ChunkRead read = readCaptureChunk(atom, mCaptureUrids, &chunk);
+    if (read == ChunkRead::Refused && mRefusedChunks++ == 0)
+        mHost.log.warning("dropped a capture chunk from the plug-in that does not hold together");
+    if (read != ChunkRead::Read) return;
     mLastChunk = Clock::monotonic();
     if (mAssembly.add(chunk) && mLink != nullptr) {
         mLink->setSampleRate(chunk.rateHz);
@@ -137,51 +113,15 @@ void TunerUI::atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size) {
     }
 }
 
-bool TunerUI::parentKnown() const {
-    xcb_generic_error_t* failure = nullptr;
-    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
-        mXcb, xcb_get_window_attributes(mXcb, mHost.parentWindow), &failure);
-    const bool known = reply != nullptr;
-    std::free(reply);
-    std::free(failure);
-    return known;
-}
-
-bool TunerUI::windowKnown(uint32_t window) const {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        xcb_generic_error_t* failure = nullptr;
-        xcb_get_window_attributes_reply_t* reply =
-            xcb_get_window_attributes_reply(mXcb, xcb_get_window_attributes(mXcb, window), &failure);
-        std::free(failure);
-        if (reply != nullptr) {
-            std::free(reply);
-            return true;
-        }
-        struct timespec pause = {0, 5'000'000};
-        nanosleep(&pause, nullptr);
-    }
-    return false;
-}
-
-void TunerUI::moveIntoParent() {
-    if (mHolder == 0 || mReparented || !parentKnown()) return;
-    xcb_reparent_window(mXcb, mHolder, mHost.parentWindow, 0, 0);
-    xcb_map_window(mXcb, mHolder);
-    xcb_flush(mXcb);
-    mReparented = true;
-}
-
 TunerUI::~TunerUI() {
+    if (mRefusedChunks > 0)
+        mHost.log.warning("dropped " + std::to_string(mRefusedChunks) + " capture chunks that did not hold together");
     if (mPanel) askForCapture(false);
     mWindow.reset();
     // The panel goes, and its link with it.
     mLink = nullptr;
     mPanel.reset();
     NSRunLoop::mainRunLoop()->runUntilIdle(NSDefaultRunLoopMode);
-    if (mXcb != nullptr) {
-        if (mHolder != 0) xcb_destroy_window(mXcb, mHolder);
-        xcb_disconnect(mXcb);
-    }
 }
 
 void TunerUI::choose(const char* selector, NSObject* value) {
@@ -203,7 +143,6 @@ void TunerUI::portEvent(uint32_t port, float value) {
 
 int TunerUI::idle() {
     if (mClosed) return 1;
-    moveIntoParent();
     NSRunLoop::mainRunLoop()->runOnce(NSDefaultRunLoopMode);
     mWindow->processEvents();
     std::string why;

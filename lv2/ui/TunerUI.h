@@ -17,11 +17,10 @@
 #include <string>
 
 #include "CaptureChunks.h"
+#include "HostLog.h"
 #include "PanelHost.h"
 #include "PortTunerLink.h"
 #include "appkit/ScreenWindow.h"
-
-struct xcb_connection_t;
 
 namespace lumo::lv2 {
 
@@ -34,6 +33,7 @@ public:
         LV2UI_Write_Function write = nullptr;
         LV2UI_Controller controller = nullptr;
         const LV2_URID_Map* map = nullptr;  // without it, no capture blocks
+        HostLog log;
     };
     // [UI thread] nullptr, with the reason in `error`, when the panel cannot be opened.
     static std::unique_ptr<TunerUI> open(const std::string& bundlePath, const HostOffer& host, std::string* error);
@@ -41,7 +41,7 @@ public:
     TunerUI(const TunerUI&) = delete;
     TunerUI& operator=(const TunerUI&) = delete;
 
-    uint32_t windowId() const { return mHolder != 0 ? mHolder : mWindow->windowId(); }
+    uint32_t windowId() const { return mWindow->windowId(); }
     // [UI thread] a control port's value from the host
     void portEvent(uint32_t port, float value);
     // [UI thread] an atom from the plug-in (format atom:eventTransfer)
@@ -66,21 +66,16 @@ private:
     CaptureUrids mCaptureUrids;
     bool mMapped = false;
     CaptureAssembly mAssembly;
+    // Chunks from the notify port that did not hold together or named a block
+    // no unit sends: dropped, the first one and the count told in the log.
+    uint64_t mRefusedChunks = 0;
     // Seconds on the monotonic clock: the last chunk, the last request. A
     // plug-in that runs (its output ports move) but sends nothing for a while
     // has not heard the request, or has forgotten it: it is asked again.
     double mLastChunk = 0.0;
     double mLastAsked = 0.0;
-    // The panel's window lives in a holder of the UI's own, made inside the
-    // host's window. Hosts may hand over a parent their toolkit has not yet sent
-    // to the display: the holder then waits on the root and moves in once the
-    // display knows the parent.
-    xcb_connection_t* mXcb = nullptr;
-    uint32_t mHolder = 0;
-    bool mReparented = false;
-    bool parentKnown() const;
-    bool windowKnown(uint32_t window) const;  // polls for up to a second
-    void moveIntoParent();
+    // This UI in its requests, so that another UI's CaptureOff leaves its blocks coming.
+    uint64_t mListener;
 };
 
 }  // namespace lumo::lv2

@@ -6,7 +6,6 @@
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "Features.h"
@@ -42,13 +41,15 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     TunerUI::HostOffer offer;
     offer.write = write;
     offer.controller = controller;
-    const auto [parent, resize, optionsFeature, mapFeature] =
-        findFeatures(features, std::array{LV2_UI__parent, LV2_UI__resize, LV2_OPTIONS__options, LV2_URID__map});
+    const auto [parent, resize, optionsFeature, mapFeature, logFeature] = findFeatures(
+        features, std::array{LV2_UI__parent, LV2_UI__resize, LV2_OPTIONS__options, LV2_URID__map, LV2_LOG__log});
     if (parent != nullptr) offer.parentWindow = uint32_t(reinterpret_cast<uintptr_t>(parent->data));
     if (resize != nullptr) offer.resize = static_cast<const LV2UI_Resize*>(resize->data);
     const auto* options =
         optionsFeature != nullptr ? static_cast<const LV2_Options_Option*>(optionsFeature->data) : nullptr;
     const auto* map = mapFeature != nullptr ? static_cast<const LV2_URID_Map*>(mapFeature->data) : nullptr;
+    const auto* log = logFeature != nullptr ? static_cast<const LV2_Log_Log*>(logFeature->data) : nullptr;
+    offer.log = HostLog(log, map);
     offer.sampleRate = offeredSampleRate(options, map, offer.sampleRate);
     offer.map = map;
     std::string error;
@@ -58,7 +59,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
         instance->ui = TunerUI::open(bundlePath, offer, &error);
     }
     if (!instance->ui) {
-        std::fprintf(stderr, "Lumo Strobe Tuner: %s\n", error.c_str());
+        offer.log.error(error);
         return nullptr;
     }
     *widget = reinterpret_cast<LV2UI_Widget>(uintptr_t(instance->ui->windowId()));

@@ -2,6 +2,8 @@
 // fit it rests on.
 #include "core/StringPartials.h"
 
+#include "core/StretchCurve.h"
+
 #include "SyntheticString.h"
 
 #include <cmath>
@@ -18,13 +20,16 @@ using testing::SyntheticString;
 double cents(double hz, double truth) { return 1200.0 * std::log2(hz / truth); }
 double noteHz(int note) { return 440.0 * std::exp2((note - 57) / 12.0); }  // A4 = 57
 
-// One second from 0.3 s after the onset, as `analyze` and `piano measure` look at a note.
+// One second from 0.35 s after the onset, as `analyze` and `piano measure` look
+// at a note, with a typical piano's B as the guess, as they give it (far from
+// the string's for most cases here).
 StringMeasurement measureString(const SyntheticString& s, double rate, double expectedHz) {
     const std::vector<float> audio = testing::renderString(s, rate, 1.35);
     const std::size_t from = static_cast<std::size_t>(0.35 * rate);
     StringAnalyzer analyzer(rate);
     StringSearch search;
     search.expectedHz = expectedHz;
+    search.inharmonicityGuess = typicalInharmonicity(int32_t(std::lround(12.0 * std::log2(expectedHz / 440.0))) + 57);
     return analyzer.measure(audio.data() + from, audio.size() - from, search);
 }
 

@@ -74,7 +74,7 @@ protected:
             ASSERT_LE(sizeof(LV2_Atom) + seq->atom.size, host.outputCapacity(notify));
             const size_t events = host.forEachEvent(notify, [&](const LV2_Atom& atom) {
                 CaptureChunk chunk;
-                ASSERT_TRUE(lumo::lv2::readCaptureChunk(&atom, urids, &chunk));
+                ASSERT_EQ(lumo::lv2::readCaptureChunk(&atom, urids, &chunk), lumo::lv2::ChunkRead::Read);
                 ASSERT_LE(chunk.frames, lumo::lv2::kCaptureChunkFrames);
                 ASSERT_EQ(chunk.rateHz, GetParam().rate);
                 ++received.chunks;
@@ -90,7 +90,7 @@ protected:
     }
     void request(LilvRunner& host, bool on) {
         const CaptureUrids urids(host.uridMap());
-        const LV2_Atom_Object message = lumo::lv2::captureRequest(urids, on);
+        const lumo::lv2::CaptureRequest message = lumo::lv2::captureRequest(urids, on);
         host.sendEvent(host.port("control"), &message.atom);
     }
 

@@ -317,7 +317,7 @@ TEST(PluginPorts, ControlEventsOfHugeClaimedSizesEndTheSequence) {
         host.activate();
         const lumo::lv2::CaptureUrids urids(host.uridMap());
         const uint32_t control = host.port("control");
-        const LV2_Atom_Object on = lumo::lv2::captureRequest(urids, true);
+        const lumo::lv2::CaptureRequest on = lumo::lv2::captureRequest(urids, true);
         host.sendEvent(control, &on.atom);
         host.sendForgedEvent(control, on.atom.type, claimed);
         const uint32_t frames = TunerCaptureBlockLength(kRate) + 1;

@@ -138,10 +138,10 @@ TEST_P(PortTunerLinkRates, CaptureBlocksReachThePanelOnlyWhileItIsLinked) {
     for (int i = 0; i < 3; ++i) {
         std::vector<float> block = toneBlock(rate, 445.0, frame);
         frame += block.size();
+        // On the UI's thread a block is read before the call returns.
         p.link->captureBlockArrived(block.data(), uint32_t(block.size()));
-        p.pass();
+        EXPECT_EQ(p.number("blocks"), i + 1);
     }
-    EXPECT_EQ(p.number("blocks"), 3);
     EXPECT_EQ(p.number("sampleRate"), static_cast<float>(rate));
     EXPECT_NEAR(p.number("frequency"), 445.0, 0.5);
     EXPECT_EQ(p.text("uiNoteText"), "A");

@@ -45,7 +45,7 @@ TEST_P(RunAllocation, SteadyRunsAllocateNothing) {
     const lumo::lv2::CaptureUrids urids(host.uridMap());
     const uint32_t notify = host.port("notify");
     if (GetParam().uiListening) {
-        const LV2_Atom_Object on = lumo::lv2::captureRequest(urids, true);
+        const lumo::lv2::CaptureRequest on = lumo::lv2::captureRequest(urids, true);
         host.sendEvent(host.port("control"), &on.atom);
     }
     const uint32_t slices[] = {512, 1, 4096, 333, 8192, 64, 7};

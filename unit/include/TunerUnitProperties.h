@@ -63,6 +63,13 @@ constexpr Float32 kTunerPanelListenerIntervalSeconds = 0.033f;
 // sizes or counts blocks reads it from here or from the core's definition.
 constexpr UInt32 TunerCaptureBlockLength(double sampleRateHz) { return lumo::core::captureBlockLength(sampleRateHz); }
 
+// [pure] The rates the unit runs at: a block needs at least one frame (13.75 Hz
+// and up), and at most 10 MHz.
+constexpr double kTunerLargestSampleRate = 1.0e7;
+constexpr bool TunerAcceptsSampleRate(double sampleRateHz) {
+    return sampleRateHz > 0 && sampleRateHz <= kTunerLargestSampleRate && TunerCaptureBlockLength(sampleRateHz) >= 1;
+}
+
 constexpr UInt32 kTunerUnitVersion = 0x00020200;
 constexpr OSType kTunerUnitType = kAudioUnitType_Effect;
 constexpr OSType kTunerUnitSubType = FourCC("Strb");

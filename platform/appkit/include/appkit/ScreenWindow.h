@@ -12,7 +12,10 @@
 // - a stepper's arrows step once per click and repeat while held;
 // - NSBeep rings the X bell.
 // A top-level window has a title, an icon, a close button and Ctrl+Q; one made
-// inside a given parent window (a plug-in host's) is a plain child window.
+// inside a given parent window (a plug-in host's) is a plain child window,
+// which may be of another visual, and which waits, unmapped, for a parent the
+// display does not know yet. Each window has a connection of its own; the
+// server knows the window when open returns.
 // Either is driven by processEvents(), which never waits: a host with a run
 // loop attaches it (the connection's descriptor wakes the loop), an embedding
 // host calls it from its idle callback.
@@ -81,13 +84,6 @@ private:
     explicit ScreenWindow(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> mImpl;
 };
-
-// xcb_connect, one call at a time in the process: libXau's lookup of the
-// authority file inside it keeps a static buffer, so two of our windows
-// connecting from two threads at once would race in it. `display` nullptr:
-// $DISPLAY. [any thread]
-struct xcb_connection_t;
-xcb_connection_t* connectToDisplay(const char* display, int* screenNumber);
 
 // The first PNG picture in an .icns file (as the component's icon is made);
 // nullptr when the file has none or cannot be read.

@@ -10,6 +10,7 @@
 #include "foundation/Clock.h"
 
 #include <X11/keysym.h>
+#include <xcb/xcbext.h>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -53,11 +54,20 @@ struct ScreenWindow::Impl {
     ScreenWindowOptions options;
     Connection connection;
     xcb_window_t xWindow = 0;
+    // An embedded window's holder, the window the host sees: the host may
+    // resize it to its layout's liking, and the panel's window inside keeps
+    // the panel's size.
+    xcb_window_t holder = 0;
     cairo_surface_t* surface = nullptr;
     xcb_gcontext_t gc = 0;
     std::vector<uint32_t> rows;  // pixels on their way to the server
     int width = 0, height = 0;  // pixels
     bool topLevel = true;
+    // A host may hand over a parent its toolkit has not yet sent to the
+    // display: the window then waits on the root, unmapped, and moves in once
+    // a query (never waited for) finds the parent.
+    bool waitingForParent = false;
+    std::optional<xcb_get_window_attributes_cookie_t> parentQuery;
     std::function<void()> onClose;
     std::function<bool(const std::string&)> onKey;
     bool closed = false;
@@ -85,6 +95,8 @@ struct ScreenWindow::Impl {
     ~Impl();
 
     void create();
+    bool windowExists(xcb_window_t w);
+    void moveIntoParent();
     void setTopLevelProperties();
     void showBacking(int x, int y, int w, int h) {
         if (!connection.putScaled(window->backingSurface(), xWindow, gc, options.scale, x, y, w, h, rows))
@@ -120,9 +132,11 @@ ScreenWindow::Impl::~Impl() {
     window->setDamageHandler(nullptr);
     if (topLevel) Beep::setHook(previousBeep);
     if (surface) cairo_surface_destroy(surface);
+    if (parentQuery && !connection.broken()) xcb_discard_reply(connection.xcb(), parentQuery->sequence);
     if (gc && !connection.broken()) xcb_free_gc(connection.xcb(), gc);
-    if (xWindow && !connection.broken()) {
-        xcb_destroy_window(connection.xcb(), xWindow);
+    if ((xWindow || holder) && !connection.broken()) {
+        if (xWindow) xcb_destroy_window(connection.xcb(), xWindow);
+        if (holder) xcb_destroy_window(connection.xcb(), holder);
         connection.flush();
     }
 }
@@ -132,14 +146,26 @@ void ScreenWindow::Impl::create() {
     width = int(window->contentSize().width) * scale;
     height = int(window->contentSize().height) * scale;
     topLevel = options.parentWindow == 0;
-    const xcb_window_t parent = topLevel ? connection.screen()->root : options.parentWindow;
-    xWindow = connection.createWindow(parent, 0, 0, width, height, false, kWindowEvents);
+    waitingForParent = !topLevel && !windowExists(options.parentWindow);
+    const xcb_window_t parent = topLevel || waitingForParent ? connection.screen()->root : options.parentWindow;
+    if (!topLevel) holder = connection.createWindow(parent, 0, 0, width, height, true, 0);
+    xcb_void_cookie_t made;
+    xWindow = connection.createWindow(topLevel ? parent : holder, 0, 0, width, height, false, kWindowEvents, &made);
+    // One round trip: after it the server knows both windows, before the
+    // host, on a connection of its own, asks about the one it is handed.
+    if (xcb_generic_error_t* failure = xcb_request_check(connection.xcb(), made)) {
+        free(failure);
+        if (holder) xcb_destroy_window(connection.xcb(), holder);
+        xWindow = holder = 0;
+        throw std::runtime_error(topLevel ? "cannot make a window" : "cannot make a window in the host's window");
+    }
     if (topLevel) setTopLevelProperties();
     surface = connection.surfaceFor(xWindow, width, height);
     gc = xcb_generate_id(connection.xcb());
     xcb_create_gc(connection.xcb(), gc, xWindow, 0, nullptr);
     window->setDamageHandler([this](const std::vector<NSRect>& rects) { damaged(rects); });
     xcb_map_window(connection.xcb(), xWindow);
+    if (holder && !waitingForParent) xcb_map_window(connection.xcb(), holder);
     connection.flush();
     // A rung bell belongs to the window the person sees; a plug-in's window
     // leaves the process's beep to its host.
@@ -150,6 +176,35 @@ void ScreenWindow::Impl::create() {
             xcb_flush(xcb);
         });
     }
+}
+
+bool ScreenWindow::Impl::windowExists(xcb_window_t w) {
+    xcb_generic_error_t* failure = nullptr;
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(connection.xcb(), xcb_get_window_attributes(connection.xcb(), w), &failure);
+    free(failure);
+    free(reply);
+    return reply != nullptr;
+}
+
+void ScreenWindow::Impl::moveIntoParent() {
+    if (!waitingForParent || !holder) return;
+    if (!parentQuery) {
+        parentQuery = xcb_get_window_attributes(connection.xcb(), options.parentWindow);
+        connection.flush();
+        return;
+    }
+    void* reply = nullptr;
+    xcb_generic_error_t* failure = nullptr;
+    if (!xcb_poll_for_reply(connection.xcb(), parentQuery->sequence, &reply, &failure)) return;
+    parentQuery.reset();
+    free(failure);
+    if (!reply) return;  // not yet: asked again on the next pass
+    free(reply);
+    waitingForParent = false;
+    xcb_reparent_window(connection.xcb(), holder, options.parentWindow, 0, 0);
+    xcb_map_window(connection.xcb(), holder);
+    connection.flush();
 }
 
 void ScreenWindow::Impl::setTopLevelProperties() {
@@ -483,7 +538,7 @@ ScreenWindow::~ScreenWindow() {
     }
 }
 
-uint32_t ScreenWindow::windowId() const { return mImpl->xWindow; }
+uint32_t ScreenWindow::windowId() const { return mImpl->holder ? mImpl->holder : mImpl->xWindow; }
 
 int ScreenWindow::connectionDescriptor() const { return xcb_get_file_descriptor(mImpl->connection.xcb()); }
 
@@ -498,6 +553,7 @@ void ScreenWindow::processEvents() {
         impl.handle(event);
         free(event);
     }
+    impl.moveIntoParent();
     if (!impl.loop) impl.stepHeld();  // an embedding host's idle calls run the repeats
     impl.connection.flush();
 }

@@ -7,15 +7,20 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "appkit/ScreenWindow.h"
 
+namespace appkit_internal::x11 {
+namespace {
+
+// One xcb_connect at a time in the process: libXau's lookup of the authority
+// file inside it keeps a static buffer, so two of our windows connecting from
+// two threads at once would race in it.
 xcb_connection_t* connectToDisplay(const char* display, int* screenNumber) {
     static std::mutex connecting;
     std::lock_guard lock(connecting);
     return xcb_connect(display, screenNumber);
 }
 
-namespace appkit_internal::x11 {
+}  // namespace
 
 Connection::Connection(const std::string& display) {
     const char* name = display.empty() ? nullptr : display.c_str();
@@ -48,11 +53,14 @@ Connection::Connection(const std::string& display) {
         if (f.data->depth == mScreen->root_depth && f.data->bits_per_pixel == 32)
             mPutImage = mScreen->root_depth == 24 && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST &&
                         mVisual->red_mask == 0xff0000 && mVisual->green_mask == 0xff00 && mVisual->blue_mask == 0xff;
-    // Requests of at most a quarter of what the server takes (in 4-byte units).
-    mMaxRequestBytes = std::min<uint32_t>(xcb_get_maximum_request_length(mXcb), 1u << 20);
+    mMaxRequestUnits = xcb_get_maximum_request_length(mXcb);
 }
 
 Connection::~Connection() {
+    if (mCairo) {
+        cairo_device_finish(mCairo);
+        cairo_device_destroy(mCairo);
+    }
     if (mKeys) xcb_key_symbols_free(mKeys);
     if (mXcb) xcb_disconnect(mXcb);
 }
@@ -75,13 +83,18 @@ xcb_keysym_t Connection::keysym(xcb_keycode_t code, uint16_t state) {
 }
 
 xcb_window_t Connection::createWindow(xcb_window_t parent, int x, int y, int width, int height,
-                                      bool overrideRedirect, uint32_t eventMask) {
+                                      bool overrideRedirect, uint32_t eventMask, xcb_void_cookie_t* check) {
     const xcb_window_t w = xcb_generate_id(mXcb);
     // Order of the values: as the mask bits.
-    const uint32_t values[] = {mScreen->black_pixel, overrideRedirect ? 1u : 0u, eventMask};
-    xcb_create_window(mXcb, XCB_COPY_FROM_PARENT, w, parent, int16_t(x), int16_t(y), uint16_t(width),
-                      uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, mScreen->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    const uint32_t values[] = {mScreen->black_pixel, mScreen->black_pixel, overrideRedirect ? 1u : 0u, eventMask,
+                               mScreen->default_colormap};
+    const uint32_t mask =
+        XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP;
+    const xcb_void_cookie_t cookie =
+        xcb_create_window_checked(mXcb, mScreen->root_depth, w, parent, int16_t(x), int16_t(y), uint16_t(width),
+                                  uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, mScreen->root_visual, mask, values);
+    if (check) *check = cookie;
+    else xcb_discard_reply(mXcb, cookie.sequence);
     return w;
 }
 
@@ -129,7 +142,7 @@ bool Connection::putScaled(cairo_surface_t* source, xcb_window_t target, xcb_gco
     if (width <= 0 || height <= 0) return true;
     const unsigned char* data = cairo_image_surface_get_data(source);
     const int stride = cairo_image_surface_get_stride(source);
-    const int rowsPerRequest = std::max(1, int(mMaxRequestBytes / 4 / uint32_t(width)));
+    const int rowsPerRequest = rowsPerPutImage(mMaxRequestUnits, width);
     for (int top = y; top < y + height; top += rowsPerRequest) {
         const int rows = std::min(rowsPerRequest, y + height - top);
         scratch.resize(size_t(width) * size_t(rows));
@@ -147,8 +160,11 @@ bool Connection::putScaled(cairo_surface_t* source, xcb_window_t target, xcb_gco
     return true;
 }
 
-cairo_surface_t* Connection::surfaceFor(xcb_window_t w, int width, int height) const {
-    return cairo_xcb_surface_create(mXcb, w, mVisual, width, height);
+cairo_surface_t* Connection::surfaceFor(xcb_window_t w, int width, int height) {
+    cairo_surface_t* surface = cairo_xcb_surface_create(mXcb, w, mVisual, width, height);
+    if (!mCairo && cairo_surface_get_device(surface))
+        mCairo = cairo_device_reference(cairo_surface_get_device(surface));
+    return surface;
 }
 
 }  // namespace appkit_internal::x11
