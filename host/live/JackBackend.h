@@ -17,6 +17,7 @@ struct JackOptions {
     uint32_t channels = 1;             // liveChannelsAccepted
     bool monitor = false;              // out_1 / out_2
     std::vector<std::string> connect;  // ports to connect to in_1, in_2, ... in turn
+    std::vector<std::string> connectOut;  // ports out_1, out_2, ... connect to in turn (with monitor)
 };
 
 class JackBackend final : public AudioBackend {

@@ -75,7 +75,7 @@ TunerPlugin::~TunerPlugin() {
 
 void TunerPlugin::connect(uint32_t port, void* data) {
     if (port < kControlPortCount) {
-        if (port <= kPortTranspose) mControls[port] = static_cast<const float*>(data);
+        if (isControlInput(port)) mControls[port] = static_cast<const float*>(data);
         else mOutputs[port] = static_cast<float*>(data);
         return;
     }
@@ -309,6 +309,7 @@ void TunerPlugin::showReadout() {
                                             v.preciseHz, v.preciseCents};
     // Inside the ranges the ports declare, whatever a block held.
     for (uint32_t port = kPortFrequency; port < kControlPortCount; ++port) {
+        if (isControlInput(port)) continue;
         const PortRange range = outputRange(Port(port), mCentsBound);
         if (mOutputs[port] != nullptr) *mOutputs[port] = std::clamp(shown[port], range.minimum, range.maximum);
     }

@@ -22,6 +22,7 @@
 #include "TunerSettings.h"
 #include "core/Labels.h"
 #include "core/PrecisePitch.h"
+#include "core/ReadingGate.h"
 
 namespace {
 
@@ -148,6 +149,13 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
                (range(kPortPreciseFrequency, menus) + hz).c_str());
     out << " ,\n";
     outputPort(out, kPortPreciseCents, "precise_cents", "Precise Cents", (range(kPortPreciseCents, menus) + cents).c_str());
+    // The panel's sensitivity: blocks whose peak is not above it are not read.
+    out << " , [\n    a lv2:InputPort , lv2:ControlPort ;\n    lv2:index " << kPortSensitivity
+        << " ;\n    lv2:symbol \"sensitivity\" ;\n    lv2:name \"Sensitivity\" ;\n"
+        << "    lv2:default " << number(float(lumo::core::kMusicianSensitivityDbfs)) << " ;\n"
+        << "    lv2:minimum " << number(float(lumo::core::kSensitivityLowestDbfs)) << " ;\n"
+        << "    lv2:maximum " << number(float(lumo::core::kSensitivityHighestDbfs)) << " ;\n"
+        << "    units:unit units:db\n  ]";
     // The capture blocks for a UI, as CaptureChunks.h describes them.
     out << " , [\n    a lv2:InputPort , atom:AtomPort ;\n    atom:bufferType atom:Sequence ;\n"
         << "    lv2:designation lv2:control ;\n    lv2:portProperty lv2:connectionOptional ;\n"

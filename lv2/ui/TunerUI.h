@@ -54,6 +54,8 @@ private:
     explicit TunerUI(const HostOffer& host);
     // CaptureOn or CaptureOff to the plug-in's control port.
     void askForCapture(bool on);
+    // One of the panel's display choices, by its action.
+    void choose(const char* selector, NSObject* value);
 
     HostOffer mHost;
     std::unique_ptr<host::PanelHost> mPanel;
