@@ -32,12 +32,10 @@ std::string LumoStrobeTunerCocoaUI::description() const { return "Lumo Strobe Tu
 const char* LumoStrobeTunerCocoaUI::className() const { return "LumoStrobeTunerCocoaUI"; }
 
 NSView* LumoStrobeTunerCocoaUI::uiViewForAudioUnit(AudioUnit unit, const NSSize&) {
-    // [main thread]
     return uiViewForLink(unit != nullptr ? std::make_unique<AudioUnitTunerLink>(unit) : nullptr);
 }
 
 NSView* LumoStrobeTunerCocoaUI::uiViewForLink(std::unique_ptr<TunerLink> link) {
-    // [main thread]
     Ref<NSArray> topLevelObjects;
     uiFreshlyLoadedView = nullptr;
     if (!loadNibNamed(panelBundle(), "LumoStrobeTunerUI", this, &topLevelObjects) ||

@@ -14,10 +14,10 @@ public:
     UInt32 interfaceVersion() override;
     // "Lumo Strobe Tuner Cocoa UI"
     std::string description() const override;
-    // Loads the interface file and binds its panel to the unit; nullptr (and
+    // [main thread] Loads the interface file and binds its panel to the unit; nullptr (and
     // one log line) when the file does not load. The view is autoreleased.
     NSView* uiViewForAudioUnit(AudioUnit unit, const NSSize& preferredSize) override;
-    // The same, bound to any link (nullptr: unbound).
+    // [main thread] The same, bound to any link (nullptr: unbound).
     NSView* uiViewForLink(std::unique_ptr<TunerLink> link) override;
 
     const char* className() const override;

@@ -13,7 +13,7 @@
 LumoStrobeTunerCocoaUIView::LumoStrobeTunerCocoaUIView() = default;
 
 NSView* LumoStrobeTunerCocoaUIView::initWithFrame(const NSRect& frame) {
-    // [main thread], while the interface file loads
+    // While the interface file loads
     if (NSView::initWithFrame(frame) == nullptr) return nullptr;
     mGray16x16 = bundleImagenamed("gray16x16");
     mGreen16x16 = bundleImagenamed("green16x16");
@@ -31,12 +31,11 @@ NSView* LumoStrobeTunerCocoaUIView::initWithFrame(const NSRect& frame) {
 }
 
 Ref<NSImage> LumoStrobeTunerCocoaUIView::bundleImagenamed(std::string_view name) const {
-    // [main thread] A missing image is no image: the light that uses it shows nothing.
+    // A missing image is no image: the light that uses it shows nothing.
     return panelImageNamed(name);
 }
 
 LumoStrobeTunerCocoaUIView::~LumoStrobeTunerCocoaUIView() {
-    // [main thread] (dealloc)
     if (mLink) {
         try {
             mLink->removeListeners();
@@ -71,7 +70,7 @@ LumoStrobeTunerCocoaUIView::~LumoStrobeTunerCocoaUIView() {
 const char* LumoStrobeTunerCocoaUIView::className() const { return "LumoStrobeTunerCocoaUIView"; }
 
 void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
-    // [main thread]; "dropped" is the one value the render thread writes
+    // "dropped" is the one value the render thread writes
     NSView::inspectState(state);
     auto real = [state](std::string_view key, double value) {
         state->setObject(NSNumber::numberWithDouble(value).get(), key);

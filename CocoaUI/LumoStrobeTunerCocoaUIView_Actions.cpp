@@ -18,12 +18,12 @@ constexpr double kHighestReferencePitchHz = kTunerReferencePitchHighestHz;
 }  // namespace
 
 void LumoStrobeTunerCocoaUIView::_sendParameter(uint32_t parameterId, float value, NSObject* sender, PanelCall call) {
-    // [main thread] An unbound panel has no unit to take the change: refused.
+    // An unbound panel has no unit to take the change: refused.
     if (mLink == nullptr || !mLink->setParameter(parameterId, value, sender)) panelReportFailure(call, this);
 }
 
 void LumoStrobeTunerCocoaUIView::stepReferencePitch(NSObject* sender) {
-    // [main thread] No clamp: the stepper's own limits bound it.
+    // No clamp: the stepper's own limits bound it.
     NSStepper* stepper = uiReferencePitchStepper != nullptr ? uiReferencePitchStepper : as<NSStepper>(sender);
     if (stepper == nullptr) return;
     const float v = stepper->floatValue();
@@ -35,7 +35,6 @@ void LumoStrobeTunerCocoaUIView::stepReferencePitch(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::enterReferencePitch(NSObject* sender) {
-    // [main thread]
     NSTextField* field = uiReferencePitchText != nullptr ? uiReferencePitchText : as<NSTextField>(sender);
     if (field == nullptr) return;
     float v = field->floatValue();
@@ -62,7 +61,7 @@ void LumoStrobeTunerCocoaUIView::enterReferencePitch(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::chooseTuning(NSObject* sender) {
-    // [main thread] Item 1 is not a temperament: it means equal temperament too.
+    // Item 1 is not a temperament: it means equal temperament too.
     if (uiTuningPopUpButton == nullptr) return;
     const NSInteger i = uiTuningPopUpButton->indexOfSelectedItem();
     mTuning = TunerTuningOfMenuItem(static_cast<int32_t>(i));
@@ -72,7 +71,6 @@ void LumoStrobeTunerCocoaUIView::chooseTuning(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::chooseTonic(NSObject* sender) {
-    // [main thread]
     if (mTonicPopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTonicPopUpButton->indexOfSelectedItem());
     mTonic = i;
@@ -82,7 +80,6 @@ void LumoStrobeTunerCocoaUIView::chooseTonic(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::chooseTransposition(NSObject* sender) {
-    // [main thread]
     if (mTransposePopUpButton == nullptr) return;
     const int32_t i = static_cast<int32_t>(mTransposePopUpButton->indexOfSelectedItem());
     mTranspose = i + kTunerTransposeLowest;
@@ -93,7 +90,7 @@ void LumoStrobeTunerCocoaUIView::chooseTransposition(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::chooseDetector(NSObject* sender) {
-    // [main thread] Takes effect with the next block; what is shown stays.
+    // Takes effect with the next block; what is shown stays.
     const auto* name = as<NSString>(sender);
     if (name == nullptr) return;
     if (name->UTF8String() == "precise") mReadoutSettings.preciseChosen = true;
@@ -101,7 +98,7 @@ void LumoStrobeTunerCocoaUIView::chooseDetector(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::lockNote(NSObject* sender) {
-    // [main thread] Shown from the next block on.
+    // Shown from the next block on.
     const auto* name = as<NSString>(sender);
     if (name == nullptr) return;
     if (name->UTF8String().empty()) {
@@ -113,7 +110,6 @@ void LumoStrobeTunerCocoaUIView::lockNote(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::choosePartial(NSObject* sender) {
-    // [main thread]
     const auto* text = as<NSString>(sender);
     if (text == nullptr) return;
     const std::string value = text->UTF8String();
@@ -123,7 +119,7 @@ void LumoStrobeTunerCocoaUIView::choosePartial(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::chooseStretch(NSObject* sender) {
-    // [main thread] A file that does not read leaves the targets as they are.
+    // A file that does not read leaves the targets as they are.
     const auto* text = as<NSString>(sender);
     if (text == nullptr) return;
     if (text->UTF8String().empty()) {

@@ -48,7 +48,6 @@ PanelCall panelCallOf(TunerLinkCall call) {
 }  // namespace
 
 void LumoStrobeTunerCocoaUIView::setLink(std::unique_ptr<TunerLink> link) {
-    // [main thread]
     if (mLink) {
         // The previous unit must stop calling this panel before it is unbound.
         _clearCaptureLink();
@@ -75,12 +74,11 @@ void LumoStrobeTunerCocoaUIView::setLink(std::unique_ptr<TunerLink> link) {
 }
 
 void LumoStrobeTunerCocoaUIView::linkCallFailed(TunerLinkCall call) {
-    // [main thread]
     panelReportFailure(panelCallOf(call), this);
 }
 
 void LumoStrobeTunerCocoaUIView::_installCaptureLink() {
-    // [main thread], while no link is installed: the queue can still be replaced
+    // While no link is installed: the queue can still be replaced
     uint32_t slotFrames = slotFramesForRate(kLargestCommonSampleRate);
     double rate = 0.0;
     if (mLink->sampleRate(&rate)) slotFrames = std::max(slotFrames, slotFramesForRate(rate));
@@ -98,13 +96,13 @@ void LumoStrobeTunerCocoaUIView::_installCaptureLink() {
 }
 
 void LumoStrobeTunerCocoaUIView::_clearCaptureLink() {
-    // [main thread] The link returns only when no delivery to this panel is
+    // The link returns only when no delivery to this panel is
     // still running.
     if (mLink) mLink->clearCaptureLink();
 }
 
 void LumoStrobeTunerCocoaUIView::parameterChanged(uint32_t parameterId, float value) {
-    // [main thread], from the listener. Sets the control and the model; never
+    // From the listener. Sets the control and the model; never
     // sends an action, so nothing is written back to the unit.
     switch (parameterId) {
         case kTunerParam_ReferencePitch:

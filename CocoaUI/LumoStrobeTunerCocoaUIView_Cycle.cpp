@@ -40,7 +40,7 @@ void LumoStrobeTunerCocoaUIView::captureBlockOnMainThread(const float* samples, 
 }
 
 void LumoStrobeTunerCocoaUIView::_drainBlocks() {
-    // [main thread], from the block source in any of its four modes
+    // From the block source in any of its four modes
     if (!mBlockQueue) return;
     mBlockQueue->drain([this](const float* samples, uint32_t frameCount) { _processSamples(samples, frameCount); });
 }
@@ -52,7 +52,7 @@ void LumoStrobeTunerCocoaUIView::_processSamples(const float* samples, uint32_t 
 }
 
 void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {
-    // [main thread] One time stamp for every comparison and deadline of the block.
+    // One time stamp for every comparison and deadline of the block.
     const double t = NSDate::timeIntervalSinceReferenceDate();
 
     const float rate = sampleRate();
@@ -79,7 +79,7 @@ void LumoStrobeTunerCocoaUIView::processBlock(NSData* block) {
 }
 
 float LumoStrobeTunerCocoaUIView::sampleRate() {
-    // [main thread] A unit that does not answer leaves 0.0, and with it no pitch.
+    // A unit that does not answer leaves 0.0, and with it no pitch.
     double rate = 0.0;
     if (mLink) (void)mLink->sampleRate(&rate);
     return lumo::core::toFloat(rate);

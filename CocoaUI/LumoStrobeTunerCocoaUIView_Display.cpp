@@ -19,7 +19,7 @@ void showText(NSTextField* field, std::string_view text) {
 }  // namespace
 
 void LumoStrobeTunerCocoaUIView::chooseDisplay(NSObject* sender) {
-    // [main thread] "musician" or "seed"; anything else is ignored.
+    // "musician" or "seed"; anything else is ignored.
     const auto* name = as<NSString>(sender);
     if (name == nullptr) return;
     const std::string& which = name->UTF8String();
@@ -43,7 +43,7 @@ void LumoStrobeTunerCocoaUIView::chooseDisplay(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::chooseStrobe(NSObject* sender) {
-    // [main thread] "display" (display rate) or "blocks" (one step per block).
+    // "display" (display rate) or "blocks" (one step per block).
     const auto* name = as<NSString>(sender);
     if (name == nullptr) return;
     if (name->UTF8String() == "display") _setDisplayRateStrobe(true);
@@ -51,7 +51,7 @@ void LumoStrobeTunerCocoaUIView::chooseStrobe(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::chooseSensitivity(NSObject* sender) {
-    // [main thread] dBFS of peak, held inside the settable range.
+    // dBFS of peak, held inside the settable range.
     const auto* number = as<NSNumber>(sender);
     if (number == nullptr) return;
     mReadoutSettings.sensitivityPeak = lumo::core::sensitivityPeak(number->doubleValue());
@@ -83,7 +83,7 @@ void LumoStrobeTunerCocoaUIView::_stopFrameTimer() {
 }
 
 void LumoStrobeTunerCocoaUIView::_showIdle() {
-    // [main thread] No note: dashes, the needle parked, the lights off.
+    // No note: dashes, the needle parked, the lights off.
     mShowingIdle = true;
     showText(uiNoteText, lumo::core::kIdleNoteText);
     showText(uiAccidentalText, "");
@@ -103,7 +103,7 @@ void LumoStrobeTunerCocoaUIView::_showIdle() {
 }
 
 void LumoStrobeTunerCocoaUIView::_musicianReading(double t, const lumo::core::ReadoutEvents& events) {
-    // [main thread] The musician's half of a block's update.
+    // The musician's half of a block's update.
     if (events.idle) {
         if (!mShowingIdle) _showIdle();
         return;

@@ -2,12 +2,11 @@
 #include "LumoStrobeTunerCocoaUIView.h"
 
 void LumoStrobeTunerCocoaUIView::setLevelMeter() {
-    // [main thread]
     _showLevelLights(mReadout.level.show());
 }
 
 void LumoStrobeTunerCocoaUIView::_showLevelLights(const lumo::core::LevelLights& lights) {
-    // [main thread] All eight every time, top light first.
+    // All eight every time, top light first.
     NSImageView* const column[8] = {mLevel0, mLevel1, mLevel2, mLevel3, mLevel4, mLevel5, mLevel6, mLevel7};
     for (int i = 7; i >= 0; --i) {
         NSImage* image = nullptr;

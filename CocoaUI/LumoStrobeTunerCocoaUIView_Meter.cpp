@@ -18,7 +18,6 @@ NSImage* LumoStrobeTunerCocoaUIView::_dotImage(lumo::core::DotImage which) const
     return mGray24x24.get();
 }
 
-// [main thread] (note calculator, binding)
 void LumoStrobeTunerCocoaUIView::setTuningMeter(float deviationSemitones) {
     if (_showsTenths()) {
         // The musician's precise reading: tenths of a cent, rounded.
@@ -44,7 +43,6 @@ void LumoStrobeTunerCocoaUIView::setTuningMeter(float deviationSemitones) {
     updateCentText(cents);
 }
 
-// [main thread]
 void LumoStrobeTunerCocoaUIView::updateCentText(int32_t cents) {
     if (cents == mDisplayCent) return;
     if (uiCentText) uiCentText->setStringValue(plusMinusValueString(cents));

@@ -18,7 +18,7 @@ std::string textFor(const NSDictionary* d, std::string_view key) {
 }  // namespace
 
 void LumoStrobeTunerCocoaUIView::chooseScale(NSObject* sender) {
-    // [main thread] A dictionary with "scale" (the .scl text) and "scaleFile"
+    // A dictionary with "scale" (the .scl text) and "scaleFile"
     // (its name, for messages), optionally "map" and "mapFile"; anything else
     // (or a dictionary without "scale") goes back to the tuning parameters.
     // Files that do not read are logged and change nothing.
@@ -52,7 +52,6 @@ const lumo::core::TuningModel* LumoStrobeTunerCocoaUIView::_scaleModel() const {
 }
 
 lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::_tuningNoteDisplayOf(float frequencyHz) const {
-    // [main thread]
     if (const lumo::core::TuningModel* model = _scaleModel())
         return lumo::core::computeScaleNoteDisplay(frequencyHz, *model, mTranspose);
     // The seed's display, against the stretch curve's targets when there is one.
@@ -65,7 +64,7 @@ lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::_tuningNoteDisplayOf(fl
 }
 
 double LumoStrobeTunerCocoaUIView::_lockedTargetHz() const {
-    // [main thread] MIDI key numbers are the note numbers' plus 12 (A4 = 69).
+    // MIDI key numbers are the note numbers' plus 12 (A4 = 69).
     const lumo::core::TuningModel* model = _scaleModel();
     if (model == nullptr) return mPiano.lockedTargetHz(_settings(), _temperamentRows());
     return static_cast<double>(model->targetOfKey(mPiano.lockedNote + 12)) *

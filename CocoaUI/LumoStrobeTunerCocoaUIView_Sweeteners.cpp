@@ -18,7 +18,7 @@ std::string textOf(const NSObject* sender) {
 }  // namespace
 
 void LumoStrobeTunerCocoaUIView::chooseStrings(NSObject* sender) {
-    // [main thread] A preset's name or the strings as notes; "" for none. Text
+    // A preset's name or the strings as notes; "" for none. Text
     // that names no strings is logged and changes nothing.
     const std::string text = textOf(sender);
     try {
@@ -36,7 +36,7 @@ void LumoStrobeTunerCocoaUIView::chooseStrings(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::chooseOffsets(NSObject* sender) {
-    // [main thread] "E:-2 B:+1.5"; "" for none.
+    // "E:-2 B:+1.5"; "" for none.
     try {
         mOffsets = lumo::core::parseOffsets(textOf(sender));
     } catch (const std::invalid_argument& e) {
@@ -47,7 +47,7 @@ void LumoStrobeTunerCocoaUIView::chooseOffsets(NSObject* sender) {
 }
 
 void LumoStrobeTunerCocoaUIView::chooseInTuneBand(NSObject* sender) {
-    // [main thread] Cents either side of the target, 0 to the widest band.
+    // Cents either side of the target, 0 to the widest band.
     const auto* n = as<NSNumber>(sender);
     if (n == nullptr) return;
     const float cents = n->floatValue();
@@ -57,7 +57,7 @@ void LumoStrobeTunerCocoaUIView::chooseInTuneBand(NSObject* sender) {
 }
 
 float LumoStrobeTunerCocoaUIView::_targetOfKey(int32_t key) const {
-    // [main thread] The key's target under the tuning in use.
+    // The key's target under the tuning in use.
     if (const lumo::core::TuningModel* model = _scaleModel()) return model->targetOfKey(key);
     const lumo::core::TunerSettings settings = _settings();
     if (const lumo::core::TemperamentTable* row = lumo::core::rowForTuning(settings.tuning, _temperamentRows()))
@@ -66,7 +66,6 @@ float LumoStrobeTunerCocoaUIView::_targetOfKey(int32_t key) const {
 }
 
 lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequencyHz, int32_t partial) const {
-    // [main thread]
     lumo::core::ScaleNoteDisplay d;
     if (mPiano.locked()) {
         static_cast<lumo::core::NoteDisplay&>(d) = lumo::core::lockedNoteDisplay(

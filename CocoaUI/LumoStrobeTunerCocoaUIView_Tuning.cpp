@@ -26,7 +26,7 @@ Ref<NSString> stringFrom(std::string text) { return make<NSString>(std::move(tex
 }  // namespace
 
 void LumoStrobeTunerCocoaUIView::setupTemperaments() {
-    // [main thread]; once per panel
+    // Once per panel
     if (mTemperamentsLoaded) return;
     mTemperamentsLoaded = true;
 
@@ -61,7 +61,7 @@ std::span<const lumo::core::TemperamentTable> LumoStrobeTunerCocoaUIView::_tempe
 }
 
 float LumoStrobeTunerCocoaUIView::_shownHz(int32_t& partial) const {
-    // [main thread] Locked, the reading is the string's: its chosen partial,
+    // Locked, the reading is the string's: its chosen partial,
     // or the fundamental its partials fit (the detectors read stretched
     // partials sharp), or, while it is not measured, the detector's frequency.
     const lumo::core::PianoReading& piano = mReadout.pianoReading;
@@ -72,7 +72,7 @@ float LumoStrobeTunerCocoaUIView::_shownHz(int32_t& partial) const {
 }
 
 void LumoStrobeTunerCocoaUIView::updateTunerUI() {
-    // [main thread] An idle musician's display shows no note, whoever asks.
+    // An idle musician's display shows no note, whoever asks.
     if (mShowingIdle) return;
     int32_t partial = 0;
     const float shown = _shownHz(partial);
@@ -91,7 +91,7 @@ void LumoStrobeTunerCocoaUIView::updateTunerUI() {
 }
 
 void LumoStrobeTunerCocoaUIView::updateTonicMenu() {
-    // [main thread]; rebuilt from scratch every time
+    // Rebuilt from scratch every time
     if (mTonicPopUpButton == nullptr) return;
     const lumo::core::TonicMenu menu = lumo::core::tonicMenu(_settings(), _temperamentRows());
     mTonicPopUpButton->removeAllItems();
@@ -101,11 +101,9 @@ void LumoStrobeTunerCocoaUIView::updateTonicMenu() {
 }
 
 void LumoStrobeTunerCocoaUIView::updateTransposeText() {
-    // [main thread]
     showText(uiTransposeText, lumo::core::transposeLabel(mTranspose));
 }
 
 Ref<NSString> LumoStrobeTunerCocoaUIView::plusMinusValueString(int32_t value) {
-    // [main thread]
     return stringFrom(lumo::core::signedIntegerText(value));
 }

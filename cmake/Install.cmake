@@ -35,7 +35,7 @@ install(TARGETS LumoStrobeTunerLV2 LIBRARY DESTINATION LumoStrobeTuner.lv2 COMPO
 # interface file, artwork and temperaments, the component bundle without its
 # code, so the bundle may be moved.
 set(LUMO_LV2_UI_BUNDLE LumoStrobeTunerUI.lv2)
-install(FILES ${PROJECT_SOURCE_DIR}/lv2/ui/manifest.ttl DESTINATION ${LUMO_LV2_UI_BUNDLE} COMPONENT lv2
+install(FILES ${LUMO_LV2_UI_DIR}/manifest.ttl DESTINATION ${LUMO_LV2_UI_BUNDLE} COMPONENT lv2
         EXCLUDE_FROM_ALL)
 install(TARGETS LumoStrobeTunerLV2UI LIBRARY DESTINATION ${LUMO_LV2_UI_BUNDLE} COMPONENT lv2 EXCLUDE_FROM_ALL)
 install(DIRECTORY ${LUMO_COMPONENT_DIR} DESTINATION ${LUMO_LV2_UI_BUNDLE} COMPONENT lv2 EXCLUDE_FROM_ALL

@@ -228,7 +228,7 @@ inline ChunkRead readCaptureChunk(const LV2_Atom* atom, const CaptureUrids& urid
     return ChunkRead::Read;
 }
 
-// [one thread] Blocks put together from their chunks, which arrive in order.
+// [any thread], one caller per instance. Blocks put together from their chunks, which arrive in order.
 // A chunk that does not continue the block in progress abandons it (counted);
 // one at offset 0 starts the next.
 class CaptureAssembly {

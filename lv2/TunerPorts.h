@@ -11,6 +11,8 @@ inline constexpr const char* kBundleName = "LumoStrobeTuner.lv2";
 inline constexpr const char* kBinaryName = "LumoStrobeTuner.so";
 inline constexpr const char* kMonoUri = "urn:lumo:strobe-tuner#mono";
 inline constexpr const char* kStereoUri = "urn:lumo:strobe-tuner#stereo";
+inline constexpr const char* kUiUri = "urn:lumo:strobe-tuner#ui";
+inline constexpr const char* kUiBinaryName = "LumoStrobeTunerUI.so";
 inline constexpr const char* kMonoName = "Lumo Strobe Tuner";
 inline constexpr const char* kStereoName = "Lumo Strobe Tuner (stereo)";
 
@@ -26,11 +28,15 @@ enum Port : uint32_t {
     kPortLevel = 8,      // out: the level number of the last block
     kPortPreciseFrequency = 9,  // out: the precise detector's Hz for the last block, 0 when none
     kPortPreciseCents = 10,     // out: its deviation from the nearest note, 0 when none
-    kControlPortCount = 11,
-    kPortControl = 11,  // atom in: a UI's requests for the capture blocks
-    kPortNotify = 12,   // atom out: the capture blocks, in chunks, while a UI asks for them
-    kPortFirstAudio = 13,
+    kPortSensitivity = 11,      // in: dBFS of peak, the quietest block the panel reads
+    kControlPortCount = 12,
+    kPortControl = 12,  // atom in: a UI's requests for the capture blocks
+    kPortNotify = 13,   // atom out: the capture blocks, in chunks, while a UI asks for them
+    kPortFirstAudio = 14,
 };
+
+// The control ports the host writes: the unit's parameters and the sensitivity.
+constexpr bool isControlInput(uint32_t port) { return port <= kPortTranspose || port == kPortSensitivity; }
 
 // Audio ports of channel c: input, then output.
 constexpr uint32_t audioInputPort(uint32_t channel) { return kPortFirstAudio + 2 * channel; }

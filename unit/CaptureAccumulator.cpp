@@ -87,7 +87,6 @@ bool PowerOfTwo(UInt32 n) { return n != 0 && (n & (n - 1)) == 0; }
 
 }  // namespace
 
-// [render thread]; no locks, no allocation
 void CaptureAccumulator::Process(UInt32 channel, UInt32 channelCount, const Float32* src, Float32* dst,
                                  UInt32 frames, UInt32 stride) {
     const bool last = channel == channelCount - 1u;
@@ -124,15 +123,14 @@ void CaptureAccumulator::Process(UInt32 channel, UInt32 channelCount, const Floa
         }
     }
     if (!last) return;
+    // A render call larger than the reserved mix is not captured.
     if (!mixUsable) {
-        mDroppedFrames.fetch_add(frames, std::memory_order_relaxed);
         mMixCount = 0;
         return;
     }
     MixIntoBlock(mMixBuffer.data(), nullptr, Onto::Nothing);
 }
 
-// [render thread]; no locks, no allocation
 void CaptureAccumulator::MixIntoBlock(const Float32* src, Float32* copyTo, MixOnto onto) {
     const UInt32 frames = mMixFrames;
     const Float32* mix = mMixBuffer.data();
@@ -157,7 +155,6 @@ void CaptureAccumulator::MixIntoBlock(const Float32* src, Float32* copyTo, MixOn
     mMixCount = 0;
 }
 
-// [render thread]; no locks, no allocation
 void CaptureAccumulator::Deliver() {
     mCallbackSequence.fetch_add(1, std::memory_order_seq_cst);
     CaptureCallback callback = mCaptureCallback.load(std::memory_order_seq_cst);
@@ -166,7 +163,6 @@ void CaptureAccumulator::Deliver() {
     mCallbackSequence.fetch_add(1, std::memory_order_release);
 }
 
-// [main thread]
 void CaptureAccumulator::WaitForCallbackInFlight() const {
     uint64_t seen = mCallbackSequence.load(std::memory_order_seq_cst);
     if ((seen & 1) == 0) return;

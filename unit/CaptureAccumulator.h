@@ -36,9 +36,6 @@ public:
     // [main thread], not during a render: the frames of each block handed on.
     UInt32 BlockLength() const { return mCaptureLength; }
 
-    // Frames not captured because a render call was larger than the reserved mix.
-    uint64_t DroppedFrames() const { return mDroppedFrames.load(std::memory_order_relaxed); }
-
     // What the last channel's samples are added to on their way into the
     // block: nothing (the mix already holds the sum), zero (the first channel:
     // the same sum as into a zeroed buffer), or the mix.
@@ -46,9 +43,12 @@ public:
 
 private:
     // The mean of the mix frames into the block, delivering each full block;
-    // copies src to copyTo (when set) in the same pass.
+    // copies src to copyTo (when set) in the same pass. [render thread]; no
+    // locks, no allocation.
     void MixIntoBlock(const Float32* src, Float32* copyTo, MixOnto onto);
+    // [render thread]; no locks, no allocation
     void Deliver();
+    // [main thread]
     void WaitForCallbackInFlight() const;
 
     std::vector<Float32> mCaptureBuffer;
@@ -71,8 +71,6 @@ private:
     // the single order the writer also takes part in); exit is release (what
     // the callback wrote happens before the writer sees the count move on).
     std::atomic<uint64_t> mCallbackSequence{0};
-    // A lone counter read for diagnostics.
-    std::atomic<uint64_t> mDroppedFrames{0};
 
     static_assert(std::atomic<CaptureCallback>::is_always_lock_free && sizeof(CaptureCallback) == 8);
     static_assert(std::atomic<void*>::is_always_lock_free && sizeof(void*) == 8);

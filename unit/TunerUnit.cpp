@@ -10,7 +10,6 @@ bool isLinkProperty(AudioUnitPropertyID id) {
 
 }  // namespace
 
-// [main thread], under the construction lock
 TunerUnit::TunerUnit(AudioComponentInstance instance) : AUEffectBase(instance, true) {
     for (const TunerParameterRow& row : kTunerParameters) SetParameter(row.id, row.defaultValue);
     mCapture.Create(GetSampleRate());
@@ -18,7 +17,6 @@ TunerUnit::TunerUnit(AudioComponentInstance instance) : AUEffectBase(instance, t
 
 TunerUnit::~TunerUnit() { mCapture.Release(); }
 
-// [main thread]
 OSStatus TunerUnit::Initialize() {
     if (OSStatus err = AUEffectBase::Initialize()) return err;
     mCapture.ReserveMix(GetMaxFramesPerSlice());
@@ -137,13 +135,11 @@ CFURLRef TunerUnit::CopyOwnResourceURL(const char* name, const char* type) {
 
 CFURLRef TunerUnit::CopyIconLocation() { return CopyOwnResourceURL(kTunerUnitIconResource, "icns"); }
 
-// [main thread], not during a render
 void TunerUnit::TunerKernel::Reset() {
     if (GetChannel() != mUnit.GetNumberOfChannels() - 1u) return;
     mUnit.mCapture.Restart(mUnit.GetSampleRate());
 }
 
-// [render thread]; no locks, no allocation
 OSStatus TunerUnit::TunerKernel::Process(const Float32* src, Float32* dst, UInt32 frames, UInt32 stride, bool&) {
     mUnit.mCapture.Process(GetChannel(), mUnit.RenderChannels(), src, dst, frames, stride);
     return noErr;

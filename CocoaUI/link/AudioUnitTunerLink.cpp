@@ -7,13 +7,6 @@
 
 namespace {
 
-constexpr AudioUnitParameter kParameterTemplate[4] = {
-    {nullptr, kTunerParam_ReferencePitch, kAudioUnitScope_Global, 0},
-    {nullptr, kTunerParam_Tuning, kAudioUnitScope_Global, 0},
-    {nullptr, kTunerParam_Tonic, kAudioUnitScope_Global, 0},
-    {nullptr, kTunerParam_Transpose, kAudioUnitScope_Global, 0},
-};
-
 // Callback before context, when setting and when clearing: the unit calls
 // only while both are set, and returns from the clearing write only when no
 // call with the old context is still running. [main thread]
@@ -47,11 +40,11 @@ std::vector<void*>& orphanedListenerTargets() {
 }  // namespace
 
 AudioUnitTunerLink::AudioUnitTunerLink(AudioUnit unit) : mUnit(unit) {
-    for (int i = 0; i < 4; ++i) mParameters[i] = kParameterTemplate[i];
+    for (size_t i = 0; i < kTunerParameterCount; ++i)
+        mParameters[i] = {nullptr, kTunerParameters[i].id, kAudioUnitScope_Global, 0};
 }
 
 AudioUnitTunerLink::~AudioUnitTunerLink() {
-    // [main thread] The listener survived: it keeps a target that calls nobody.
     if (mListener != nullptr)
         forgetListenerTarget();
     else
@@ -65,14 +58,13 @@ void AudioUnitTunerLink::report(OSStatus status, TunerLinkCall call) {
 
 void AudioUnitTunerLink::deliverParameter(void* userData, void*, const AudioUnitParameter* parameter,
                                           AudioUnitParameterValue value) {
-    // [main thread], from the main run loop in the default mode
     auto* target = static_cast<ListenerTarget*>(userData);
     if (target == nullptr || target->client == nullptr || parameter == nullptr) return;
     target->client->parameterChanged(parameter->mParameterID, value);
 }
 
 void AudioUnitTunerLink::addListeners(TunerLinkClient& client) {
-    // [main thread] A listener that survived a failed removal is about to be forgotten.
+    // A listener that survived a failed removal is about to be forgotten.
     if (mListener != nullptr) forgetListenerTarget();
     if (mListenerTarget == nullptr) mListenerTarget = new ListenerTarget{&client};
     mListenerTarget->client = &client;
@@ -88,7 +80,6 @@ void AudioUnitTunerLink::addListeners(TunerLinkClient& client) {
 }
 
 void AudioUnitTunerLink::removeListeners() {
-    // [main thread]
     if (mListener == nullptr) return;
     for (const AudioUnitParameter& record : mParameters) {
         // A failed removal leaves the listener in place, unreported.
@@ -99,7 +90,7 @@ void AudioUnitTunerLink::removeListeners() {
 }
 
 void AudioUnitTunerLink::forgetListenerTarget() {
-    // [main thread] The current listener may still call: leave it a target that
+    // The current listener may still call: leave it a target that
     // calls nobody; the next listener gets a fresh one.
     if (mListenerTarget == nullptr) return;
     mListenerTarget->client = nullptr;
@@ -111,7 +102,6 @@ void AudioUnitTunerLink::forgetListenerTarget() {
 }
 
 void AudioUnitTunerLink::synchronizeParameters(void* sender) {
-    // [main thread] The values come back through the listener, on the run loop.
     for (const AudioUnitParameter& record : mParameters) {
         AudioUnitParameterValue value = 0.0f;
         report(AudioUnitGetParameter(mUnit, record.mParameterID, kAudioUnitScope_Global, 0, &value),
@@ -122,7 +112,7 @@ void AudioUnitTunerLink::synchronizeParameters(void* sender) {
 }
 
 bool AudioUnitTunerLink::setParameter(uint32_t parameterId, float value, void* sender) {
-    // [main thread] A record the listener registered: the sender's own
+    // A record the listener registered: the sender's own
     // registration pair is the only one not told.
     for (const AudioUnitParameter& record : mParameters)
         if (record.mParameterID == parameterId) return AUParameterSet(mListener, sender, &record, value, 0) == noErr;
@@ -130,25 +120,21 @@ bool AudioUnitTunerLink::setParameter(uint32_t parameterId, float value, void* s
 }
 
 void AudioUnitTunerLink::deliverBlock(void* context, const Float32* samples, UInt32 frameCount) {
-    // [render thread]; no locks, no allocation
     auto* link = static_cast<AudioUnitTunerLink*>(context);
     if (link != nullptr && link->mCaptureClient != nullptr) link->mCaptureClient->captureBlockArrived(samples, frameCount);
 }
 
 void AudioUnitTunerLink::installCaptureLink(TunerLinkClient& client) {
-    // [main thread]
     mCaptureClient = &client;
     writeCaptureLink(mUnit, &deliverBlock, this);
 }
 
 void AudioUnitTunerLink::clearCaptureLink() {
-    // [main thread]
     if (mUnit == nullptr) return;
     writeCaptureLink(mUnit, nullptr, nullptr);
 }
 
 bool AudioUnitTunerLink::sampleRate(double* rateHz) const {
-    // [main thread]
     if (mUnit == nullptr) return false;
     Float64 rate = *rateHz;
     UInt32 size = sizeof(rate);

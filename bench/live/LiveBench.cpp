@@ -3,11 +3,13 @@
 // floor; and a whole live session on the wall clock, fed at the pace of a
 // sound card, with the panel's window open on an X server of the bench's own:
 // the main thread's CPU per second of audio, and the time from a tone's onset
-// to the first block whose panel shows its note.
+// to the first block whose panel shows its note; with the musician's display,
+// whose strobe the window's timer redraws 60 times a second, as live shows it.
 #include "CopyAndSumBench.h"
 #include "LiveRenderer.h"
 #include "TunerSession.h"
 #include "Xvfb.h"
+#include "appkit/ClassRegistry.h"
 #include "appkit/ScreenWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
@@ -112,8 +114,10 @@ private:
     std::thread mThread;
 };
 
+// window: 0 none, 1 the seed's display, 2 the musician's (the strobe at 60 fps).
 void BM_LiveSession(benchmark::State& state) {
     const bool withWindow = state.range(0) != 0;
+    const bool musician = state.range(0) == 2;
     constexpr double kRate = 48000;
     constexpr uint32_t kPeriod = 256;
     constexpr double kOnsetSeconds = 1.0, kSteadyFrom = 0.5, kSteadySeconds = 3.0;
@@ -123,7 +127,7 @@ void BM_LiveSession(benchmark::State& state) {
         return;
     }
     ::setenv("DISPLAY", x.display().c_str(), 1);
-    double cpuPerSecond = 0, latency = 0;
+    double cpuPerSecond = 0, latency = 0, framesPerSecond = 0;
     for (auto _ : state) {
         lumo::host::SessionConfig config;
         config.bundlePath = LUMO_COMPONENT_DIR;
@@ -132,6 +136,8 @@ void BM_LiveSession(benchmark::State& state) {
         config.maximumFrames = kPeriod;
         config.wallClock = true;
         lumo::host::TunerSession session(config);
+        if (musician)
+            ClassRegistry::sendAction("setDisplay:", session.panel().panelView(), make<NSString>("musician").get());
         ScreenWindowOptions options;
         options.title = "Lumo Strobe Tuner";
         std::string error;
@@ -162,14 +168,17 @@ void BM_LiveSession(benchmark::State& state) {
         while (feeder.onset() == 0) loop->runUntilDate(Clock::now() + 0.01);
         const double onset = feeder.onset();
         loop->runUntilDate(onset + kSteadyFrom);
+        const double framesBefore = session.reader().read(0, false).strobeFrames;
         const double cpuBefore = threadCpuSeconds(), wallBefore = Clock::now();
         loop->runUntilDate(wallBefore + kSteadySeconds);
         cpuPerSecond = (threadCpuSeconds() - cpuBefore) / (Clock::now() - wallBefore);
+        framesPerSecond = (session.reader().read(0, false).strobeFrames - framesBefore) / (Clock::now() - wallBefore);
         loop->removeObserver(observer);
         latency = firstNote > 0 ? firstNote - onset : -1;
     }
     state.counters["main_cpu_us_per_s"] = cpuPerSecond * 1e6;
     state.counters["onset_to_note_ms"] = latency * 1e3;
+    if (musician) state.counters["strobe_frames_per_s"] = framesPerSecond;
     // One capture block's time and one period: when the first block wholly
     // after the onset is complete.
     state.counters["block_plus_period_ms"] =
@@ -179,7 +188,7 @@ void BM_LiveSession(benchmark::State& state) {
 
 BENCHMARK(BM_LiveCallback)->ArgName("frames")->Arg(64)->Arg(128)->Arg(256)->Arg(1024);
 BENCHMARK(BM_LiveCopyAndSum)->ArgName("frames")->Arg(64)->Arg(128)->Arg(256)->Arg(1024);
-BENCHMARK(BM_LiveSession)->ArgName("window")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveSession)->ArgName("window")->Arg(1)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

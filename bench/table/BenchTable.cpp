@@ -219,12 +219,18 @@ void liveRows(const std::map<std::string, Result>& results, std::vector<Row>& ro
         if (callback == results.end()) row.met = "not built";
         rows.push_back(row);
     }
-    for (int window : {1, 0}) {
+    for (int window : {1, 0, 2}) {
         const auto r = results.find("BM_LiveSession/window:" + std::to_string(window) + "/iterations:1");
-        Row cpu{std::string("live, main-thread CPU per second of audio, ") + (window ? "window open" : "no window"),
-                "-", "us", "", "", window ? "< 1000" : "-", "-"};
-        Row onset{std::string("live, tone onset to the panel showing it, ") + (window ? "window open" : "no window"),
-                  "-", "ms", "", "", "<= block + period", "-"};
+        // The musician's display redraws its strobe 60 times a second: 10 ms a second at most.
+        const char* shown = window == 2 ? "window open, musician's display, strobe at 60 fps"
+                            : window  ? "window open"
+                                      : "no window";
+        const double aimUs = window == 2 ? 10000 : 1000;
+        Row cpu{std::string("live, main-thread CPU per second of audio, ") + shown, "-", "us", "", "",
+                window ? "< " + fixed(aimUs, 0) : "-", "-"};
+        Row onset{std::string("live, tone onset to the panel showing it, ") + shown, "-", "ms", "", "",
+                  "<= block + period", "-"};
+        Row frames{"live, strobe frames per second, musician's display", "-", "fps", "", "", "60", "-"};
         if (r == results.end()) {
             cpu.met = onset.met = "not built";
         } else if (!r->second.error.empty()) {
@@ -235,13 +241,18 @@ void liveRows(const std::map<std::string, Result>& results, std::vector<Row>& ro
             const double ms = k.count("onset_to_note_ms") ? k.at("onset_to_note_ms") : -1;
             const double bound = k.count("block_plus_period_ms") ? k.at("block_plus_period_ms") : 0;
             cpu.value = fixed(us, 0);
-            if (window) cpu.met = us < 1000 ? "yes" : "NO";
+            if (window) cpu.met = us < aimUs ? "yes" : "NO";
+            if (k.count("strobe_frames_per_s")) {
+                frames.value = fixed(k.at("strobe_frames_per_s"), 1);
+                frames.met = k.at("strobe_frames_per_s") >= 57 ? "yes" : "NO";
+            }
             onset.value = fixed(ms, 1);
             onset.aim = "<= " + fixed(bound, 1) + " (block + period)";
             onset.met = ms >= 0 && ms <= bound ? "yes" : "NO";
         }
         rows.push_back(cpu);
         rows.push_back(onset);
+        if (window == 2) rows.push_back(frames);
     }
 }
 

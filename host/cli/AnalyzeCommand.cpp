@@ -27,6 +27,7 @@ std::vector<OptionSpec> analyzeOptions() {
     std::vector<OptionSpec> specs = {{"json", false},  {"png", true},   {"every", true}, {"sheet", true},
                                      {"output", true}, {"block", true}, {"bundle", true}, {"force", false}};
     specs.insert(specs.end(), kSettingsOptions.begin(), kSettingsOptions.end());
+    specs.insert(specs.end(), kDisplayOptions.begin(), kDisplayOptions.end());
     return specs;
 }
 
@@ -89,6 +90,7 @@ int runAnalyze(const Args& raw) {
     options.bundlePath = bundleOption(args);
     options.blockFrames = blockOption(args);
     options.settings = settingsOption(args);
+    options.display = displayOption(args, "seed");
     options.statePath = args.value("state").value_or("");
     options.saveStatePath = args.value("save-state").value_or("");
     options.outputPath = args.value("output").value_or("");

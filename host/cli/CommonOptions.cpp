@@ -27,6 +27,16 @@ TunerSettings settingsOption(const Arguments& args) {
     return s;
 }
 
+const std::vector<OptionSpec> kDisplayOptions = {{"display", true}, {"strobe", true}, {"sensitivity", true}};
+
+ResolvedDisplay displayOption(const Arguments& args, const char* display) {
+    DisplayChoice choice;
+    choice.display = args.value("display").value_or(display);
+    choice.strobe = args.value("strobe");
+    choice.sensitivity = args.value("sensitivity");
+    return resolveDisplay(choice);
+}
+
 void savePresetOption(const Arguments& args, const TunerSettings& settings) {
     if (auto path = args.value("save-preset")) writeOutputFile(*path, presetText(settings));
 }

@@ -2,6 +2,7 @@
 // Option values shared by the commands, checked where they arrive.
 // [any thread]; no shared state.
 #include "Arguments.h"
+#include "DisplayChoice.h"
 #include "TunerSettings.h"
 
 #include <optional>
@@ -20,6 +21,9 @@ void savePresetOption(const Arguments& args, const TunerSettings& settings);
 // The options behind settingsOption(), with --state, --save-state, --preset
 // and --save-preset.
 extern const std::vector<OptionSpec> kSettingsOptions;
+// --display, --strobe, --sensitivity, checked; `display` when none is given.
+ResolvedDisplay displayOption(const Arguments& args, const char* display);
+extern const std::vector<OptionSpec> kDisplayOptions;
 
 constexpr uint32_t kMaximumBlockFrames = 65536;
 

@@ -3,6 +3,7 @@
 #include "Formatted.h"
 #include "Snapshots.h"
 #include "TunerSettings.h"
+#include "DisplayChoice.h"
 #include "TunerUnitProperties.h"
 #include "core/NeedleGeometry.h"
 #include "core/ReadingGate.h"
@@ -133,6 +134,18 @@ Settings, written to the unit before the audio as a host's automation would:
                     (default) or the precise detector (docs/precise-pitch.md);
                     --json shows the precise one either way, as precise_hz,
                     precise_cents and precise_note
+  --display seed|musician
+                    the panel's display: the seed's (default), or the
+                    musician's, as live shows it (precise, tenths of a cent,
+                    no note before the first or after a silence, the strobe
+                    at 60 frames a second; with --json, block lines carry
+                    "strobe")
+  --strobe display|blocks
+                    with the musician's display: the strobe's pace
+  --sensitivity DBFS
+                    the quietest peak that is read, )" + sensitivityRangeText() + R"( dBFS (default
+                    )" + formatted("%g", core::kSeedSensitivityDbfs) + R"(, the panel's own gate; the musician's display: )" +
+                                  formatted("%g", core::kMusicianSensitivityDbfs) + R"()
   --state FILE      restore the unit's saved state (a property list) first
   --save-state FILE save the unit's state at the end
 
@@ -192,6 +205,9 @@ Audio:
                     (e.g. --connect system:capture_1)
   --monitor         JACK: output ports out_1 (out_2) with the audio the unit
                     passes through
+  --connect-out PORT...
+                    JACK: the monitor outputs (made by this) connected to these
+                    ports, out_1, out_2, ... in turn (e.g. system:playback_1)
   --device NAME     ALSA: the capture device (default "default"), taken at its
                     own sample rate
   --reconnect       when the server or device goes away, wait for it and go
@@ -205,7 +221,9 @@ the stepper's arrows repeat while held; the right button opens a menu of
 presets (the instruments, then the files of $XDG_DATA_HOME/lumo-tuner/presets/
 or ~/.local/share/lumo-tuner/presets/); the close button or Ctrl+Q quits.
   --scale N         N pixels per point, 1 to 8, for high-density screens
-  --no-window       no window (for scripts, or without a display)
+  --no-window       no window (for scripts, or without a display); on a
+                    terminal, without --json, one line redrawn in place shows
+                    the note, the cents, a text needle and the frequency
 
 Display: the musician's panel, which reads the precise detector to a tenth of
 a cent, shows no note (dashes, no needle, lights off) until the first one and
@@ -215,9 +233,11 @@ after a few seconds of silence, and moves its strobe at the display's pace
                     the strobe at the display's pace (default), or stepped
                     once per capture block as analyze's pictures show it
   --sensitivity DBFS
-                    the quietest peak that is read, )") + formatted("%g", core::kSensitivityLowestDbfs) + " to " +
-                                  formatted("%g", core::kSensitivityHighestDbfs) + " dBFS (default " +
+                    the quietest peak that is read, )") + sensitivityRangeText() + " dBFS (default " +
                                   formatted("%g", core::kMusicianSensitivityDbfs) + R"()
+  --display musician|seed
+                    the musician's display (default here) or the seed's, as
+                    analyze shows it
   --detector classic|precise
                     precise (default here) or classic: the panel's own peak
                     scan, in whole cents, as analyze shows it

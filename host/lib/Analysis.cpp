@@ -66,6 +66,7 @@ AnalysisSummary analyze(AudioSource& source, const AnalysisOptions& options,
     bool menusPerBlock = false;
     for (AnalysisObserver* o : observers) menusPerBlock = menusPerBlock || o->wantsMenus();
 
+    applyDisplay(session, options.display);
     applySettings(session, resolveSettings(options.settings, session.reader().read(0, true)));
     PanelReading panel = session.reader().read(0, true);
 

@@ -5,6 +5,7 @@
 // read back from the panel and handed to the observers.
 #include "AudioSource.h"
 #include "PanelReading.h"
+#include "DisplayChoice.h"
 #include "TunerSettings.h"
 
 #include <string>
@@ -18,6 +19,7 @@ struct AnalysisOptions {
     std::string bundlePath;
     uint32_t blockFrames = 512;   // host slice
     TunerSettings settings;
+    ResolvedDisplay display;  // the seed's display unless chosen
     std::string statePath;        // ClassInfo to restore ("" none)
     std::string saveStatePath;    // ClassInfo to save at the end ("" none)
     std::string outputPath;       // the unit's output audio ("" none)

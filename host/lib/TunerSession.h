@@ -1,9 +1,9 @@
 #pragma once
 // One tuner as a host runs it: the unit created from its component bundle and
 // configured for a stream, the panel opened and bound to it, and the main run
-// loop driven on the virtual clock. Shared by the command line, the tests and
-// the benchmarks. It switches the clock to virtual time, so it serves file
-// analysis; a live host keeps the wall clock and builds on PanelHost instead.
+// loop driven on the clock. Shared by the command line, the live host, the
+// tests and the benchmarks. File analysis runs it on the virtual clock; the
+// live host asks for the wall clock (SessionConfig::wallClock).
 #include "PanelHost.h"
 #include "PanelReading.h"
 #include "UnitHost.h"

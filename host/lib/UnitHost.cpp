@@ -220,7 +220,6 @@ void UnitHost::uninitialize() {
 
 OSStatus UnitHost::provideInput(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,
                                 UInt32 frames, AudioBufferList* data) {
-    // [render thread] (here the host's): copies only, no allocation
     auto* self = static_cast<UnitHost*>(refCon);
     if (!self->mCurrentInput) return kAudio_ParamError;
     for (UInt32 b = 0; b < data->mNumberBuffers && b < self->mChannels; ++b) {

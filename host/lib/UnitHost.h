@@ -65,6 +65,7 @@ public:
     uint32_t captureBlockFrames() const { return mCaptureBlockFrames; }
 
 private:
+    // [render thread] (here the host's): copies only, no allocation
     static OSStatus provideInput(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time,
                                  UInt32 bus, UInt32 frames, AudioBufferList* data);
 

@@ -34,8 +34,9 @@ std::string failure(const std::string& device, const char* what, int err) {
 }  // namespace
 
 AlsaBackend::AlsaBackend(const AlsaOptions& options) : mDevice(options.device) {
-    if (options.channels < 1 || options.channels > 2)
-        throw host::HostError("ALSA capture takes 1 or 2 channels, not " + std::to_string(options.channels));
+    if (!liveChannelsAccepted(options.channels))
+        throw host::HostError("ALSA capture takes " + liveChannelsText() + " channels, not " +
+                              std::to_string(options.channels));
     snd_lib_error_set_handler(quiet);
     int err = snd_pcm_open(&mPcm, mDevice.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
     if (err < 0) {

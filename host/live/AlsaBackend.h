@@ -16,7 +16,7 @@ namespace lumo::live {
 
 struct AlsaOptions {
     std::string device = "default";
-    uint32_t channels = 1;  // 1 or 2; the other is taken when the device offers only that
+    uint32_t channels = 1;  // liveChannelsAccepted; the other count is taken when the device offers only that
 };
 
 class AlsaBackend final : public AudioBackend {

@@ -9,6 +9,12 @@
 
 namespace lumo::live {
 
+// Live input is mono or stereo, from 1 to kMostLiveChannels channels.
+inline constexpr uint32_t kMostLiveChannels = 2;
+inline bool liveChannelsAccepted(uint32_t channels) { return channels >= 1 && channels <= kMostLiveChannels; }
+// "1 or 2", for the messages that refuse another count.
+inline std::string liveChannelsText() { return "1 or " + std::to_string(kMostLiveChannels); }
+
 struct StreamShape {
     double sampleRate = 0;
     uint32_t channels = 0;

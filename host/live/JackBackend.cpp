@@ -41,8 +41,9 @@ bool JackBackend::serverRunning() {
 }
 
 JackBackend::JackBackend(const JackOptions& options) : mOptions(options) {
-    if (mOptions.channels < 1 || mOptions.channels > 2)
-        throw host::HostError("JACK input takes 1 or 2 channels, not " + std::to_string(mOptions.channels));
+    if (!liveChannelsAccepted(mOptions.channels))
+        throw host::HostError("JACK input takes " + liveChannelsText() + " channels, not " +
+                              std::to_string(mOptions.channels));
     silenceLibrary();
     jack_status_t status{};
     mClient = jack_client_open("lumo-tuner", JackNoStartServer, &status);
@@ -97,14 +98,23 @@ void JackBackend::start(AudioProcessor& processor) {
     }
     mActive = true;
     const std::string own = jack_get_client_name(mClient);
-    for (size_t i = 0; i < mOptions.connect.size(); ++i) {
-        const std::string& source = mOptions.connect[i];
-        const std::string target = own + ":in_" + std::to_string(i % mOptions.channels + 1);
-        if (!jack_port_by_name(mClient, source.c_str()))
-            throw host::HostError("--connect " + source + ": no such JACK port (see jack_lsp)");
-        int r = jack_connect(mClient, source.c_str(), target.c_str());
-        if (r != 0 && r != EEXIST) throw host::HostError("--connect " + source + ": JACK refused to connect it");
-    }
+    // Each given port in turn to our port `own:prefix_k`, k cycling over the
+    // channels; `option` names the ports' option in the messages.
+    auto connectAll = [&](const std::vector<std::string>& ports, const char* prefix, bool ours, const char* option) {
+        for (size_t i = 0; i < ports.size(); ++i) {
+            const std::string& given = ports[i];
+            const std::string mine = own + ":" + prefix + std::to_string(i % mOptions.channels + 1);
+            if (!jack_port_by_name(mClient, given.c_str()))
+                throw host::HostError(std::string(option) + " " + given + ": no such JACK port (see jack_lsp)");
+            const std::string& from = ours ? mine : given;
+            const std::string& to = ours ? given : mine;
+            int r = jack_connect(mClient, from.c_str(), to.c_str());
+            if (r != 0 && r != EEXIST)
+                throw host::HostError(std::string(option) + " " + given + ": JACK refused to connect it");
+        }
+    };
+    connectAll(mOptions.connect, "in_", false, "--connect");
+    if (mOptions.monitor) connectAll(mOptions.connectOut, "out_", true, "--connect-out");
 }
 
 void JackBackend::stop() noexcept {
@@ -125,7 +135,6 @@ bool JackBackend::lost(std::string* why) const {
     return true;
 }
 
-// [render thread] JACK's process thread: port buffers, then the processor.
 int JackBackend::onProcess(jack_nframes_t frames, void* arg) noexcept {
     auto* self = static_cast<JackBackend*>(arg);
     self->mInProcess.store(true);

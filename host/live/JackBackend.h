@@ -14,9 +14,10 @@
 namespace lumo::live {
 
 struct JackOptions {
-    uint32_t channels = 1;             // 1 or 2
+    uint32_t channels = 1;             // liveChannelsAccepted
     bool monitor = false;              // out_1 / out_2
     std::vector<std::string> connect;  // ports to connect to in_1, in_2, ... in turn
+    std::vector<std::string> connectOut;  // ports out_1, out_2, ... connect to in turn (with monitor)
 };
 
 class JackBackend final : public AudioBackend {
@@ -38,6 +39,7 @@ public:
 
 private:
     void registerPorts();
+    // [render thread] JACK's process thread: port buffers, then the processor.
     static int onProcess(jack_nframes_t frames, void* self) noexcept;
     static int onBufferSize(jack_nframes_t frames, void* self) noexcept;
     static int onSampleRate(jack_nframes_t rate, void* self) noexcept;

@@ -9,15 +9,16 @@
 #include "OutputFile.h"
 #include "PianoKeys.h"
 #include "SavedState.h"
+#include "TerminalReadout.h"
 #include "TextOutput.h"
 #include "TunerSession.h"
-#include "appkit/ClassRegistry.h"
 #include "appkit/ScreenWindow.h"
 #include "PresetChooser.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 
 #include <memory>
+#include <unistd.h>
 
 namespace lumo::live {
 namespace {
@@ -32,7 +33,17 @@ void stopMainLoop() { NSRunLoop::mainRunLoop()->stop(); }  // an atomic store an
 
 std::unique_ptr<AudioBackend> openBackend(const LiveOptions& o) {
     const std::string audio = !o.audio.empty() ? o.audio : JackBackend::serverRunning() ? "jack" : "alsa";
-    if (audio == "jack") return std::make_unique<JackBackend>(JackOptions{o.channels, o.monitor, o.connect});
+    if (audio == "jack")
+        return std::make_unique<JackBackend>(JackOptions{o.channels, o.monitor, o.connect, o.connectOut});
+    if (audio == "alsa" && o.audio.empty()) {
+        // Chosen because no JACK server answered: the message says both.
+        try {
+            return std::make_unique<AlsaBackend>(AlsaOptions{o.device, o.channels});
+        } catch (const host::HostError& e) {
+            throw host::HostError(std::string("no JACK server is running, and ") + e.what() +
+                                  " (start one, or give --audio and --device)");
+        }
+    }
     if (audio == "alsa") return std::make_unique<AlsaBackend>(AlsaOptions{o.device, o.channels});
     throw host::usageError("--audio " + audio + ": not alsa or jack");
 }
@@ -114,12 +125,6 @@ private:
     double mNextTry = 0;
 };
 
-// One of the panel's display choices, by its action.
-void choosePanelDisplay(host::TunerSession& session, const char* selector, NSObject* value) {
-    if (!ClassRegistry::sendAction(selector, session.panel().panelView(), value))
-        throw host::HostError(std::string("the panel has no ") + selector + " (an older panel bundle?)");
-}
-
 // The panel's window: titled, with the component's icon.
 std::unique_ptr<ScreenWindow> openWindow(host::TunerSession& session, int scale) {
     ScreenWindowOptions options;
@@ -154,12 +159,8 @@ void runLive(const LiveOptions& options, std::FILE* out) {
     config.wallClock = true;
     host::TunerSession session(config);
     if (state) host::checkParameterRanges(options.statePath, session.unit());
-    // The musician's display first: the settings' choice of detector overrides its own.
-    choosePanelDisplay(session, "setDisplay:", make<NSString>("musician").get());
+    applyDisplay(session, options.display);
     applySettings(session, resolveSettings(options.settings, session.reader().read(0, true)));
-    if (options.blockStrobe) choosePanelDisplay(session, "setStrobe:", make<NSString>("blocks").get());
-    if (options.sensitivityDbfs)
-        choosePanelDisplay(session, "setSensitivity:", NSNumber::numberWithDouble(*options.sensitivityDbfs).get());
 
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     // The chooser outlives the window that holds its menu.
@@ -194,16 +195,24 @@ void runLive(const LiveOptions& options, std::FILE* out) {
 
     int64_t seen = 0, dropped = 0;
     session.reader().readCounts(seen, dropped);
+    // Without a window or JSON, a terminal shows a line of its own.
+    const bool terminal = !options.json && !options.window && ::isatty(::fileno(out)) == 1;
     // A line that cannot be written ends the run, which then finishes as at its end.
     std::string outputLost;
     // After the display cycle's observer: the reading is of a drawn panel.
     const NSRunLoop::ObserverId observer = loop->addObserver([&] {
-        if (!options.json || !outputLost.empty()) return;
+        if ((!options.json && !terminal) || !outputLost.empty()) return;
         int64_t blocks = 0, lost = 0;
         session.reader().readCounts(blocks, lost);
         if (blocks <= seen) return;
         seen = blocks;
-        const host::PanelReading reading = session.reader().read(Clock::now() - start, true);
+        const host::PanelReading reading = session.reader().read(Clock::now() - start, options.json);
+        if (terminal) {
+            // Redrawn in place: back to the line's start, the line, the rest cleared.
+            std::fprintf(out, "\r%s\x1b[K", terminalLine(reading).c_str());
+            std::fflush(out);
+            return;
+        }
         try {
             printLine(out, host::panelJson("block", reading), ",\"xruns\":" + std::to_string(watch.xruns()));
         } catch (const host::HostError& e) {
@@ -219,6 +228,7 @@ void runLive(const LiveOptions& options, std::FILE* out) {
     // A signal before this point stopped nothing yet; one after it stops the loop.
     host::stopIfInterrupted();
     loop->runUntilDate(start + options.seconds);
+    if (terminal && seen > 0) std::fputc('\n', out);
     const int signal = host::acceptInterruption();
     watch.stop();
     loop->removeTimer(timer);

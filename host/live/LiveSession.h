@@ -2,11 +2,11 @@
 // The tuner live: audio from a backend rendered through the unit on the
 // backend's thread, the panel on the main run loop on the wall clock, a JSON
 // line for every capture block the panel processed.
+#include "DisplayChoice.h"
 #include "TunerSettings.h"
 
 #include <cstdio>
 #include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,14 +19,13 @@ struct LiveOptions {
     uint32_t channels = 1;
     std::vector<std::string> connect;  // JACK ports for in_1, in_2, ...
     bool monitor = false;              // JACK out_1 / out_2
+    std::vector<std::string> connectOut;  // JACK ports for out_1, out_2, ... (monitor implied)
     bool reconnect = false;            // a lost stream is reopened rather than ending the run
     bool json = false;
     bool window = true;  // the panel in a window on the X display
     int scale = 1;       // pixels per point of the window
     double seconds = std::numeric_limits<double>::infinity();
-    // The panel shows the musician's display; these override its choices.
-    bool blockStrobe = false;                 // the strobe once per block
-    std::optional<double> sensitivityDbfs;    // the panel's default otherwise
+    host::ResolvedDisplay display;  // the command line gives the musician's
     host::TunerSettings settings;
     std::string statePath, saveStatePath;
 };

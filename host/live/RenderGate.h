@@ -34,7 +34,6 @@ public:
     }
     // [main thread] release: the unit's new set-up is visible to tryEnter().
     void open() noexcept { mState.store(kOpen, std::memory_order_release); }
-    bool isOpen() const noexcept { return mState.load(std::memory_order_relaxed) != kShut; }
 
 private:
     enum : int { kShut, kOpen, kRendering };

@@ -59,7 +59,6 @@ const LV2_Descriptor kDescriptors[] = {
 }  // namespace
 }  // namespace lumo::lv2
 
-// [any thread]
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
     constexpr uint32_t count = sizeof lumo::lv2::kDescriptors / sizeof lumo::lv2::kDescriptors[0];
     return index < count ? &lumo::lv2::kDescriptors[index] : nullptr;

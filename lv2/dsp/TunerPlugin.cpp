@@ -75,7 +75,7 @@ TunerPlugin::~TunerPlugin() {
 
 void TunerPlugin::connect(uint32_t port, void* data) {
     if (port < kControlPortCount) {
-        if (port <= kPortTranspose) mControls[port] = static_cast<const float*>(data);
+        if (isControlInput(port)) mControls[port] = static_cast<const float*>(data);
         else mOutputs[port] = static_cast<float*>(data);
         return;
     }
@@ -150,7 +150,6 @@ float TunerPlugin::control(Port port) const {
 
 int32_t TunerPlugin::portTuning() const { return core::truncToInt32(control(kPortTuning)); }
 
-// [render thread] no locks, no allocation
 core::TunerSettings TunerPlugin::settings() {
     core::TunerSettings s;
     s.referencePitchHz = control(kPortReference);
@@ -160,7 +159,6 @@ core::TunerSettings TunerPlugin::settings() {
     return s;
 }
 
-// [render thread] no locks, no allocation
 void TunerPlugin::run(uint32_t frames) {
     readRequests();
     openNotify();
@@ -179,7 +177,7 @@ void TunerPlugin::run(uint32_t frames) {
     closeNotify();
 }
 
-// [render thread] no locks, no allocation. Read through copies: some hosts'
+// Read through copies: some hosts'
 // sequences are only 4-byte aligned (jalv 1.6's), their events' 8-byte times too.
 void TunerPlugin::readRequests() {
     if (mControlIn == nullptr || !mMapped) return;
@@ -213,7 +211,7 @@ void TunerPlugin::readRequests() {
     }
 }
 
-// [render thread] no locks, no allocation. The notify port gets a sequence at
+// The notify port gets a sequence at
 // every run, empty or not; blocks still waiting go first.
 void TunerPlugin::openNotify() {
     mNotifyOpen = false;
@@ -240,13 +238,12 @@ void TunerPlugin::openNotify() {
     }
 }
 
-// [render thread] no locks, no allocation
 void TunerPlugin::closeNotify() {
     if (mNotifyOpen) lv2_atom_forge_pop(&mForge, &mNotifyFrame);
     mNotifyOpen = false;
 }
 
-// [render thread] no locks, no allocation. Straight into the notify port when
+// Straight into the notify port when
 // nothing waits before it and there is room; what does not fit waits in the
 // queue, and a block that finds the queue full is dropped and counted.
 void TunerPlugin::offerToUi(const float* samples, uint32_t frameCount) {
@@ -271,7 +268,7 @@ void TunerPlugin::offerToUi(const float* samples, uint32_t frameCount) {
     ++mSendCount;
 }
 
-// [render thread] no locks, no allocation. Chunks of `block` from `offset`
+// Chunks of `block` from `offset`
 // on, as many as fit whole; answers the offset reached. `dropped`: the blocks
 // dropped before this one.
 uint32_t TunerPlugin::sendChunks(const float* block, uint64_t number, uint64_t dropped, uint32_t offset) {
@@ -306,19 +303,18 @@ uint32_t TunerPlugin::sendChunks(const float* block, uint64_t number, uint64_t d
     return offset;
 }
 
-// [render thread] no locks, no allocation
 void TunerPlugin::showReadout() {
     const ReadoutValues& v = mShown;
     const float shown[kControlPortCount] = {0, 0, 0, 0, v.frequencyHz, v.midiNote, v.cents, v.inTune, v.level,
                                             v.preciseHz, v.preciseCents};
     // Inside the ranges the ports declare, whatever a block held.
     for (uint32_t port = kPortFrequency; port < kControlPortCount; ++port) {
+        if (isControlInput(port)) continue;
         const PortRange range = outputRange(Port(port), mCentsBound);
         if (mOutputs[port] != nullptr) *mOutputs[port] = std::clamp(shown[port], range.minimum, range.maximum);
     }
 }
 
-// [render thread] no locks, no allocation
 void TunerPlugin::onBlock(void* context, const float* samples, uint32_t frameCount) {
     auto* self = static_cast<TunerPlugin*>(context);
     ++self->mBlocksCompleted;
@@ -365,7 +361,6 @@ void TunerPlugin::show(const ReadoutValues& values, uint64_t endFrame) {
     mShownEnd = endFrame;
 }
 
-// [worker thread]
 LV2_Worker_Status TunerPlugin::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
                                     uint32_t size, const void* data) {
     if (size != sizeof(BlockMessage)) return LV2_WORKER_ERR_UNKNOWN;
@@ -392,7 +387,6 @@ LV2_Worker_Status TunerPlugin::work(LV2_Worker_Respond_Function respond, LV2_Wor
     return respond(handle, sizeof response, &response);
 }
 
-// [render thread] no locks, no allocation
 LV2_Worker_Status TunerPlugin::workResponse(uint32_t size, const void* data) {
     if (size != sizeof(BlockResponse)) return LV2_WORKER_ERR_UNKNOWN;
     BlockResponse response;

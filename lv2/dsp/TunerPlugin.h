@@ -51,7 +51,8 @@ public:
     // [render thread] no locks, no allocation
     void run(uint32_t frames);
 
-    // [worker thread] the readout of the block handed over
+    // [any thread] the host's worker, one job at a time (or inside
+    // schedule_work, when the host runs it there): the readout of the block handed over
     LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle, uint32_t size,
                            const void* data);
     // [render thread] the readout is back; the next block may go
@@ -95,9 +96,11 @@ private:
                 const HostFeatures& host);
     // [render thread] from the accumulator, once per completed block
     static void onBlock(void* context, const float* samples, uint32_t frameCount);
+    // [render thread] no locks, no allocation
     core::TunerSettings settings();
     float control(Port port) const;
     int32_t portTuning() const;
+    // [render thread] no locks, no allocation
     void showReadout();
     float* slot(uint32_t index) { return mHandOver.data() + mSlotStride * index; }
     // [render thread] no locks, no allocation

@@ -46,7 +46,6 @@ Note noteOf(float hz, const core::TunerSettings& settings, std::span<const core:
 
 }  // namespace
 
-// [render thread] or the worker; no allocation
 void TunerReadout::addBlock(const float* samples, uint32_t frameCount, uint64_t elapsedFrames,
                             const core::TunerSettings& settings, std::span<const core::TemperamentTable> rows,
                             const core::TuningModel* scale) {

@@ -2,7 +2,6 @@
 
 namespace lumo::lv2 {
 
-// [render thread] no locks, no allocation
 int32_t TuningSelection::effective(int32_t portTuning) {
     // A port moved by the host or the user ends the title's rule for good.
     if (mOverriding.load(std::memory_order_relaxed) && portTuning != mOverriddenPort)

@@ -325,7 +325,6 @@ void LilvRunner::deactivate() {
     mImpl->active = false;
 }
 
-// [render thread] as far as the plug-in goes; the atom reset is the host's
 void LilvRunner::run(uint32_t frames) {
     mImpl->resetAtoms(false, true);
     lilv_instance_run(mImpl->instance, frames);

@@ -79,6 +79,7 @@ public:
 
     void activate();
     void deactivate();
+    // [render thread] as far as the plug-in goes; the atom reset is the host's.
     // Runs, then hands the worker's responses back to the plug-in. Output
     // sequences stay readable until the next run; input events are used up.
     void run(uint32_t frames);

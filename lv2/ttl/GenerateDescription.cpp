@@ -22,6 +22,7 @@
 #include "TunerSettings.h"
 #include "core/Labels.h"
 #include "core/PrecisePitch.h"
+#include "core/ReadingGate.h"
 
 namespace {
 
@@ -148,6 +149,13 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
                (range(kPortPreciseFrequency, menus) + hz).c_str());
     out << " ,\n";
     outputPort(out, kPortPreciseCents, "precise_cents", "Precise Cents", (range(kPortPreciseCents, menus) + cents).c_str());
+    // The panel's sensitivity: blocks whose peak is not above it are not read.
+    out << " , [\n    a lv2:InputPort , lv2:ControlPort ;\n    lv2:index " << kPortSensitivity
+        << " ;\n    lv2:symbol \"sensitivity\" ;\n    lv2:name \"Sensitivity\" ;\n"
+        << "    lv2:default " << number(float(lumo::core::kMusicianSensitivityDbfs)) << " ;\n"
+        << "    lv2:minimum " << number(float(lumo::core::kSensitivityLowestDbfs)) << " ;\n"
+        << "    lv2:maximum " << number(float(lumo::core::kSensitivityHighestDbfs)) << " ;\n"
+        << "    units:unit units:db\n  ]";
     // The capture blocks for a UI, as CaptureChunks.h describes them.
     out << " , [\n    a lv2:InputPort , atom:AtomPort ;\n    atom:bufferType atom:Sequence ;\n"
         << "    lv2:designation lv2:control ;\n    lv2:portProperty lv2:connectionOptional ;\n"
@@ -186,6 +194,27 @@ std::string manifest() {
     for (const char* uri : {kMonoUri, kStereoUri})
         out << "<" << uri << ">\n  a lv2:Plugin ;\n  lv2:binary <" << kBinaryName
             << "> ;\n  rdfs:seeAlso <LumoStrobeTuner.ttl> .\n\n";
+    return out.str();
+}
+
+// The UI's bundle: one X11 UI for both plug-ins, with the capture blocks on
+// their notify port.
+std::string uiManifest() {
+    std::ostringstream out;
+    out << kPrefixes << "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
+        << "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n";
+    for (const char* uri : {kMonoUri, kStereoUri}) out << "<" << uri << "> ui:ui <" << kUiUri << "> .\n";
+    out << "\n<" << kUiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << kUiBinaryName
+        << "> ;\n  lv2:requiredFeature ui:idleInterface ;\n"
+           "  lv2:optionalFeature ui:parent , ui:resize , urid:map , log:log ;\n"
+           "  lv2:extensionData ui:idleInterface ;\n  ui:portNotification ";
+    const char* separator = "";
+    for (const char* uri : {kMonoUri, kStereoUri}) {
+        out << separator << "[\n    ui:plugin <" << uri
+            << "> ;\n    lv2:symbol \"notify\" ;\n    ui:notifyType atom:Object\n  ]";
+        separator = " , ";
+    }
+    out << " .\n";
     return out.str();
 }
 
@@ -239,8 +268,8 @@ void writeFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: lumo-lv2-description COMPONENT_BUNDLE BUNDLE_DIR ROWS_CPP\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: lumo-lv2-description COMPONENT_BUNDLE BUNDLE_DIR ROWS_CPP UI_BUNDLE_DIR\n");
         return 2;
     }
     try {
@@ -279,6 +308,7 @@ int main(int argc, char** argv) {
         description += pluginDescription(kStereoUri, kStereoName, 2, menus);
         writeFile(bundle + "/LumoStrobeTuner.ttl", description);
         writeFile(argv[3], rowsSource(set, menus.tunings.front().second, menus.centsBound));
+        writeFile(std::string(argv[4]) + "/manifest.ttl", uiManifest());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lumo-lv2-description: %s\n", e.what());

@@ -10,8 +10,7 @@ namespace {
 constexpr bool samePort(uint32_t port, uint32_t parameter) { return port == parameter; }
 static_assert(samePort(kPortReference, kTunerParam_ReferencePitch) && samePort(kPortTuning, kTunerParam_Tuning) &&
               samePort(kPortTonic, kTunerParam_Tonic) && samePort(kPortTranspose, kTunerParam_Transpose));
-constexpr uint32_t kParameterPorts = 4;
-static_assert(std::size(kTunerParameters) == kParameterPorts);
+constexpr uint32_t kParameterPorts = kTunerParameterCount;
 
 }  // namespace
 
@@ -23,7 +22,6 @@ PortTunerLink::PortTunerLink(LV2UI_Write_Function write, LV2UI_Controller contro
 }
 
 PortTunerLink::~PortTunerLink() {
-    // [main thread] After this the handler never runs again.
     mLoop->removeSource(mDelivery);
 }
 
@@ -33,9 +31,9 @@ void PortTunerLink::markChanged(uint32_t port) {
 }
 
 void PortTunerLink::deliver() {
-    // [main thread], from the run loop. Changes that arrive while the client
+    // From the run loop. Changes that arrive while the client
     // handles one wait for the next pass.
-    const std::array<bool, 4> changed = mChanged;
+    const std::array<bool, kTunerParameterCount> changed = mChanged;
     mChanged = {};
     for (uint32_t port = 0; port < kParameterPorts; ++port)
         if (changed[port] && mListener != nullptr) mListener->parameterChanged(port, mValues[port]);

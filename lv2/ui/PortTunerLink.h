@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "foundation/RunLoop.h"
+#include "TunerParameters.h"
 #include "link/TunerLink.h"
 
 namespace lumo::lv2 {
@@ -20,6 +21,7 @@ public:
     // sends their ports' values. The link lives on the main run loop of the
     // moment, and is destroyed on its thread.
     PortTunerLink(LV2UI_Write_Function write, LV2UI_Controller controller, double sampleRateHz);
+    // [main thread] After this the handler never runs again.
     ~PortTunerLink() override;
     PortTunerLink(const PortTunerLink&) = delete;
     PortTunerLink& operator=(const PortTunerLink&) = delete;
@@ -48,14 +50,15 @@ public:
     bool sampleRate(double* rateHz) const override;
 
 private:
+    // [main thread], from the run loop
     void deliver();
     void markChanged(uint32_t port);
 
     LV2UI_Write_Function mWrite;
     LV2UI_Controller mController;
     double mSampleRateHz;
-    std::array<float, 4> mValues{};
-    std::array<bool, 4> mChanged{};
+    std::array<float, kTunerParameterCount> mValues{};
+    std::array<bool, kTunerParameterCount> mChanged{};
     TunerLinkClient* mListener = nullptr;
     TunerLinkClient* mCapture = nullptr;
     // The loop that was the main one when the link was made (in a plug-in, the

@@ -7,6 +7,7 @@
 #include "HostError.h"
 #include "TunerPorts.h"
 #include "TunerUnitProperties.h"
+#include "appkit/ClassRegistry.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "link/TunerLinkViewFactory.h"
@@ -69,6 +70,9 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
             });
         // The panel made no view: the link went with the factory's refusal.
         if (link) ui->mLink = nullptr;
+        // A musician's panel in a DAW: precise, tenths, sensitivity, idle
+        // state, the strobe at display rate.
+        ui->choose("setDisplay:", make<NSString>("musician").get());
         // The values the binding sent out come back to the panel.
         NSRunLoop::mainRunLoop()->runUntilIdle(NSDefaultRunLoopMode);
         ScreenWindowOptions options;
@@ -120,7 +124,15 @@ TunerUI::~TunerUI() {
     NSRunLoop::mainRunLoop()->runUntilIdle(NSDefaultRunLoopMode);
 }
 
+void TunerUI::choose(const char* selector, NSObject* value) {
+    if (mPanel && mPanel->panelView() != nullptr) ClassRegistry::sendAction(selector, mPanel->panelView(), value);
+}
+
 void TunerUI::portEvent(uint32_t port, float value) {
+    if (port == kPortSensitivity) {
+        choose("setSensitivity:", NSNumber::numberWithDouble(value).get());
+        return;
+    }
     if (port >= kParameterPorts) {
         const double now = Clock::monotonic();
         if (now - std::max(mLastChunk, mLastAsked) > kAskAgainSeconds) askForCapture(true);

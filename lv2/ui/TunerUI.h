@@ -35,25 +35,27 @@ public:
         const LV2_URID_Map* map = nullptr;  // without it, no capture blocks
         HostLog log;
     };
-    // [UI thread] nullptr, with the reason in `error`, when the panel cannot be opened.
+    // [main thread] nullptr, with the reason in `error`, when the panel cannot be opened.
     static std::unique_ptr<TunerUI> open(const std::string& bundlePath, const HostOffer& host, std::string* error);
     ~TunerUI();
     TunerUI(const TunerUI&) = delete;
     TunerUI& operator=(const TunerUI&) = delete;
 
     uint32_t windowId() const { return mWindow->windowId(); }
-    // [UI thread] a control port's value from the host
+    // [main thread] a control port's value from the host
     void portEvent(uint32_t port, float value);
-    // [UI thread] an atom from the plug-in (format atom:eventTransfer)
+    // [main thread] an atom from the plug-in (format atom:eventTransfer)
     void atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size);
     uint32_t eventTransfer() const { return mCaptureUrids.eventTransfer; }
-    // [UI thread] one pass of the instance's run loop and the window's events; nonzero: close
+    // [main thread] one pass of the instance's run loop and the window's events; nonzero: close
     int idle();
 
 private:
     explicit TunerUI(const HostOffer& host);
     // CaptureOn or CaptureOff to the plug-in's control port.
     void askForCapture(bool on);
+    // One of the panel's display choices, by its action.
+    void choose(const char* selector, NSObject* value);
 
     HostOffer mHost;
     std::unique_ptr<host::PanelHost> mPanel;

@@ -9,13 +9,12 @@
 #include <cstring>
 
 #include "Features.h"
+#include "TunerPorts.h"
 #include "TunerUI.h"
 #include "foundation/MainContext.h"
 
 namespace lumo::lv2 {
 namespace {
-
-constexpr const char* kUiUri = "urn:lumo:strobe-tuner#ui";
 
 double offeredSampleRate(const LV2_Options_Option* options, const LV2_URID_Map* map, double fallback) {
     if (options == nullptr || map == nullptr) return fallback;

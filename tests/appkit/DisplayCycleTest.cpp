@@ -170,11 +170,21 @@ TEST(DisplayCycleTest, AWindowReleasedWhileOnScreenLeavesTheCycle) {
 TEST(DisplayCycleTest, DamageHandlerHearsOfEveryDrawnArea) {
     Scene s;
     std::vector<NSRect> damaged;
-    s.window->setDamageHandler([&](const NSRect& r) { damaged.push_back(r); });
+    int drawings = 0;
+    s.window->setDamageHandler([&](const std::vector<NSRect>& rects) {
+        ++drawings;
+        damaged = rects;
+    });
     s.right->setNeedsDisplay(true);
     s.window->displayIfNeeded();
     ASSERT_EQ(damaged.size(), 1u);
     EXPECT_EQ(damaged[0], NSMakeRect(60, 10, 20, 20));
+    // Two areas of one drawing come together, as one frame.
+    s.left->setNeedsDisplay(true);
+    s.right->setNeedsDisplay(true);
+    s.window->displayIfNeeded();
+    EXPECT_EQ(drawings, 2);
+    EXPECT_EQ(damaged.size(), 2u);
 }
 
 TEST(DisplayCycleTest, WindowWritesItsImageAsPng) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 
@@ -317,6 +318,56 @@ TEST(JackLive, NoServerIsOneLineAndExitCode1) {
     ASSERT_EQ(live.wait(20), 1);
     EXPECT_EQ(lineCount(live.err()), 1u) << live.err();
     EXPECT_NE(live.err().find("no JACK server is running"), std::string::npos) << live.err();
+}
+
+}  // namespace
+
+namespace {
+
+// The live tuner on a terminal of its own (script(1) gives it one).
+TEST(JackLive, OnATerminalWithoutWindowOrJsonOneLineIsRedrawnInPlace) {
+    ToneOnJack jack(48000);
+    ASSERT_TRUE(jack.ready);
+    const std::string command = std::string(LUMO_TUNER_PATH) +
+                                " live --audio jack --no-window --seconds 2 --connect tone:out_1";
+    Child live({programPath("script"), "-qfec", command, "/dev/null"}, {jack.server.env()});
+    ASSERT_EQ(live.wait(30), 0) << live.err();
+    const std::string out = live.out();
+    // Every update goes back to the line's start and clears what is left: one line.
+    EXPECT_NE(out.find("\rA4     +19.6 c  [          |   #      ]  445.0Hz\x1b[K"), std::string::npos) << out;
+    EXPECT_GE(std::count(out.begin(), out.end(), '\r'), 10);
+    const size_t lastLineEnd = out.find_last_not_of("\r\n");
+    EXPECT_EQ(out.substr(0, lastLineEnd).find('\n'), std::string::npos) << "the readout scrolled";
+}
+
+TEST(JackLive, ConnectOutWiresTheMonitorOutputsToTheGivenPorts) {
+    ToneOnJack jack(48000);
+    ASSERT_TRUE(jack.ready);
+    Child listener({LUMO_TEST_TONE_PATH, "listener", "0"}, {jack.server.env()});
+    ASSERT_TRUE(listener.waitForOutput("ready", 10));
+    Child live(liveArgs({"--connect", "tone:out_1", "--connect-out", "listener:in_1", "--seconds", "3"}),
+               {jack.server.env()});
+    // The tone passes through the unit to the listener, at its 0.5 peak.
+    bool heard = false;
+    for (int i = 0; i < 300 && !heard; ++i) {
+        ::usleep(10000);
+        heard = listener.out().find("peak 0.5") != std::string::npos;
+    }
+    EXPECT_TRUE(heard) << listener.out() << live.err();
+    EXPECT_EQ(live.wait(20), 0) << live.err();
+}
+
+TEST(LiveAudio, NeitherJackNorAlsaNamesBoth) {
+    hosttest::TempFolder folder;
+    const std::string config = folder.file("asound.conf");
+    hosttest::writeText(config, "# no devices at all\n");
+    Child live({LUMO_TUNER_PATH, "live", "--no-window", "--seconds", "1"},
+               {"JACK_DEFAULT_SERVER=lumo-no-such-server", "ALSA_CONFIG_PATH=" + config});
+    ASSERT_EQ(live.wait(20), 1);
+    const std::string err = live.err();
+    EXPECT_EQ(lineCount(err), 1u) << err;
+    EXPECT_NE(err.find("no JACK server is running"), std::string::npos) << err;
+    EXPECT_NE(err.find("ALSA device \"default\""), std::string::npos) << err;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct Motion {
     double framesPerSecond = 0;
     bool everyLineMoved = true;  // and the right way
     size_t lines = 0;
+    bool xruns = false;  // the server lost periods meanwhile: the tone itself broke
 };
 
 // The strobe's motion over the block lines printed during the next `seconds`.
@@ -46,6 +47,7 @@ Motion watch(const Child& live, double seconds, double expected) {
         ++m.lines;
     }
     if (first == nullptr || last == nullptr) return m;
+    m.xruns = blocks[before]["xruns"].number != blocks.back()["xruns"].number;
     const double span = (*last)["time"].number - (*first)["time"].number;
     if (span <= 0) return m;
     m.speed = ((*last)["cycles"].number - (*first)["cycles"].number) / span;
@@ -72,7 +74,8 @@ TEST(LiveStrobe, MovesAtTheDeviationsSpeedAt60FramesPerSecondInTheWindow) {
             ::usleep(800000);
             // In tune is the note itself (C8's 4186.009 stands for 4186.00904).
             const double expected = deviation == 0 ? 0.0 : hz - idealOf(hz);
-            const Motion m = watch(live, 1.2, expected);
+            Motion m = watch(live, 1.2, expected);
+            for (int again = 0; again < 2 && m.xruns; ++again) m = watch(live, 1.2, expected);
             SCOPED_TRACE(std::to_string(hz) + " Hz, " + std::to_string(expected) + " Hz off");
             ASSERT_GE(m.lines, 10u) << live.err();
             EXPECT_TRUE(m.everyLineMoved);

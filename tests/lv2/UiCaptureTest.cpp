@@ -48,7 +48,9 @@ std::vector<Pixels> offscreenPictures(const hosttest::TempFolder& folder, const 
     const std::string wav = folder.file(name + ".wav");
     hosttest::writeTone(wav, kRate, 1.5, [hz](double) { return hz; }, [hz](double) { return hz > 0 ? 0.5 : 0.0; });
     const std::string shots = folder.file(name);
-    const hosttest::RunResult run = hosttest::runTuner({"analyze", "--every", "0.08", "--png", shots, wav});
+    // The musician's display, which the plug-in's panel shows.
+    const hosttest::RunResult run =
+        hosttest::runTuner({"analyze", "--display", "musician", "--every", "0.08", "--png", shots, wav});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::vector<Pixels> pictures;
     for (const std::string& file : hosttest::listFolder(shots)) pictures.push_back(readPanelPng(shots + "/" + file));

@@ -14,10 +14,11 @@ lumo_tuner=${2:?usage: jalv-gtk-ui.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM}
 server=lumo-lv2-ui-$$
 source "$(dirname "$0")/jack-test-support.sh"
 
-# The offscreen panel's picture of the state the host will set.
-sox -n -r 48000 -c 1 "$work/silence.wav" trim 0 0.3
-"$lumo_tuner" analyze --transpose 3 --png "$work/offscreen" "$work/silence.wav" >"$work/analyze.log" 2>&1 ||
-  fail "lumo-tuner analyze"
+# The offscreen panel's picture of the state the host will set, in the
+# musician's display that the plug-in's panel shows, with the tone.
+sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/short-tone.wav" synth 2 sine 445 vol 0.5
+"$lumo_tuner" analyze --display musician --transpose 3 --every 0 --png "$work/offscreen" "$work/short-tone.wav" \
+  >"$work/analyze.log" 2>&1 || fail "lumo-tuner analyze"
 offscreen=$(ls "$work"/offscreen/*.png | tail -n 1)
 
 start_xvfb

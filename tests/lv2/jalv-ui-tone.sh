@@ -2,9 +2,9 @@
 # The capture blocks reach the panel that jalv.gtk3 embeds, on an Xvfb and a
 # JACK dummy server of this test's own: with a 445 Hz tone played into the
 # plug-in, the embedded panel's note area and cents readout come to show A4
-# +19 exactly as the offscreen panel draws that tone (`lumo-tuner analyze
-# --png` at the server's rate). The panel of silence shows A4 too but ±0, so a
-# panel without the audio fails. With SCREENSHOT=FILE, jalv's window with the
+# +19.6 exactly as the offscreen panel draws that tone in the musician's
+# display (`lumo-tuner analyze --display musician --png` at the server's
+# rate). The panel of silence shows no note, so a panel without the audio fails. With SCREENSHOT=FILE, jalv's window with the
 # panel inside is saved there. JALV_UI=jalv.qt5 runs jalv's Qt host in place of
 # its GTK one (under AddressSanitizer's runtime GTK does not start).
 # Usage: jalv-ui-tone.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM
@@ -14,11 +14,12 @@ lumo_tuner=${2:?usage: jalv-ui-tone.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM}
 server=lumo-lv2-tone-$$
 source "$(dirname "$0")/jack-test-support.sh"
 
-# The offscreen panel at the end of two seconds of the tone (A4 +19), and of silence.
+# The offscreen panel at the end of two seconds of the tone (A4 +19.6), and of silence.
 sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/short-tone.wav" synth 2 sine 445 vol 0.5
 sox -n -r 48000 -c 1 "$work/silence.wav" trim 0 0.3
 for take in short-tone silence; do
-  "$lumo_tuner" analyze --every 0 --png "$work/$take" "$work/$take.wav" >"$work/analyze-$take.log" 2>&1 ||
+  "$lumo_tuner" analyze --display musician --every 0 --png "$work/$take" "$work/$take.wav" \
+    >"$work/analyze-$take.log" 2>&1 ||
     fail "lumo-tuner analyze $take"
 done
 tone_picture=$(ls "$work"/short-tone/*.png | tail -n 1)
@@ -31,7 +32,7 @@ same() {  # PICTURE PICTURE REGION
 }
 note=150x110+18+120
 cents=110x34+52+282
-same "$tone_picture" "$silence_picture" "$note" || fail "the offscreen tone is not shown as A4"
+! same "$tone_picture" "$silence_picture" "$note" || fail "the offscreen note of the tone and of silence agree"
 ! same "$tone_picture" "$silence_picture" "$cents" || fail "the offscreen cents of the tone and of silence agree"
 
 start_xvfb
@@ -64,13 +65,12 @@ pids+=($play_pid)
 poll 10 bash -c "jack_lsp | grep -q '^jack-play-$play_pid:out_1'" || fail "jack-play did not start"
 poll 5 jack_connect "jack-play-$play_pid:out_1" "$client:in" || fail "cannot connect the tone"
 
-# The readout follows each block and a tone's blocks do not all read alike
-# (+19 or +20 at 445 Hz): the panel is watched until it shows A4 +19.
+# The readout follows each block: the panel is watched until it shows A4 +19.6.
 shows_tone() {
   import -window "$window" "$work/embedded.png" 2>/dev/null &&
     same "$tone_picture" "$work/embedded.png" "$note" && same "$tone_picture" "$work/embedded.png" "$cents"
 }
-poll 20 shows_tone || fail "the embedded panel does not show the tone as A4 +19 (see embedded.png)"
+poll 20 shows_tone || fail "the embedded panel does not show the tone as A4 +19.6 (see embedded.png)"
 if [ -n "${SCREENSHOT:-}" ]; then
   # jalv's own window: the top-level one that holds the panel's.
   top=$window
@@ -82,4 +82,4 @@ if [ -n "${SCREENSHOT:-}" ]; then
   done
   import -window "$top" "$SCREENSHOT" || fail "cannot take a picture of jalv's window $top"
 fi
-echo "the panel in $jalv_ui showed the 445 Hz tone as A4 +19"
+echo "the panel in $jalv_ui showed the 445 Hz tone as A4 +19.6"

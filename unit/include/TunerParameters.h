@@ -3,6 +3,9 @@
 // The unit answers hosts from it; the LV2 description is generated from it.
 #include "TunerUnitProperties.h"
 
+#include <cstddef>
+#include <iterator>
+
 struct TunerParameterRow {
     AudioUnitParameterID id;
     const char* name;
@@ -19,3 +22,11 @@ inline constexpr TunerParameterRow kTunerParameters[] = {
     {kTunerParam_Transpose, "Transpose", kAudioUnitParameterUnit_Indexed, kTunerTransposeLowest,
      kTunerTransposeHighest, 0.0f},
 };
+
+inline constexpr size_t kTunerParameterCount = std::size(kTunerParameters);
+// The ids are the rows' indices (the LV2 ports and the links rely on it).
+static_assert([] {
+    for (size_t i = 0; i < kTunerParameterCount; ++i)
+        if (kTunerParameters[i].id != i) return false;
+    return true;
+}());

@@ -198,9 +198,9 @@ void NSWindow::drawRects(const std::vector<NSRect>& rects, Pass pass) {
     }
     cairo_surface_flush(mSurface);
     if (pass == Pass::Draw) ++mDisplayCount;
-    if (mDamage) {
+    if (mDamage && !rects.empty()) {
         DamageHandler handler = mDamage;
-        for (const NSRect& r : rects) handler(r);
+        handler(rects);
     }
 }
 

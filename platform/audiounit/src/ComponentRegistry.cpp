@@ -119,7 +119,6 @@ OSStatus resolveComponent(AudioComponent c) {
 
 extern "C" {
 
-// [main thread]
 OSStatus AudioComponentRegisterBundles(const char* path, UInt32* count) {
     if (count) *count = 0;
     if (!path) return kAudio_ParamError;

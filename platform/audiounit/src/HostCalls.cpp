@@ -6,7 +6,6 @@ using lumo::au::callMethod;
 
 extern "C" {
 
-// [main thread]
 OSStatus AudioComponentInstanceNew(AudioComponent component, AudioComponentInstance* out) {
     if (!out) return kAudio_ParamError;
     *out = nullptr;
@@ -32,7 +31,6 @@ OSStatus AudioComponentInstanceNew(AudioComponent component, AudioComponentInsta
     return noErr;
 }
 
-// [main thread]
 OSStatus AudioComponentInstanceDispose(AudioComponentInstance instance) {
     if (!instance || !instance->plugIn) return kAudio_ParamError;
     lumo::au::forgetUnitInListeners(instance);
@@ -96,7 +94,6 @@ OSStatus AudioUnitSetParameter(AudioUnit unit, AudioUnitParameterID id, AudioUni
                                                  bufferOffsetFrames);
 }
 
-// [render thread]; no locks, no allocation
 OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* timeStamp,
                          UInt32 outputBus, UInt32 frames, AudioBufferList* ioData) {
     if (!ioActionFlags || !timeStamp || !ioData) return kAudio_ParamError;

@@ -4,7 +4,6 @@
 
 extern "C" {
 
-// [main thread]
 OSErr OpenAComponent(Component component, ComponentInstance* out) {
     if (!out) return kAudio_ParamError;
     *out = nullptr;
@@ -28,7 +27,6 @@ OSErr OpenAComponent(Component component, ComponentInstance* out) {
     return noErr;
 }
 
-// [main thread]
 OSErr CloseComponent(ComponentInstance instance) {
     if (!instance || !instance->entry) return kAudio_ParamError;
     lumo::au::forgetUnitInListeners(instance);

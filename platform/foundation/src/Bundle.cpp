@@ -133,7 +133,6 @@ struct BundleRegistry {
     }
 };
 
-// [any thread]; the registry is locked briefly
 NSBundle* NSBundle::bundleWithPath(const std::string& path) {
     const std::string real = realPath(path);
     if (real.empty()) return nullptr;
@@ -257,7 +256,6 @@ NSObject* NSBundle::objectForInfoDictionaryKey(std::string_view key) const {
     return mInfo ? mInfo->objectForKey(key) : nullptr;
 }
 
-// [any thread]; loads are serialised
 bool NSBundle::load(std::string* error) {
     // Recursive: a loaded library's constructors may load other bundles.
     static auto* loadLock = new std::recursive_mutex();

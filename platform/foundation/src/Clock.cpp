@@ -24,7 +24,6 @@ double monotonic() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// [any thread], the render thread included; no lock
 double now() {
     const ClockState& c = currentClock();
     return c.isVirtual.load(std::memory_order_relaxed) ? c.virtualNow.load(std::memory_order_relaxed)

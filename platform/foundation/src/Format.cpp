@@ -136,7 +136,6 @@ void appendReal(std::string& out, const Conversion& s, va_list& ap) {
 
 }  // namespace
 
-// [any thread]; not the render thread (allocates)
 std::string formatV(const char* fmt, va_list args) {
     std::string out;
     if (fmt == nullptr) return out;

@@ -6,5 +6,6 @@
 #include <string>
 
 namespace format {
+// [any thread]; not the render thread (allocates)
 std::string formatV(const char* format, va_list args);
 }

@@ -28,7 +28,6 @@ void writeToStderr(const std::string& message) {
 
 }  // namespace
 
-// [any thread] but the render thread
 void NSLogString(const std::string& message) {
     Log::Sink current;
     {

@@ -16,7 +16,6 @@ void NSObject::makeImmortal() noexcept {
     mRefs.store(kImmortal, std::memory_order_relaxed);
 }
 
-// [any thread], the render thread included; no lock, no allocation
 NSObject* NSObject::retain() noexcept {
     // relaxed: taking a reference needs no ordering, only atomicity.
     if (mRefs.load(std::memory_order_relaxed) == kImmortal) return this;
@@ -77,7 +76,6 @@ PoolStack& poolStack() {
 
 }  // namespace
 
-// [any thread]; the object joins that thread's innermost pool
 NSObject* NSObject::autorelease() noexcept {
     try {
         poolStack().pools.back().push_back(this);

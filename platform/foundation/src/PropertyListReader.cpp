@@ -351,7 +351,6 @@ void setError(PropertyListError* error, size_t line, size_t column, std::string 
 
 namespace PropertyList {
 
-// [any thread]
 Ref<NSObject> parse(std::string_view utf8, PropertyListError* error) {
     if (utf8.size() > plist::kMaxTextBytes) {
         setError(error, 0, 0, "property list larger than " + std::to_string(plist::kMaxTextBytes >> 20) + " MiB");

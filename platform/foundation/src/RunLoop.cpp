@@ -196,7 +196,6 @@ struct NSRunLoop::Impl {
     static NSRunLoop* threadLoop();
 };
 
-// [any thread], the render thread included; no lock, no allocation
 void NSRunLoop::Source::signal() noexcept { static_cast<SourceImpl*>(this)->fire(); }
 
 void SourceImpl::fire() noexcept {
@@ -404,7 +403,6 @@ bool NSRunLoop::isMainThread() {
 
 bool NSRunLoop::isCurrent() const { return mImpl->ownedByCurrentThread(); }
 
-// [any thread]; locks briefly and allocates: not for the render thread
 void NSRunLoop::performInModes(std::function<void()> fn, std::vector<RunLoopMode> modes) {
     if (!fn) return;
     Posted p{std::move(fn), modeNames(modes)};
@@ -534,7 +532,6 @@ void NSRunLoop::runUntilDate(double date, RunLoopMode mode) {
     }
 }
 
-// [any thread]
 void NSRunLoop::stop() {
     mImpl->stopRequested.store(true, std::memory_order_seq_cst);
     mImpl->wake();

@@ -125,7 +125,6 @@ bool NSString::isEqual(const NSObject* other) const {
     return isEqualToString(s);
 }
 
-// [any thread]; locks the table briefly
 const NSString* NSStringLiteral(const char* utf8) {
     // Never destroyed: literals may be used during and after static destruction.
     static auto* table = new std::unordered_map<std::string_view, NSString*>();

@@ -52,8 +52,9 @@ public:
     // PNG of the backing image, written atomically (temporary file + rename).
     bool writePNG(const std::string& path, std::string* error = nullptr) const;
 
-    // Called after each drawing with the area drawn, in window coordinates.
-    using DamageHandler = std::function<void(const NSRect& windowRect)>;
+    // Called after each drawing with the areas drawn, all of them at once (in
+    // window coordinates), so that a screen can show them as one frame.
+    using DamageHandler = std::function<void(const std::vector<NSRect>& windowRects)>;
     void setDamageHandler(DamageHandler handler) { mDamage = std::move(handler); }
 
     // How many drawings (display or displayIfNeeded that drew) so far.

@@ -104,7 +104,7 @@ struct ScreenWindow::Impl {
         // Attached to a run loop, the observer after the pass flushes once.
         if (!loop) connection.flush();
     }
-    void damaged(const NSRect& r);
+    void damaged(const std::vector<NSRect>& rects);
     void handle(xcb_generic_event_t* event);
     void press(const xcb_button_press_event_t* e);
     void release(const xcb_button_release_event_t* e);
@@ -163,7 +163,7 @@ void ScreenWindow::Impl::create() {
     surface = connection.surfaceFor(xWindow, width, height);
     gc = xcb_generate_id(connection.xcb());
     xcb_create_gc(connection.xcb(), gc, xWindow, 0, nullptr);
-    window->setDamageHandler([this](const NSRect& r) { damaged(r); });
+    window->setDamageHandler([this](const std::vector<NSRect>& rects) { damaged(rects); });
     xcb_map_window(connection.xcb(), xWindow);
     if (holder && !waitingForParent) xcb_map_window(connection.xcb(), holder);
     connection.flush();
@@ -252,10 +252,20 @@ void ScreenWindow::Impl::setTopLevelProperties() {
     }
 }
 
-void ScreenWindow::Impl::damaged(const NSRect& r) {
+void ScreenWindow::Impl::damaged(const std::vector<NSRect>& rects) {
+    // Areas of one drawing reach the screen as one frame: with the server
+    // grabbed no other client (a screenshot, a compositor) sees half of them.
+    const bool whole = rects.size() > 1 && !connection.broken();
+    if (whole) xcb_grab_server(connection.xcb());
     const int s = options.scale;
-    const int top = int(window->contentSize().height - NSMaxY(r));
-    showBacking(int(r.origin.x) * s, top * s, int(r.size.width) * s, int(r.size.height) * s);
+    for (const NSRect& r : rects) {
+        const int top = int(window->contentSize().height - NSMaxY(r));
+        showBacking(int(r.origin.x) * s, top * s, int(r.size.width) * s, int(r.size.height) * s);
+    }
+    if (whole) {
+        xcb_ungrab_server(connection.xcb());
+        connection.flush();
+    }
 }
 
 NSControl* ScreenWindow::Impl::controlAt(NSPoint p) const {
@@ -484,6 +494,12 @@ void ScreenWindow::Impl::releaseStepper() {
 void ScreenWindow::Impl::close() {
     if (closed) return;
     closed = true;
+    // The window goes away at once; whatever its owner does on closing (stop
+    // the audio, save) happens after the person has seen it close.
+    if (topLevel && xWindow && !connection.broken()) {
+        xcb_unmap_window(connection.xcb(), xWindow);
+        connection.flush();
+    }
     if (onClose) {
         std::function<void()> handler = onClose;
         handler();

@@ -52,6 +52,7 @@ AudioComponent AudioComponentInstanceGetComponent(AudioComponentInstance instanc
 // optionally entryFunction). `path` is one bundle or a folder of bundles.
 // Answers how many components were added in *count (may be null); a bundle
 // registered before is not added again. -43 when nothing there is a bundle.
+// [main thread]
 OSStatus AudioComponentRegisterBundles(const char* path, UInt32* count);
 
 }  // extern "C"

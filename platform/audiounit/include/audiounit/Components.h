@@ -48,6 +48,7 @@ extern "C" {
 
 // [main thread] -4 when the component has no legacy entry.
 OSErr OpenAComponent(Component component, ComponentInstance* out);
+// [main thread]
 OSErr CloseComponent(ComponentInstance instance);
 // Called by the component during open; what later calls receive as storage.
 void SetComponentInstanceStorage(ComponentInstance instance, void* storage);

@@ -33,7 +33,6 @@ AUOutputElement* AUBase::GetOutput(UInt32 element) {
     return static_cast<AUOutputElement*>(mOutputs.SafeGetElement(element));
 }
 
-// [main thread]
 OSStatus AUBase::DoInitialize() {
     if (mInitialized) return noErr;
     OSStatus err = Initialize();
@@ -45,19 +44,16 @@ OSStatus AUBase::DoInitialize() {
     return noErr;
 }
 
-// [main thread]
 void AUBase::DoCleanup() {
     if (!mInitialized) return;
     Cleanup();
     mInitialized = false;
 }
 
-// [main thread]; not while the unit renders
 OSStatus AUBase::DoReset(AudioUnitScope scope, AudioUnitElement element) {
     return Reset(scope, element);
 }
 
-// [render thread]; no locks, no allocation
 OSStatus AUBase::DoRender(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 outputBus,
                           UInt32 frames, AudioBufferList& ioData) {
     OSStatus err = noErr;

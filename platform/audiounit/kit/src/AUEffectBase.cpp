@@ -11,7 +11,6 @@ AUEffectBase::AUEffectBase(AudioComponentInstance instance, bool processesInPlac
 
 AUEffectBase::~AUEffectBase() = default;
 
-// [main thread]
 OSStatus AUEffectBase::Initialize() {
     const AudioStreamBasicDescription& in = GetInput(0)->GetStreamFormat();
     const AudioStreamBasicDescription& out = GetOutput(0)->GetStreamFormat();
@@ -44,7 +43,6 @@ void AUEffectBase::MaintainKernels() {
     for (auto& k : mKernelList) mKernels.push_back(k.get());
 }
 
-// [main thread]
 void AUEffectBase::Cleanup() {
     mKernels.clear();
     mKernelList.clear();
@@ -53,7 +51,6 @@ void AUEffectBase::Cleanup() {
     GetOutput(0)->DeallocateBuffer();
 }
 
-// [main thread]; not while the unit renders
 OSStatus AUEffectBase::Reset(AudioUnitScope, AudioUnitElement) {
     for (auto& k : mKernelList) k->Reset();
     return noErr;
@@ -110,7 +107,6 @@ OSStatus AUEffectBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
     return AUBase::SetProperty(id, scope, element, data, size);
 }
 
-// [render thread]; no locks, no allocation
 OSStatus AUEffectBase::Render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 frames,
                               AudioBufferList& ioData) {
     AUInputElement& input = *mInput;
@@ -155,7 +151,6 @@ OSStatus runKernels(AUKernelBase* const* kernels, size_t count, const AudioBuffe
 }
 }  // namespace
 
-// [render thread]; no locks, no allocation
 OSStatus AUEffectBase::ProcessBufferLists(AudioUnitRenderActionFlags& flags, const AudioBufferList& in,
                                           AudioBufferList& out, UInt32 frames) {
     bool silence = flags & kAudioUnitRenderAction_OutputIsSilence;

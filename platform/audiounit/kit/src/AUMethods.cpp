@@ -79,7 +79,6 @@ OSStatus CallRemovePropertyListenerWithUserData(AUBase* unit, AudioUnitPropertyI
     return guarded(unit, [&] { return unit->RemovePropertyListener(id, proc, userData, true); });
 }
 
-// [render thread]; no locks, no allocation
 OSStatus CallRender(AUBase* unit, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* timeStamp,
                     UInt32 outputBus, UInt32 frames, AudioBufferList* ioData) {
     if (!ioActionFlags || !timeStamp || !ioData) return kAudio_ParamError;

@@ -59,7 +59,6 @@ void AUIOElement::DeallocateBuffer() {
     mPreparedBase = 0;
 }
 
-// [render thread]; no locks, no allocation
 AudioBufferList& AUIOElement::PrepareBuffer(UInt32 frames) {
     AudioBufferList& list = GetBufferList();
     const UInt32 buffers = mPreparedBuffers;
@@ -83,7 +82,6 @@ void AUInputElement::SetInputCallback(const AURenderCallbackStruct& callback) {
     if (callback.inputProc) mConnection = {};
 }
 
-// [render thread]; no locks, no allocation
 OSStatus AUInputElement::PullInput(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp,
                                    UInt32 element, UInt32 frames) {
     AudioBufferList& list = PrepareBuffer(frames);

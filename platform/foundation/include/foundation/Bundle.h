@@ -26,7 +26,8 @@ private:
 
 class NSBundle : public NSObject {
 public:
-    // nullptr when the folder has no readable Contents/Info.plist.
+    // [any thread]; the registry is locked briefly. nullptr when the folder
+    // has no readable Contents/Info.plist.
     static NSBundle* bundleWithPath(const std::string& path);
     // Among the bundles this process has created; nullptr when none.
     static NSBundle* bundleWithIdentifier(std::string_view identifier);
@@ -56,7 +57,8 @@ public:
 
     // dlopen of the executable (RTLD_NOW | RTLD_LOCAL), once; its static
     // constructors register its classes. Never unloaded. false, with dlerror's
-    // text in *error, when it cannot be loaded. dlopenHandle() is null until then.
+    // text in *error, when it cannot be loaded. dlopenHandle() is null until
+    // then. [any thread]; loads are serialised.
     bool load(std::string* error = nullptr);
     bool isLoaded() const;
     void* dlopenHandle() const;

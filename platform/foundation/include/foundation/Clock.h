@@ -5,7 +5,7 @@
 // advances it with audio time, so timeouts behave as live but run faster than
 // real time and deterministically. Only differences matter.
 namespace Clock {
-double now();                  // [any thread]
+double now();                  // [any thread], the render thread included; no lock
 double monotonic();            // [any thread] the wall clock's seconds, whichever clock now() follows
 void useVirtual(double start); // [main thread], before work starts
 void useWall();

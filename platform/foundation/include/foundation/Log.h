@@ -8,6 +8,7 @@
 #include <vector>
 
 void NSLog(const char* format, ...) __attribute__((format(printf, 1, 2)));  // %@ not accepted here: pass text
+// [any thread] but the render thread
 void NSLogString(const std::string& message);
 
 namespace Log {

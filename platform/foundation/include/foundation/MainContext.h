@@ -22,7 +22,7 @@ public:
     struct Impl;
 
     MainContext();
-    ~MainContext();  // [unbound] the loop goes, with what is still queued in it
+    ~MainContext();  // [any thread] while no thread has it bound; the loop goes, with what is still queued in it
     MainContext(const MainContext&) = delete;
     MainContext& operator=(const MainContext&) = delete;
 

@@ -19,7 +19,8 @@ public:
     void release() noexcept;
     int32_t retainCount() const noexcept;
     // Gives the reference to the current thread's autorelease pool, drained at
-    // the end of each run-loop pass (or by an AutoreleasePool going out of scope).
+    // the end of each run-loop pass (or by an AutoreleasePool going out of
+    // scope). [any thread]; the object joins that thread's innermost pool.
     NSObject* autorelease() noexcept;
 
     // The name the class registry knows it by; "NSObject" for plain objects.

@@ -18,7 +18,7 @@ struct PropertyListError {
 
 namespace PropertyList {
 
-// Parses text (UTF-8). nullptr, and the error filled when asked for, when the
+// [any thread] Parses text (UTF-8). nullptr, and the error filled when asked for, when the
 // text is not exactly one property list (trailing junk is an error). Depth and
 // size are bounded so hostile input cannot exhaust the stack.
 Ref<NSObject> parse(std::string_view utf8, PropertyListError* error = nullptr);

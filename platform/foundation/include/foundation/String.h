@@ -70,6 +70,7 @@ private:
     friend const NSString* NSStringLiteral(const char* utf8);
 };
 
-// An immortal string for a literal, interned: the same text gives the same object.
+// [any thread]; locks the table briefly. An immortal string for a literal,
+// interned: the same text gives the same object.
 const NSString* NSStringLiteral(const char* utf8);
 #define NSSTR(literal) NSStringLiteral(literal)

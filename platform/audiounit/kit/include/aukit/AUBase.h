@@ -16,8 +16,11 @@ public:
     ~AUBase() override;
 
     // ---- host calls, after the dispatcher (host thread unless noted) ----
+    // [main thread]
     OSStatus DoInitialize();
+    // [main thread]
     void DoCleanup();
+    // [main thread]; not while the unit renders
     OSStatus DoReset(AudioUnitScope scope, AudioUnitElement element);
     // [render thread]; no locks, no allocation
     OSStatus DoRender(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 outputBus,

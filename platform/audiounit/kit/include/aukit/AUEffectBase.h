@@ -37,9 +37,13 @@ public:
     explicit AUEffectBase(AudioComponentInstance instance, bool processesInPlace = true);
     ~AUEffectBase() override;
 
+    // [main thread]
     OSStatus Initialize() override;
+    // [main thread]
     void Cleanup() override;
+    // [main thread]; not while the unit renders
     OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override;
+    // [render thread]; no locks, no allocation
     OSStatus Render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 frames,
                     AudioBufferList& ioData) override;
     OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, UInt32& size,
@@ -71,6 +75,7 @@ public:
 
 private:
     void MaintainKernels();
+    // [render thread]; no locks, no allocation
     OSStatus ProcessBufferLists(AudioUnitRenderActionFlags& flags, const AudioBufferList& in, AudioBufferList& out,
                                 UInt32 frames);
 
