@@ -24,7 +24,9 @@ void musician(PanelSession& session) {
 }
 
 double strobeNumber(const PanelSession& session, const char* key) {
-    const NSNumber* n = numberForKey(session.state("mStrobeView").get(), key);
+    // The dictionary owns the number: hold it while the number is read.
+    const Ref<NSDictionary> state = session.state("mStrobeView");
+    const NSNumber* n = numberForKey(state.get(), key);
     return n ? n->doubleValue() : std::nan("");
 }
 
