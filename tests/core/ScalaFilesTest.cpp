@@ -59,15 +59,21 @@ struct Refusal {
 };
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.message; }
 
+// The line a parser refuses `text` with, or "accepted".
+template <typename Parse>
+std::string refusalOf(Parse parse, const char* text, const char* fileName) {
+    try {
+        parse(text, fileName);
+    } catch (const ScalaError& e) {
+        return e.message;
+    }
+    return "accepted";
+}
+
 class ScalaScaleRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(ScalaScaleRefusal, NamesFileLineAndFault) {
-    try {
-        parseScale(GetParam().text, "bad.scl");
-        FAIL() << "accepted";
-    } catch (const ScalaError& e) {
-        EXPECT_EQ(e.message, GetParam().message);
-    }
+    EXPECT_EQ(refusalOf(parseScale, GetParam().text, "bad.scl"), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,12 +130,7 @@ TEST(KeyboardMap, LinearMapHasNoEntries) {
 class KeyboardMapRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(KeyboardMapRefusal, NamesFileLineAndFault) {
-    try {
-        parseKeyboardMap(GetParam().text, "bad.kbm");
-        FAIL() << "accepted";
-    } catch (const ScalaError& e) {
-        EXPECT_EQ(e.message, GetParam().message);
-    }
+    EXPECT_EQ(refusalOf(parseKeyboardMap, GetParam().text, "bad.kbm"), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
