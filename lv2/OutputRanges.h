@@ -8,6 +8,7 @@
 #include "core/LevelMeter.h"
 #include "core/NoteCalculator.h"
 #include "core/PrecisePitch.h"
+#include "core/ScalaScale.h"
 
 namespace lumo::lv2 {
 
@@ -25,6 +26,7 @@ constexpr PortRange outputRange(Port port, float centsBound) {
         case kPortInTune: return {0.0f, 1.0f};
         case kPortLevel: return {0.0f, float(core::kLevelNumberHighest)};
         case kPortPreciseFrequency: return {0.0f, float(core::kPreciseHighestHz)};
+        case kPortDegree: return {0.0f, float(core::kMostScalePitches - 1)};
         default: return {};
     }
 }

@@ -29,10 +29,11 @@ enum Port : uint32_t {
     kPortPreciseFrequency = 9,  // out: the precise detector's Hz for the last block, 0 when none
     kPortPreciseCents = 10,     // out: its deviation from the nearest note, 0 when none
     kPortSensitivity = 11,      // in: dBFS of peak, the quietest block the panel reads
-    kControlPortCount = 12,
-    kPortControl = 12,  // atom in: a UI's requests for the capture blocks
-    kPortNotify = 13,   // atom out: the capture blocks, in chunks, while a UI asks for them
-    kPortFirstAudio = 14,
+    kPortDegree = 12,           // out: the shown note's degree in its scale (see README)
+    kControlPortCount = 13,
+    kPortControl = 13,  // atom in: a UI's requests for the capture blocks; the host's patch messages
+    kPortNotify = 14,   // atom out: the capture blocks, in chunks, while a UI asks for them; the scale chosen
+    kPortFirstAudio = 15,
 };
 
 // The control ports the host writes: the unit's parameters and the sensitivity.
@@ -57,5 +58,8 @@ inline constexpr const char* kTuningStateKey = "urn:lumo:strobe-tuner#tuning";
 // .kbm text (atom:String each; the map only with a scale).
 inline constexpr const char* kScaleStateKey = "urn:lumo:strobe-tuner#scale";
 inline constexpr const char* kScaleMapStateKey = "urn:lumo:strobe-tuner#scaleMap";
+// A temperament of the user's (a 12-degree .scl of their folder) in effect:
+// its text beside its title, so that another machine tunes the same.
+inline constexpr const char* kTemperamentScaleStateKey = "urn:lumo:strobe-tuner#temperamentScale";
 
 }  // namespace lumo::lv2

@@ -20,6 +20,7 @@ struct ReadoutValues {
     float level = 0.0f;        // level number of the last block
     float preciseHz = 0.0f;    // the precise detector's reading of the last block, 0 when none
     float preciseCents = 0.0f; // its deviation from the nearest note under the settings
+    float degree = 0.0f;       // the shown note's degree: in the scale, or above the tonic
 };
 
 class TunerReadout {
