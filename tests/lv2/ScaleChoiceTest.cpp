@@ -18,6 +18,7 @@
 #include "LilvRunner.h"
 #include "NamedCase.h"
 #include "ScaleParameters.h"
+#include "SteadyTone.h"
 #include "TestFiles.h"
 #include "TunerPorts.h"
 
@@ -104,13 +105,7 @@ struct Reading {
 };
 
 Reading play(LilvRunner& host, double rate, double hz) {
-    const uint32_t in = host.audioInputs()[0];
-    for (uint64_t frame = 0; frame < uint64_t(rate / 2); frame += kSlice) {
-        float* buffer = host.audio(in);
-        for (uint32_t i = 0; i < kSlice; ++i) buffer[i] = float(0.5 * std::sin(2 * M_PI * hz * double(frame + i) / rate));
-        host.run(kSlice);
-        host.waitForWorker();
-    }
+    playSteadyTone(host, rate, hz, kSlice);
     host.run(kSlice);
     return {host.control("note"), host.control("degree"), host.control("precise_cents")};
 }
