@@ -1,7 +1,7 @@
 // Reads the JSON files of the benchmark executables and prints the one table
 // `make bench` shows: each figure next to its floor or its aim.
 //   bench_table FILE.json...
-#include "Json.h"
+#include "JsonReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,13 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-using lumo::bench::JsonValue;
+using lumo::json::JsonValue;
 
 struct Result {
     double realTime = 0;  // per iteration, in `unit`
@@ -43,7 +44,7 @@ std::map<std::string, Result> collect(const std::vector<JsonValue>& documents) {
                                                    "aggregate_name", "aggregate_unit", "items_per_second",
                                                    "bytes_per_second", "error_occurred", "error_message", "label"};
     for (const JsonValue& doc : documents) {
-        const JsonValue* list = doc.member("benchmarks");
+        const JsonValue* list = doc.find("benchmarks");
         if (!list) continue;
         for (const JsonValue& b : list->items) {
             Result r;
@@ -331,13 +332,12 @@ int main(int argc, char** argv) {
         std::ifstream in(argv[i]);
         std::stringstream text;
         text << in.rdbuf();
-        std::string error;
-        auto doc = lumo::bench::parseJson(text.str(), &error);
-        if (!doc) {
-            std::fprintf(stderr, "bench_table: %s: %s\n", argv[i], error.c_str());
+        try {
+            documents.push_back(lumo::json::parseJson(text.str()));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_table: %s: %s\n", argv[i], e.what());
             return 1;
         }
-        documents.push_back(std::move(*doc));
     }
     const auto results = collect(documents);
     std::vector<Row> rows;
