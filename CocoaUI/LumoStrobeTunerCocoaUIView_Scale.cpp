@@ -2,11 +2,13 @@
 // tuning: given by the host through setScale:, as the files' texts.
 #include "LumoStrobeTunerCocoaUIView.h"
 
+#include "TunerUnitProperties.h"
 #include "core/KeyboardMap.h"
+#include "core/NoteLock.h"
 #include "core/ScaleNote.h"
+#include "core/Sweeteners.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -19,7 +21,8 @@ std::string textFor(const NSDictionary* d, std::string_view key) {
 
 void LumoStrobeTunerCocoaUIView::chooseScale(NSObject* sender) {
     // A dictionary with "scale" (the .scl text) and "scaleFile"
-    // (its name, for messages), optionally "map" and "mapFile"; anything else
+    // (its name, for messages), optionally "map" and "mapFile", and "title":
+    // the scale's name for the tuning menu, which then shows it; anything else
     // (or a dictionary without "scale") goes back to the tuning parameters.
     // Files that do not read are logged and change nothing.
     const auto* files = as<NSDictionary>(sender);
@@ -38,7 +41,24 @@ void LumoStrobeTunerCocoaUIView::chooseScale(NSObject* sender) {
     mScale = std::move(scale);
     mScaleMap = std::move(map);
     mScaleModel.reset();
+    _showScaleTitle(mScale && files != nullptr ? textFor(files, "title") : std::string());
     updateTunerUI();
+}
+
+void LumoStrobeTunerCocoaUIView::_showScaleTitle(const std::string& title) {
+    if (uiTuningPopUpButton == nullptr) return;
+    if (mScaleMenuItem >= 0) uiTuningPopUpButton->removeItemAtIndex(mScaleMenuItem);
+    mScaleMenuItem = -1;
+    if (!title.empty()) {
+        uiTuningPopUpButton->addItemWithTitle(title);
+        mScaleMenuItem = uiTuningPopUpButton->numberOfItems() - 1;
+    }
+    _selectTuningItem();
+}
+
+void LumoStrobeTunerCocoaUIView::_selectTuningItem() {
+    if (uiTuningPopUpButton == nullptr) return;
+    uiTuningPopUpButton->selectItemAtIndex(mScaleMenuItem >= 0 ? mScaleMenuItem : TunerMenuItemOfTuning(mTuning));
 }
 
 const lumo::core::TuningModel* LumoStrobeTunerCocoaUIView::_scaleModel() const {
@@ -64,11 +84,9 @@ lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::_tuningNoteDisplayOf(fl
 }
 
 double LumoStrobeTunerCocoaUIView::_lockedTargetHz() const {
-    // MIDI key numbers are the note numbers' plus 12 (A4 = 69).
-    const lumo::core::TuningModel* model = _scaleModel();
-    if (model == nullptr) return mPiano.lockedTargetHz(_settings(), _temperamentRows());
-    return static_cast<double>(model->targetOfKey(mPiano.lockedNote + 12)) *
-           std::exp2(mPiano.stretchOf(mPiano.lockedNote) / 1200.0);
+    // The target the unlocked reading gives the locked note's key, offset included.
+    const int32_t key = lumo::core::keyOfNote(mPiano.lockedNote);
+    return static_cast<double>(lumo::core::offsetTargetHz(_targetOfKey(key), mOffsets.centsFor(key)));
 }
 
 void LumoStrobeTunerCocoaUIView::_inspectScale(NSDictionary* state) const {
