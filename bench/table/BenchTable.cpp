@@ -208,6 +208,33 @@ void lv2Rows(const std::map<std::string, Result>& results, std::vector<Row>& row
     }
 }
 
+// The LV2 panel open in jalv.gtk3, the host process's CPU per second with a
+// tone playing, against GxTuner's panel in the same run: the aim, ours at most
+// GxTuner's.
+void lv2PanelRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
+    static const char* const names[] = {"lumo (ours)", "guitarix gxtuner"};
+    std::optional<double> cost[2];
+    std::string errors[2];
+    bool built = false;
+    for (int p = 0; p < 2; ++p) {
+        const auto r = results.find("BM_PanelInJalv/plugin:" + std::to_string(p) + "/iterations:1");
+        if (r == results.end()) continue;
+        built = true;
+        errors[p] = r->second.error;
+        const auto c = r->second.counters.find("host_cpu_us_per_s");
+        if (errors[p].empty() && c != r->second.counters.end()) cost[p] = c->second;
+    }
+    if (!built) return;
+    for (int p = 0; p < 2; ++p) {
+        Row row{std::string("LV2 panel in jalv.gtk3 (60 Hz), host CPU per second, ") + names[p], "-", "us", "-", "-",
+                p == 0 ? "<= gxtuner's" : "-", "-"};
+        if (cost[p]) row.value = fixed(*cost[p], 0);
+        if (p == 0 && cost[0] && cost[1]) row.met = *cost[0] <= *cost[1] ? "yes" : "NO";
+        if (!errors[p].empty()) row.met = "not measured: " + errors[p];
+        rows.push_back(row);
+    }
+}
+
 // The live tuner: the audio callback per period size against the floor (the
 // aim at 64 frames, where the fixed cost of a call weighs most), the main
 // thread's CPU per second of audio with the window open (and without, for
@@ -350,6 +377,7 @@ int main(int argc, char** argv) {
     preciseRows(results, rows);
     analysisRows(results, rows);
     lv2Rows(results, rows);
+    lv2PanelRows(results, rows);
     memoryRows(results, rows);
     print(rows);
     return 0;
