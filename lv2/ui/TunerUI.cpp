@@ -1,13 +1,20 @@
 #include "TunerUI.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <exception>
 #include <unistd.h>
 
 #include "HostError.h"
+#include "OutputRanges.h"
+#include "PanelReading.h"
+#include "PianoKeys.h"
 #include "TunerPorts.h"
 #include "TunerUnitProperties.h"
 #include "appkit/ClassRegistry.h"
+#include "core/NoteLock.h"
+#include "core/NumericCast.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "link/TunerLinkViewFactory.h"
@@ -79,6 +86,8 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
         options.parentWindow = host.parentWindow;
         ui->mWindow = ScreenWindow::open(ui->mPanel->window(), options, error);
         if (!ui->mWindow) return nullptr;
+        TunerUI* self = ui.get();
+        ui->mWindow->setKeyHandler([self](const std::string& key) { return self->pianoKey(key); });
         if (host.resize != nullptr) {
             const NSSize size = ui->mPanel->window()->contentSize();
             host.resize->ui_resize(host.resize->handle, int(size.width), int(size.height));
@@ -128,9 +137,46 @@ void TunerUI::choose(const char* selector, NSObject* value) {
     if (mPanel && mPanel->panelView() != nullptr) ClassRegistry::sendAction(selector, mPanel->panelView(), value);
 }
 
+void TunerUI::writeControl(uint32_t port, float value) {
+    if (mHost.write != nullptr) mHost.write(mHost.controller, port, sizeof value, 0, &value);
+}
+
+void TunerUI::showLock() {
+    const int32_t concert = mLockMidi - kMidiNoteOffset;
+    const int32_t transpose = mLink != nullptr ? core::truncToInt32(mLink->portValue(kPortTranspose)) : 0;
+    const bool locked = mLockMidi >= kLowestLockedMidiNote;
+    choose("setLock:", make<NSString>(locked ? core::noteName(concert - transpose) : std::string()).get());
+    choose("setPartial:", make<NSString>(std::to_string(mPartial)).get());
+}
+
+bool TunerUI::pianoKey(const std::string& key) {
+    if (!mPanel) return false;
+    const std::optional<host::PanelAction> action = host::pianoKeyAction(key, host::PanelReader(*mPanel).read(0, false));
+    if (!action) return false;
+    if (action->selector == "setPartial:") {
+        mPartial = std::stoi(action->value);
+        writeControl(kPortPartial, float(mPartial));
+    } else {
+        const std::optional<int32_t> written = core::parseNoteName(action->value);
+        core::TunerSettings settings;
+        settings.transpose = mLink != nullptr ? core::truncToInt32(mLink->portValue(kPortTranspose)) : 0;
+        mLockMidi = written ? core::concertNote(*written, settings) + kMidiNoteOffset : int32_t(kUnlocked);
+        writeControl(kPortLock, float(mLockMidi));
+    }
+    showLock();
+    return true;
+}
+
 void TunerUI::portEvent(uint32_t port, float value) {
     if (port == kPortSensitivity) {
         choose("setSensitivity:", NSNumber::numberWithDouble(value).get());
+        return;
+    }
+    if (port == kPortLock || port == kPortPartial) {
+        const PortRange range = pianoInputRange(Port(port));
+        const int32_t v = std::isnan(value) ? 0 : core::truncToInt32(std::clamp(value, range.minimum, range.maximum));
+        (port == kPortLock ? mLockMidi : mPartial) = v;
+        showLock();
         return;
     }
     if (port >= kParameterPorts) {

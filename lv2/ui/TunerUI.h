@@ -56,6 +56,13 @@ private:
     void askForCapture(bool on);
     // One of the panel's display choices, by its action.
     void choose(const char* selector, NSObject* value);
+    // The piano keys of the live window (host/lib/PianoKeys.h) on the UI's
+    // window: they write the lock's ports, so that the host's automation and
+    // state hold the lock, and show it in the panel. True when the key was one.
+    bool pianoKey(const std::string& key);
+    // The lock ports' values into the panel: the note as the player reads it.
+    void showLock();
+    void writeControl(uint32_t port, float value);
 
     HostOffer mHost;
     std::unique_ptr<host::PanelHost> mPanel;
@@ -63,6 +70,9 @@ private:
     PortTunerLink* mLink = nullptr;
     std::unique_ptr<ScreenWindow> mWindow;
     bool mClosed = false;
+    // The lock ports as the UI last had them (MIDI, below A0 unlocked; partial).
+    int32_t mLockMidi = 0;
+    int32_t mPartial = 0;
     CaptureUrids mCaptureUrids;
     bool mMapped = false;
     CaptureAssembly mAssembly;
