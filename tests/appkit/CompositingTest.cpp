@@ -1,6 +1,7 @@
 // Compositing on pixels: copy replaces, source-over blends, fraction is the
 // opacity, the clear fill replaces, a zero source rectangle is the whole image,
 // and an image drawn at a point puts its bottom-left corner there.
+#include "NamedCase.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,12 @@ void expectNear(uint32_t pixel, int a, int r, int g, int b, const char* what) {
     EXPECT_NEAR(blueOf(pixel), b, 1);
 }
 
-struct BlendCase {
-    const char* name;
+struct BlendCase : lumo::test::NamedCase {
     NSCompositingOperation op;
     double sourceAlpha;  // green source
     double fraction;     // over an opaque red destination
     int a, r, g, b;      // premultiplied result, 0..255
 };
-
-void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.name; }
 
 class BlendTest : public ::testing::TestWithParam<BlendCase> {};
 
@@ -53,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlendCase{"OverQuarterFraction", NSCompositeSourceOver, 1.0, 0.25, 255, 191, 64, 0},
         BlendCase{"OverZeroFraction", NSCompositeSourceOver, 1.0, 0.0, 255, 255, 0, 0},
         BlendCase{"ClearOperation", NSCompositeClear, 1.0, 1.0, 0, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 TEST(CompositingTest, CopyReplacesWithTheSourcePixelsExactly) {
     Ref<NSImage> dst = solidImage(3, 3, 0.2, 0.4, 0.6, 1);

@@ -1,5 +1,6 @@
 // Fonts: DejaVu Sans is found through fontconfig, and every sign the panel
 // shows has a glyph of its own (cairo has no fallback: glyph 0 draws nothing).
+#include "NamedCase.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,10 @@ using namespace appkit_test;
 
 namespace {
 
-struct GlyphCase {
-    const char* name;
+struct GlyphCase : lumo::test::NamedCase {
     const char* text;
     bool has;
 };
-void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.name; }
 
 class GlyphTest : public ::testing::TestWithParam<std::tuple<bool, GlyphCase>> {};
 

@@ -2,6 +2,7 @@
 // every outlet and action connected, identifiers equal to outlet names, the
 // controls as the panel expects them, the artwork's geometry matching the
 // views, and a picture of the whole panel (panel.png in the test folder).
+#include "NamedCase.h"
 #include "StandIns.h"
 #include "TestSupport.h"
 #include "TunerUnitProperties.h"
@@ -170,12 +171,9 @@ TEST_F(InterfaceFileTest, TheSignsThePanelShowsHaveGlyphsInItsFonts) {
         EXPECT_TRUE(f->font()->hasGlyphsForString("\u266F\u266D\u00B1+-0123456789.Hz"));
 }
 
-struct ArtworkCase {
-    const char* name;
+struct ArtworkCase : lumo::test::NamedCase {
     int width, height;
 };
-
-void PrintTo(const ArtworkCase& c, std::ostream* os) { *os << c.name; }
 
 class ArtworkTest : public ::testing::TestWithParam<ArtworkCase> {};
 
@@ -199,18 +197,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ArtworkCase{"strobeviewbar", 688, 80}, ArtworkCase{"tuningmeter", 404, 100},
                       ArtworkCase{"tuningscale", 404, 100}, ArtworkCase{"tuningneedle", 10, 64},
                       ArtworkCase{"intuneneedle", 10, 64}, ArtworkCase{"outtuneneedle", 10, 64}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 Ref<NSImage> artwork(const char* name) {
     return NSImage::initWithContentsOfFile(panelBundle()->pathForResource(name, "tiff"));
 }
 
-struct LightCase {
-    const char* name;
+struct LightCase : lumo::test::NamedCase {
     int dominant;  // 0 red, 1 green, 2 blue, 3 red and green (yellow), -1 none (gray)
 };
-
-void PrintTo(const LightCase& c, std::ostream* os) { *os << c.name; }
 
 class LightColourTest : public ::testing::TestWithParam<LightCase> {};
 
@@ -240,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Lights, LightColourTest,
                                            LightCase{"gray24x24", -1}, LightCase{"red24x24", 0},
                                            LightCase{"gray28x28", -1}, LightCase{"green28x28", 1},
                                            LightCase{"blue28x28", 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lumo::test::CaseName());
 
 TEST_F(InterfaceFileTest, ArtworkGeometryFitsTheViews) {
     Ref<NSImage> background = artwork("strobeviewbackground"), bar = artwork("strobeviewbar");

@@ -1,6 +1,7 @@
 // The interface-file loader: a good file creates, connects and hands over its
 // objects; every broken one fails whole, says why, sets no outlet and leaves
 // no object behind.
+#include "NamedCase.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -120,13 +121,10 @@ TEST(NibLoaderTest, RetainingOutletsHoldTheirObject) {
     EXPECT_EQ(panel->held->retainCount(), 2) << "superview and outlet";
 }
 
-struct BrokenCase {
-    const char* name;
+struct BrokenCase : lumo::test::NamedCase {
     std::string text;
     const char* reason;  // part of the error message
 };
-
-void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenNibTest : public ::testing::TestWithParam<BrokenCase> {};
 
@@ -187,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                    variant("{ class = NibTestView; id = inner; frame = (100, 10, 50, 50); }",
                            "{ class = NSObject; id = inner; frame = (100, 10, 50, 50); }"),
                    "not a view"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 TEST(NibLoaderTest, AFileThatNamesItsOwnerNeedsOne) {
     std::string error;

@@ -1,6 +1,7 @@
 // TIFF: what we write reads back with the same premultiplied pixels (alpha
 // stays associated), the image takes its file's name, and a missing or broken
 // file gives no image without a word from libtiff.
+#include "NamedCase.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -63,13 +64,10 @@ TEST(TiffTest, TIFFRepresentationIsTheFileWriteTIFFWrites) {
     EXPECT_TRUE(data->isEqual(file.get()));
 }
 
-struct BrokenCase {
-    const char* name;
+struct BrokenCase : lumo::test::NamedCase {
     std::string bytes;  // empty name of file: missing
     bool create;
 };
-
-void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenTiffTest : public ::testing::TestWithParam<BrokenCase> {};
 
@@ -101,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"Text", "this is not a picture\n", true},
                       BrokenCase{"HeaderWithoutDirectory", headerOnly(), true},
                       BrokenCase{"Truncated", truncatedTiff(), true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 TEST(TiffTest, ZeroSizedImageCannotBeWritten) {
     const std::string dir = scratchDir("tiff-empty");

@@ -2,6 +2,7 @@
 // this test (which, like a component, provides the construction lock).
 #include "aukit/AUEffectBase.h"
 #include "aukit/AUPlugInDispatch.h"
+#include "NamedCase.h"
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -46,12 +47,10 @@ public:
     }
 };
 
-struct MappingCase {
-    const char* name;
+struct MappingCase : lumo::test::NamedCase {
     Throw what;
     OSStatus status;
 };
-void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
 
 const MappingCase kMappings[] = {
     {"CAXException", Throw::CAX, kAudioUnitErr_InvalidElement},

@@ -1,5 +1,6 @@
 // The kit's encoding of saved parameter values.
 #include "aukit/ParameterData.h"
+#include "NamedCase.h"
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -39,11 +40,9 @@ void putWord(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
 }
 
-struct Damage {
-    const char* name;
+struct Damage : lumo::test::NamedCase {
     void (*apply)(std::vector<uint8_t>&);
 };
-void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
 const Damage kDamages[] = {
     {"Empty", [](std::vector<uint8_t>& b) { b.clear(); }},
@@ -70,8 +69,7 @@ TEST_P(ParameterDataDamage, IsRefusedWithNothingDecoded) {
     EXPECT_TRUE(back.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Damages, ParameterDataDamage, ::testing::ValuesIn(kDamages),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Damages, ParameterDataDamage, ::testing::ValuesIn(kDamages), lumo::test::CaseName());
 
 TEST(ParameterData, NullBytesAreRefused) {
     std::vector<SavedParameter> back;

@@ -1,5 +1,6 @@
 // The reader of Google Benchmark's JSON files.
 #include "Json.h"
+#include "NamedCase.h"
 
 #include <gtest/gtest.h>
 
@@ -44,12 +45,9 @@ TEST(Json, Escapes) {
     EXPECT_EQ(doc->items[2].kind, JsonValue::Kind::Null);
 }
 
-struct Broken {
-    const char* name;
+struct Broken : lumo::test::NamedCase {
     const char* text;
 };
-
-void PrintTo(const Broken& c, std::ostream* os) { *os << c.name; }
 
 class JsonRefuses : public ::testing::TestWithParam<Broken> {};
 
@@ -65,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, JsonRefuses,
                                            Broken{"BareWord", "[nope]"}, Broken{"ShortEscape", "[\"\\u12\"]"},
                                            Broken{"TooDeep", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
                                                              "[[[[[[[[[[[[[[[[[[[["}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lumo::test::CaseName());
 
 }  // namespace
 }  // namespace lumo::bench

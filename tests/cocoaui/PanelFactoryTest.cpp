@@ -2,6 +2,7 @@
 // gives, and the rule for GarageBand 1.x.
 #include <gtest/gtest.h>
 
+#include "NamedCase.h"
 #include "PanelSession.h"
 
 namespace lumo::test {
@@ -34,14 +35,11 @@ TEST(PanelFactory, EachViewIsBoundToItsOwnUnit) {
 }
 
 // Who holds a panel once the host has let go of it.
-struct HostRuleCase {
-    const char* name;
+struct HostRuleCase : NamedCase {
     const char* identifier;
     const char* version;
     bool keptForever;
 };
-
-void PrintTo(const HostRuleCase& c, std::ostream* os) { *os << c.name; }
 
 class PanelHostRule : public ::testing::TestWithParam<HostRuleCase> {};
 

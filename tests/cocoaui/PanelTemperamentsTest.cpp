@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedCase.h"
 #include "PanelTemperaments.h"
 
 namespace {
@@ -14,13 +15,10 @@ Ref<NSDictionary> fromText(const char* text) {
     return temperamentDictionaryFromText(make<NSString>(std::string(text)).get());
 }
 
-struct TextCase {
-    const char* name;
+struct TextCase : lumo::test::NamedCase {
     const char* text;
     bool isDictionary;
 };
-
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class TemperamentText : public ::testing::TestWithParam<TextCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "NamedCase.h"
 #include "PanelSession.h"
 
 namespace lumo::test {
@@ -53,16 +54,13 @@ TEST(PanelTuning, PythagoreanToolTipListsItsCentsAgainstEqualTemperament) {
               "cents = (-5.865, 7.820, -1.955, -11.730, 1.955, -7.820, 5.865, -3.910, 9.775, 0.000, -9.775, 3.910)");
 }
 
-struct TonicMenuCase {
-    const char* name;
+struct TonicMenuCase : NamedCase {
     const char* reference;   // typed into the reference field; nullptr: 440
     bool pythagorean;
     NSInteger tonic;
     std::vector<std::string> titles;
     bool enabled;
 };
-
-void PrintTo(const TonicMenuCase& c, std::ostream* os) { *os << c.name; }
 
 class PanelTonicMenu : public ::testing::TestWithParam<TonicMenuCase> {};
 

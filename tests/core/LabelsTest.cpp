@@ -1,4 +1,5 @@
 #include "core/Labels.h"
+#include "NamedCase.h"
 
 #include <ostream>
 #include <string>
@@ -22,15 +23,13 @@ Titles replaced(Titles titles, std::initializer_list<std::pair<int, const char*>
     return titles;
 }
 
-struct MenuCase {
-    const char* name;
+struct MenuCase : lumo::test::NamedCase {
     float reference;
     int32_t tuning;
     int32_t tonic;
     Titles titles;
     bool enabled;
 };
-void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 class TonicMenuTitles : public ::testing::TestWithParam<MenuCase> {};
 
 TEST_P(TonicMenuTitles, WorkedTable) {
@@ -71,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "F#/Gb (371.2Hz)", "G (396.4Hz)", "G#/Ab (417.7Hz)", "A (440.0Hz)", "A#/Bb (469.9Hz)",
                   "B (495.0Hz)"},
                  true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 TEST(TonicMenuTitles, TonicItemReadsReferenceOverRatioUpToA) {
     const auto rows = test::builtInRows();

@@ -1,4 +1,5 @@
 #include "core/LevelMeter.h"
+#include "NamedCase.h"
 
 #include <cmath>
 #include <iomanip>
@@ -99,13 +100,11 @@ TEST(LevelLights, MarkerFollowsTheThresholdTable) {
     }
 }
 
-struct LightsCase {
-    const char* name;
+struct LightsCase : lumo::test::NamedCase {
     int32_t level;
     int32_t hold;
     LevelLights lights;
 };
-void PrintTo(const LightsCase& c, std::ostream* os) { *os << c.name; }
 class LevelLightCases : public ::testing::TestWithParam<LightsCase> {};
 
 TEST_P(LevelLightCases, Images) {
@@ -127,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LightsCase{"Level80Hold95", 80, 95, {N, N, N, G, G, G, G, Y}},
                       LightsCase{"Level99Hold99", 99, 99, {N, N, N, N, N, N, N, R}},
                       LightsCase{"ExtremeLevels", INT32_MAX, INT32_MIN, {N, N, N, N, N, N, N, R}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 TEST(LevelLights, ImageNames) {
     EXPECT_STREQ(levelLightImageName(G), "gray16x16");

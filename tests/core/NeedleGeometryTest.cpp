@@ -1,4 +1,5 @@
 #include "core/NeedleGeometry.h"
+#include "NamedCase.h"
 
 #include <limits>
 #include <ostream>
@@ -16,15 +17,13 @@ using lumo::test::sameBits;
 using D = DotImage;
 using N = NeedleImage;
 
-struct MeterCase {
-    const char* name;
+struct MeterCase : lumo::test::NamedCase {
     float deviation;
     int32_t cents;
     MeterLights lights;
     NeedleImage needle;
     float standsAt;  // x + w/2
 };
-void PrintTo(const MeterCase& c, std::ostream* os) { *os << c.name; }
 class NeedleCases : public ::testing::TestWithParam<MeterCase> {};
 
 TEST_P(NeedleCases, WorkedFigures) {
@@ -52,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MeterCase{"Flat0009", -0.009f, 0, {D::Gray24, D::Green28, D::Gray24}, N::InTune, 202.0f},
                       MeterCase{"Sharp004", 0.04f, 3, {D::Gray24, D::Green28, D::Red24}, N::Tuning, 214.0f},
                       MeterCase{"Flat002", -0.025f, -2, {D::Red24, D::Green28, D::Gray24}, N::InTune, 194.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 TEST(NeedleCents, TruncatesTowardZeroInDouble) {
     EXPECT_EQ(centsFromDeviation(0.29f), 28);  // 0.2899999917 as a float

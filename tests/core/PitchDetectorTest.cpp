@@ -1,4 +1,5 @@
 #include "core/PitchDetector.h"
+#include "NamedCase.h"
 
 #include <cmath>
 #include <iomanip>
@@ -201,13 +202,11 @@ TEST(PitchDetect, ZeroSampleRateGivesZero) {
     EXPECT_EQ(detectPitch(wave.data(), 40, 0.0f), 0.0f);
 }
 
-struct ReductionCase {
-    const char* name;
+struct ReductionCase : lumo::test::NamedCase {
     std::vector<uint32_t> list;
     uint32_t length;
     float mean;
 };
-void PrintTo(const ReductionCase& c, std::ostream* os) { *os << c.name; }
 class PitchReduction : public ::testing::TestWithParam<ReductionCase> {};
 
 TEST_P(PitchReduction, MeanDistance) {
@@ -232,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReductionCase{"UnsortedInput", {61, 60, 40, 60, 40, 60, 40}, 3207, 0.0f},
         ReductionCase{"MajorityNeedsMoreThanHalf", {10, 10, 30, 40}, 3207, 0.0f},
         ReductionCase{"BandEdgesRoundUpperHalf", {95, 100, 100, 105, 106, 94}, 3207, 100.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 TEST(PitchReduction, SortsTheListInPlace) {
     std::vector<uint32_t> list = {9, 3, 7, 3};

@@ -1,4 +1,5 @@
 #include "core/StrobeGeometry.h"
+#include "NamedCase.h"
 
 #include <cmath>
 #include <limits>
@@ -101,7 +102,7 @@ TEST_P(StrobeUnusable, DrawsNothingAndKeepsThePhase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Guards, StrobeUnusable, ::testing::ValuesIn(lumo::test::kStrobeGuardCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lumo::test::CaseName());
 
 TEST(StrobeColumns, WorkedOffsetsForFourHundredColumns) {
     struct Case {

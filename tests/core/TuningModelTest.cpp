@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "FloatBits.h"
 #include "core/KeyboardMap.h"
 #include "core/ScalaScale.h"
 #include "core/TuningModel.h"
+#include "FloatBits.h"
+#include "NamedCase.h"
 
 namespace lumo::core {
 namespace {
@@ -30,8 +31,7 @@ const std::string kOnA440 = "0\n0\n127\n69\n69\n440.0\n0\n";
 // The seven degrees on the white keys from middle C, A4 (degree 5) at 440 Hz.
 const std::string kWhiteKeys = "12\n0\n127\n60\n69\n440.0\n7\n0\nx\n1\nx\n2\n3\nx\n4\nx\n5\nx\n6\n";
 
-struct Tone {
-    const char* name;
+struct Tone : lumo::test::NamedCase {
     std::string scl;
     std::optional<std::string> kbm;  // none: the default map at 440 Hz
     double hz;
@@ -40,7 +40,6 @@ struct Tone {
     int32_t octave;
     double cents;
 };
-void PrintTo(const Tone& t, std::ostream* os) { *os << t.name; }
 
 TuningModel modelOf(const Tone& t) {
     const Scale scale = parseScale(t.scl, "test.scl");

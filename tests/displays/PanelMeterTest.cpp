@@ -7,6 +7,7 @@
 
 #include "DisplayFixture.h"
 #include "LumoStrobeTunerCocoaUIView.h"
+#include "NamedCase.h"
 #include "Tavi_TuningMeterView.h"
 
 using namespace displays_test;
@@ -89,8 +90,7 @@ std::string needleOf(const Tavi_TuningMeterView* meter) {
 
 }  // namespace
 
-struct DeviationCase {
-    const char* name;
+struct DeviationCase : lumo::test::NamedCase {
     float semitones;
     int32_t cents;
     const char* text;
@@ -99,7 +99,6 @@ struct DeviationCase {
     const char* sharp;
     const char* needle;
 };
-void PrintTo(const DeviationCase& c, std::ostream* os) { *os << c.name; }
 
 class PanelTuningMeter : public ::testing::TestWithParam<DeviationCase> {};
 
@@ -132,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Toward zero: -0.9 cents is 0, and 0 leaves both side lights dark.
         DeviationCase{"almostFlat", -0.009f, 0, "\u00B10", "green28x28", "gray24x24", "gray24x24", "intuneneedle"},
         DeviationCase{"exact", 0.0f, 0, "\u00B10", "green28x28", "gray24x24", "gray24x24", "intuneneedle"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 TEST(PanelTuningMeter, SameWholeCentsLeaveTextAndMeterButSetTheLightsAgain) {
     PanelRig rig;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DisplayFixture.h"
+#include "NamedCase.h"
 #include "Tavi_StrobeView.h"
 
 using namespace displays_test;
@@ -165,12 +166,10 @@ double columnsPerSample(double width) { return width / 200.0; }
 
 }  // namespace
 
-struct DriftCase {
-    const char* name;
+struct DriftCase : lumo::test::NamedCase {
     double cents;
     Artwork (*artwork)();
 };
-void PrintTo(const DriftCase& c, std::ostream* os) { *os << c.name; }
 
 class StrobeDrift : public ::testing::TestWithParam<DriftCase> {};
 
@@ -208,11 +207,11 @@ INSTANTIATE_TEST_SUITE_P(TwoCents, StrobeDrift,
                          ::testing::Values(DriftCase{"sharp", 2.0, fixtureArtwork},
                                            DriftCase{"flat", -2.0, fixtureArtwork},
                                            DriftCase{"inTune", 0.0, fixtureArtwork}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lumo::test::CaseName());
 
 // The same on the panel's own artwork and frame, for the pictures.
 INSTANTIATE_TEST_SUITE_P(PanelArtwork, StrobeDrift,
                          ::testing::Values(DriftCase{"panelSharp", 2.0, panelArtwork},
                                            DriftCase{"panelFlat", -2.0, panelArtwork},
                                            DriftCase{"panelInTune", 0.0, panelArtwork}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lumo::test::CaseName());

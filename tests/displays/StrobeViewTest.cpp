@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/StrobeGeometry.h"
 #include "DisplayFixture.h"
+#include "NamedCase.h"
 #include "StrobeGuardCases.h"
 #include "Tavi_StrobeView.h"
-#include "core/StrobeGeometry.h"
 
 using lumo::core::StrobeSlice;
 using namespace displays_test;
@@ -92,13 +93,11 @@ TEST(StrobeView, AdvancesThePhaseByTheBlocksOverrunOfWholeIdealPeriods) {
     }
 }
 
-struct PhaseCase {
-    const char* name;
+struct PhaseCase : lumo::test::NamedCase {
     float sampleRateHz;
     float frequencyHz;
     std::vector<double> frameIndexAfterEachDraw;
 };
-void PrintTo(const PhaseCase& c, std::ostream* os) { *os << c.name; }
 
 class StrobePhaseSequence : public ::testing::TestWithParam<PhaseCase> {};
 
@@ -118,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         PhaseCase{"period1000", 441000.0f, 441.0f, {793, 1586, 2379, 3172, 758}},
         // P = 2138: 1069 a draw; landing exactly on L stays, only beyond it folds.
         PhaseCase{"period2138", 213800.0f, 100.0f, {1069, 2138, 3207, 1069, 2138}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 struct OffsetCase {
     uint32_t litSample;  // the only non-negative sample of the block
@@ -149,12 +148,10 @@ INSTANTIATE_TEST_SUITE_P(At44100And440, StrobeColumnOffsets,
 // 100 different samples, so each column's value can be chosen on its own.
 constexpr int kPatternColumns = 100;
 
-struct PatternCase {
-    const char* name;
+struct PatternCase : lumo::test::NamedCase {
     std::function<float(int column)> value;
     std::vector<StrobeSlice> slices;
 };
-void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<StrobeSlice> everyOther(int first) {
     std::vector<StrobeSlice> s;
@@ -192,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"nanDoesNotContinueARun", [](int x) { return x == 0 ? kNaN : 1.0f; }, {{1, 99}}},
         PatternCase{"runAtTheEndDrawnAfterTheScan", [](int x) { return x >= 90 ? 1.0f : -1.0f; }, {{90, 10}}},
         PatternCase{"singleColumnRuns", [](int x) { return x == 3 || x == 50 ? 1.0f : -1.0f; }, {{3, 1}, {50, 1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 TEST(StrobeView, CopiesASliceOfTheBarTwoPointsRightAndFourUp) {
     // Only sample 100 is lit: columns 199 and 200.
@@ -371,12 +368,10 @@ INSTANTIATE_TEST_SUITE_P(
     Guarded, StrobeUnusableInput, ::testing::ValuesIn(unusableCases()),
     [](const auto& info) { return std::string(info.param.guard.name); });
 
-struct ShortBlockCase {
-    const char* name;
+struct ShortBlockCase : lumo::test::NamedCase {
     float frequencyHz;
     size_t byteLength;
 };
-void PrintTo(const ShortBlockCase& c, std::ostream* os) { *os << c.name; }
 
 class StrobeShortBlocks : public ::testing::TestWithParam<ShortBlockCase> {};
 
@@ -409,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShortBlockCase{"oneSample", 440.0f, 4}, ShortBlockCase{"shorterThanTheWindow", 440.0f, 4 * 150},
                       ShortBlockCase{"periodLongerThanTheBlock", 10.0f, 4 * kBlockLength},
                       ShortBlockCase{"trailingBytes", 440.0f, 4 * 101 + 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 TEST(StrobeView, RegistersUnderItsNameAndIsMadeWithTheStoredFrame) {
     displayResources();

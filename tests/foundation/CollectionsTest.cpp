@@ -1,4 +1,5 @@
 #include "foundation/Collections.h"
+#include "NamedCase.h"
 
 #include "TestSupport.h"
 
@@ -7,16 +8,13 @@
 
 namespace {
 
-struct NumberCase {
-    const char* name;
+struct NumberCase : lumo::test::NamedCase {
     Ref<NSNumber> number;
     NSNumber::Kind kind;
     int32_t intValue;
     int64_t longValue;
     double doubleValue;
 };
-
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<NumberCase> numberCases() {
     return {
@@ -44,8 +42,7 @@ TEST_P(Number, Conversions) {
     else EXPECT_EQ(doubleBits(c.number->doubleValue()), doubleBits(c.doubleValue));
 }
 
-INSTANTIATE_TEST_SUITE_P(Collections, Number, ::testing::ValuesIn(numberCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Collections, Number, ::testing::ValuesIn(numberCases()), lumo::test::CaseName());
 
 TEST(Number, EqualityIsByValue) {
     EXPECT_TRUE(NSNumber::numberWithInt(1)->isEqual(NSNumber::numberWithBool(true).get()));

@@ -1,4 +1,5 @@
 #include "foundation/String.h"
+#include "NamedCase.h"
 
 #include "TestSupport.h"
 
@@ -7,13 +8,10 @@
 
 namespace {
 
-struct FormatCase {
-    const char* name;
+struct FormatCase : lumo::test::NamedCase {
     std::function<Ref<NSString>()> format;
     const char* expected;
 };
-
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 std::string caseName(const ::testing::TestParamInfo<FormatCase>& info) {
     std::string n = info.param.name;

@@ -1,4 +1,5 @@
 #include "foundation/PropertyList.h"
+#include "NamedCase.h"
 
 #include "TestSupport.h"
 
@@ -77,15 +78,12 @@ TEST(PropertyListReader, LaterDuplicateKeyWins) {
     EXPECT_EQ(stringForKey(d, "a")->UTF8String(), "3");
 }
 
-struct BrokenCase {
-    const char* name;
+struct BrokenCase : lumo::test::NamedCase {
     std::string text;
     size_t line;
     size_t column;
     const char* messagePart;
 };
-
-void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<BrokenCase> brokenCases() {
     return {
@@ -140,7 +138,7 @@ TEST_P(BrokenPropertyList, FailsWithThePlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PropertyListReader, BrokenPropertyList, ::testing::ValuesIn(brokenCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lumo::test::CaseName());
 
 TEST(PropertyListReader, NestingIsBounded) {
     const size_t limit = 256;
@@ -207,12 +205,9 @@ TEST(PropertyListReader, EveryCorruptionFailsCleanlyOrParses) {
     EXPECT_GT(parsed, 0u);
 }
 
-struct EncodedCase {
-    const char* name;
+struct EncodedCase : lumo::test::NamedCase {
     std::string bytes;
 };
-
-void PrintTo(const EncodedCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kEncodedText = "{ \"Werckmeister III\" = (0, -10); note = \"F\xE2\x99\xAF\"; }";
 
@@ -247,7 +242,7 @@ TEST_P(EncodedPropertyList, ReadsTheSameTree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PropertyListReader, EncodedPropertyList, ::testing::ValuesIn(encodedCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lumo::test::CaseName());
 
 TEST(PropertyListReader, UndecodableBytesFailCleanly) {
     PropertyListError e;

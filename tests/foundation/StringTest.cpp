@@ -1,6 +1,7 @@
 #include "foundation/Bundle.h"
 #include "foundation/Collections.h"
 #include "foundation/String.h"
+#include "NamedCase.h"
 
 #include "TestSupport.h"
 
@@ -132,14 +133,11 @@ TEST(String, LiteralsAreInternedAndImmortal) {
     EXPECT_EQ(a->UTF8String(), "LumoStrobeTunerCocoaUI");
 }
 
-struct DecodeCase {
-    const char* name;
+struct DecodeCase : lumo::test::NamedCase {
     std::string bytes;
     NSStringEncoding encoding;
     const char* expected;  // nullptr: refused
 };
-
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kSample = "{A = (1, 2);} \xC3\xA9";
 
@@ -176,8 +174,7 @@ TEST_P(Decode, GivesTheTextOrNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Strings, Decode, ::testing::ValuesIn(decodeCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Strings, Decode, ::testing::ValuesIn(decodeCases()), lumo::test::CaseName());
 
 TEST(String, ReadsAWholeUtf16FileAndParsesIt) {
     const std::string dir = makeTempDir("strings");

@@ -5,6 +5,7 @@
 #include "Child.h"
 #include "LiveOutput.h"
 #include "MiniJson.h"
+#include "NamedCase.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,10 @@ using hosttest::JsonValue;
 
 namespace {
 
-struct Case {
-    const char* name;
+struct Case : lumo::test::NamedCase {
     int channels;
     bool namesAudio;  // --audio alsa, or the choice when no JACK server answers
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class AlsaLive : public ::testing::TestWithParam<Case> {};
 
@@ -61,7 +60,7 @@ TEST_P(AlsaLive, FileBackedDeviceReadsA445AsA4Plus19WithinThreeBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(Channels, AlsaLive, ::testing::Values(Case{"mono", 1, true}, Case{"stereo", 2, true},
                                                              Case{"chosen_without_jack", 1, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lumo::test::CaseName());
 
 TEST(AlsaLiveErrors, AMissingDeviceIsOneLineAndExitCode1) {
     hosttest::TempFolder folder;

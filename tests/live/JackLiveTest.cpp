@@ -4,6 +4,7 @@
 #include "JackServer.h"
 #include "LiveOutput.h"
 #include "MiniJson.h"
+#include "NamedCase.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 
@@ -100,11 +101,9 @@ TEST_P(JackLiveScale, NineteenEdoDegreeThreeReadsInTune) {
 INSTANTIATE_TEST_SUITE_P(Rates, JackLiveScale, ::testing::Values(44100, 96000));
 
 // A signal, to the server or to live itself.
-struct NamedSignal {
-    const char* name;
+struct NamedSignal : lumo::test::NamedCase {
     int signal;
 };
-void PrintTo(const NamedSignal& s, std::ostream* os) { *os << s.name; }
 
 class JackLiveLoss : public ::testing::TestWithParam<NamedSignal> {};
 
@@ -122,7 +121,7 @@ TEST_P(JackLiveLoss, StoppingTheServerEndsLiveWithOneLineAndExitCode1) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, JackLiveLoss,
                          ::testing::Values(NamedSignal{"killed", SIGKILL}, NamedSignal{"terminated", SIGTERM}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lumo::test::CaseName());
 
 TEST(JackLive, ReconnectGoesOnWithANewServerOfTheSameName) {
     ToneOnJack jack(48000);
@@ -183,7 +182,7 @@ TEST_P(JackLiveStops, ASignalEndsTheRunWithItsExitCodeTheSummaryAndTheSavedState
 INSTANTIATE_TEST_SUITE_P(Signals, JackLiveStops,
                          ::testing::Values(NamedSignal{"SIGINT", SIGINT}, NamedSignal{"SIGTERM", SIGTERM},
                                            NamedSignal{"SIGHUP", SIGHUP}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lumo::test::CaseName());
 
 // The lines of `err` that this program wrote (they start with its name).
 std::string ownLines(const std::string& err) {

@@ -12,6 +12,7 @@
 
 #include "CaptureChunks.h"
 #include "ForgedChunk.h"
+#include "NamedCase.h"
 #include "TunerUnitProperties.h"
 
 namespace {
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "ObjectCutInsideAHeader", .objectSizeChange = -(16 + 16 * 4 + 12)},
         Case{.name = "ObjectOfTheBodyAlone", .objectSizeChange = -(int64_t(5 * 24) + 16 + 8 + 16 * 4)},
         Case{.name = "EmptyScalar", .spoiledProperty = 1, .size = 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 // The listener a UI's request names, as the plug-in reads it from the bytes
 // of its control port: a property claiming more than the object holds, at

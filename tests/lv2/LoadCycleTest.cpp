@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string>
 
+#include "NamedCase.h"
 #include "TunerPorts.h"
 
 // AddressSanitizer's own count (its allocator leaves mallinfo2 empty).
@@ -99,6 +100,6 @@ TEST_P(LoadCycles, LeaveTheHeapAsTheyFoundIt) {
 
 INSTANTIATE_TEST_SUITE_P(Plugins, LoadCycles,
                          ::testing::Values(Case{"load_and_unload", false}, Case{"instantiate_and_cleanup", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lumo::test::CaseName());
 
 }  // namespace

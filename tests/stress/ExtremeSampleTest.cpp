@@ -1,6 +1,7 @@
 // Samples no signal should carry but a host may hand over: NaN, infinities,
 // denormals, signed zeros, the largest floats. They pass through untouched
 // and are mixed by the same float arithmetic as any other sample.
+#include "NamedCase.h"
 #include "StressHost.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +39,10 @@ Float32 special(UInt32 channel, UInt64 frame) {
     return kSpecials[(frame / (channel * kSpecialCount + 1)) % kSpecialCount];
 }
 
-struct SpecialCase {
-    const char* name;
+struct SpecialCase : lumo::test::NamedCase {
     UInt32 channels;
     UInt32 slice;
 };
-
-void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
 
 const SpecialCase kSpecialCases[] = {
     {"Mono", 1, 512},
@@ -77,8 +75,7 @@ TEST_P(SpecialSamples, PassThroughBitForBitAndMixLikeAnyOtherSample) {
             << std::bit_cast<UInt32>(mix[i]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Channels, SpecialSamples, ::testing::ValuesIn(kSpecialCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Channels, SpecialSamples, ::testing::ValuesIn(kSpecialCases), lumo::test::CaseName());
 
 // A denormal average stays denormal: nothing flushes it to zero on the way.
 TEST(SpecialSampleMix, DenormalsAreNotFlushedToZero) {

@@ -2,6 +2,7 @@
 // their ranges, a main thread that stops serving the run loop while the
 // render thread goes on, and panels that come and go on several units while
 // each unit renders on its own thread.
+#include "NamedCase.h"
 #include "PanelSession.h"
 #include "Signals.h"
 
@@ -17,13 +18,10 @@ namespace {
 
 constexpr double kRate = 44100.0;
 
-struct FarValueCase {
-    const char* name;
+struct FarValueCase : NamedCase {
     AudioUnitParameterID parameter;
     Float32 value;
 };
-
-void PrintTo(const FarValueCase& c, std::ostream* os) { *os << c.name; }
 
 // Beyond every loaded temperament, and beyond what any integer holds.
 const FarValueCase kFarValues[] = {
@@ -67,8 +65,7 @@ TEST_P(PanelFarValues, PanelKeepsWorkingAndShowsSomethingSensible) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, PanelFarValues, ::testing::ValuesIn(kFarValues),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, PanelFarValues, ::testing::ValuesIn(kFarValues), CaseName());
 
 // Rates a host may switch to after the panel is open, up to 768 kHz: the
 // unit's blocks grow with the rate, and the panel must still take them.

@@ -4,9 +4,10 @@
 // numbers are refused where they arrive, so that whatever the unit holds it
 // can save and restore (a saved state is restored all or nothing, and one
 // unrestorable value would lose every setting with the host's project).
+#include "audiounit/AUListener.h"
+#include "NamedCase.h"
 #include "StressHost.h"
 #include "UnitProperties.h"
-#include "audiounit/AUListener.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,10 @@ namespace {
 
 using Limits = std::numeric_limits<Float32>;
 
-struct ValueCase {
-    const char* name;
+struct ValueCase : lumo::test::NamedCase {
     Float32 value;
     bool stored;
 };
-
-void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 const ValueCase kValueCases[] = {
     {"Huge", 1.0e38f, true},
@@ -113,8 +111,7 @@ TEST_P(ParameterValues, ListenersHearOnlyOfStoredValues) {
     EXPECT_EQ(AUListenerDispose(listener), noErr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, ParameterValues, ::testing::ValuesIn(kValueCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, ParameterValues, ::testing::ValuesIn(kValueCases), lumo::test::CaseName());
 
 }  // namespace
 }  // namespace lumo::stress

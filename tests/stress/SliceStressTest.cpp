@@ -1,6 +1,7 @@
 // Slice sizes changing at random between 1 and the maximum, in every buffer
 // arrangement a host uses: the output equals the input bit for bit, and the
 // blocks are the independent mono mix, exact, without gap or overlap.
+#include "NamedCase.h"
 #include "StressHost.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,12 @@ namespace {
 
 using Output = test::HostedUnit::Output;
 
-struct SliceCase {
-    const char* name;
+struct SliceCase : lumo::test::NamedCase {
     UInt32 channels;
     bool interleaved;
     Output output;
     UInt32 maxFrames;
 };
-
-void PrintTo(const SliceCase& c, std::ostream* os) { *os << c.name; }
 
 const SliceCase kSliceCases[] = {
     {"MonoHostBuffers", 1, false, Output::HostBuffers, 4096},
@@ -75,8 +73,7 @@ TEST_P(SliceStress, OutputEqualsInputAndBlocksAreTheExactMix) {
         ASSERT_TRUE(sameSample(blocks.samples[i], mix[i])) << "block " << i / length << ", frame " << i % length;
 }
 
-INSTANTIATE_TEST_SUITE_P(Arrangements, SliceStress, ::testing::ValuesIn(kSliceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arrangements, SliceStress, ::testing::ValuesIn(kSliceCases), lumo::test::CaseName());
 
 // One slice above the maximum is refused as a whole and nothing is captured
 // from it; the next slices carry on with the block where it stood.

@@ -6,6 +6,8 @@
 #include "audiounit/AudioUnit.h"
 #include "audiounit/Components.h"
 #include "audiounit/StreamFormats.h"
+#include "NamedCase.h"
+
 #include <functional>
 #include <ostream>
 #include <string>
@@ -86,12 +88,10 @@ private:
 };
 
 // One way a host lays out and hands over its buffers, as a row of a test table.
-struct BufferLayout {
-    const char* name;
+struct BufferLayout : NamedCase {
     UInt32 channels;
     bool interleaved;
     HostedUnit::Output output;
 };
-inline void PrintTo(const BufferLayout& l, std::ostream* os) { *os << l.name; }
 
 }  // namespace lumo::test

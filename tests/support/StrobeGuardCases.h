@@ -3,17 +3,16 @@
 // table for the core's phase step and for the view that draws with it.
 #include <cstdint>
 #include <limits>
-#include <ostream>
+
+#include "NamedCase.h"
 
 namespace lumo::test {
 
-struct StrobeGuardCase {
-    const char* name;
+struct StrobeGuardCase : NamedCase {
     float sampleRateHz;
     float frequencyHz;
     uint32_t samples;  // of the block
 };
-inline void PrintTo(const StrobeGuardCase& c, std::ostream* os) { *os << c.name; }
 
 // 3207 samples: a block at 44100 Hz.
 inline constexpr StrobeGuardCase kStrobeGuardCases[] = {

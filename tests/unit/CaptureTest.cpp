@@ -2,6 +2,7 @@
 #include "CaptureLink.h"
 #include "FloatBits.h"
 #include "HostedUnit.h"
+#include "NamedCase.h"
 #include "TunerComponent.h"
 #include "TunerUnitProperties.h"
 #include <gtest/gtest.h>
@@ -199,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MeanCase{"ThreeInterleaved", 3, true, HostedUnit::Output::HostBuffers},
                       MeanCase{"FourInPlace", 4, false, HostedUnit::Output::InputInPlace},
                       MeanCase{"SixInterleaved", 6, true, HostedUnit::Output::UnitBuffers}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(CaptureTest, InterleavedBlocksEqualSeparateBuffers) {
     Signal signal = [](UInt32 c, UInt64 f) { return c == 0 ? left(f) : right(f); };

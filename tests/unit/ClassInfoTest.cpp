@@ -1,14 +1,15 @@
 // Saving and restoring the unit's state through ClassInfo: the dictionary,
 // the round trip, and restores that must change nothing.
+#include "audiounit/AUListener.h"
+#include "aukit/ParameterData.h"
 #include "FloatBits.h"
+#include "foundation/PropertyList.h"
+#include "foundation/RunLoop.h"
 #include "HostedUnit.h"
+#include "NamedCase.h"
 #include "TunerComponent.h"
 #include "TunerUnitProperties.h"
 #include "UnitProperties.h"
-#include "audiounit/AUListener.h"
-#include "aukit/ParameterData.h"
-#include "foundation/PropertyList.h"
-#include "foundation/RunLoop.h"
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -120,11 +121,9 @@ std::vector<aukit::SavedParameter> fourSaved() {
     return p;
 }
 
-struct Refusal {
-    const char* name;
+struct Refusal : NamedCase {
     void (*damage)(NSDictionary& state);
 };
-void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 const Refusal kRefusals[] = {
     {"Version1", [](NSDictionary& s) { s.setObject(NSNumber::numberWithInt(1).get(), "version"); }},

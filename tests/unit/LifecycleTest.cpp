@@ -2,6 +2,7 @@
 #include "CaptureLink.h"
 #include "FloatBits.h"
 #include "HostedUnit.h"
+#include "NamedCase.h"
 #include "TunerComponent.h"
 #include "TunerUnitProperties.h"
 #include "UnitProperties.h"
@@ -47,11 +48,9 @@ TEST_F(LifecycleTest, ZeroChannelsAreRefusedAsAFormat) {
     EXPECT_EQ(host.setFormat(kAudioUnitScope_Output, none), kAudioUnitErr_FormatNotSupported);
 }
 
-struct FormatCase {
-    const char* name;
+struct FormatCase : NamedCase {
     AudioStreamBasicDescription format;
 };
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class OtherSampleFormats : public LifecycleTest, public ::testing::WithParamInterface<FormatCase> {};
 
@@ -70,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, OtherSampleFormats,
                                            FormatCase{"Int16Interleaved", MakeInt16Format(44100, 2, true)},
                                            FormatCase{"Fixed824", MakeFixed824Format(44100, 2)},
                                            FormatCase{"Fixed824Mono", MakeFixed824Format(44100, 1)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(LifecycleTest, UnsupportedFormatsAreRefused) {
     AudioStreamBasicDescription f = MakeFloat32Format(44100, 2);

@@ -2,6 +2,7 @@
 // buffer ownership and the slice sizes.
 #include "CaptureLink.h"
 #include "HostedUnit.h"
+#include "NamedCase.h"
 #include "TunerComponent.h"
 #include "TunerUnitProperties.h"
 #include <cstring>
@@ -56,8 +57,7 @@ TEST_P(PassThroughTest, OutputEqualsInputBitForBit) {
     EXPECT_NE(recorder.blockCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, PassThroughTest, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, PassThroughTest, ::testing::ValuesIn(kLayouts), CaseName());
 
 TEST(InPlaceProcessing, UnitBuffersShareTheInputWhenInPlaceIsOn) {
     for (UInt32 inPlace : {1u, 0u}) {

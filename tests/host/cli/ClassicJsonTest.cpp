@@ -3,6 +3,7 @@
 // the same generated input, and every line must match them byte for byte once
 // the precise_* fields are taken out. Rewrite them (only when the classic
 // path is meant to change) with LUMO_WRITE_GOLDEN=1.
+#include "NamedCase.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 
@@ -40,13 +41,10 @@ std::string withoutPreciseFields(const std::string& json) {
     }
 }
 
-struct GoldenCase {
-    const char* name;
+struct GoldenCase : lumo::test::NamedCase {
     double rate;
     std::vector<std::string> options;
 };
-
-void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 class ClassicJson : public ::testing::TestWithParam<GoldenCase> {};
 

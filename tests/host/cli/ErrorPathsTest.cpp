@@ -1,5 +1,6 @@
 // Bad input: one clear line on stderr, exit 2 for bad usage and 1 otherwise,
 // and never an output file, whole or partial.
+#include "NamedCase.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 
@@ -13,13 +14,11 @@ using namespace hosttest;
 
 namespace {
 
-struct ErrorCase {
-    const char* name;
+struct ErrorCase : lumo::test::NamedCase {
     std::vector<std::string> args;  // {wav} a good file, {missing}, {folder}, {text}, {locked}, {slow} (13 Hz)
     int exitCode;
     const char* says;  // part of the one line on stderr
 };
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 const ErrorCase kCases[] = {
     {"MissingFile", {"analyze", "{missing}"}, 1, "No such file"},
@@ -109,8 +108,7 @@ TEST_P(ErrorPaths, OneLineAnExitCodeAndNoOutputFile) {
     EXPECT_EQ(folder.list(), before);  // nothing written, not even a temporary file
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ErrorPaths, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ErrorPaths, ::testing::ValuesIn(kCases), lumo::test::CaseName());
 
 TEST(Help, EveryCommandDocumentsItsOptions) {
     struct Entry {

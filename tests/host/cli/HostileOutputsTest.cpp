@@ -2,6 +2,7 @@
 // middle of the work, picture folders, standard input and the options of every
 // command: whatever the program refuses, it refuses before any work, in one
 // line, leaving every file as it was.
+#include "NamedCase.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 
@@ -55,13 +56,11 @@ bool makeSocket(const std::string& path) {
     return made;
 }
 
-struct HostileOutput {
-    const char* name;
+struct HostileOutput : lumo::test::NamedCase {
     std::vector<std::string> args;  // {name} is a file of the fixture folder
     int exitCode;
     const char* says;
 };
-void PrintTo(const HostileOutput& c, std::ostream* os) { *os << c.name; }
 
 const HostileOutput kHostileOutputs[] = {
     {"StateOnADevice", {"--save-state", "{dev}"}, 1, "dev: is a device, not a file"},
@@ -115,8 +114,7 @@ TEST_P(HostileOutputs, AreRefusedBeforeAnyWorkAndLeaveEverythingAsItWas) {
     EXPECT_EQ(snapshotOf(folder.path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostileOutputs, ::testing::ValuesIn(kHostileOutputs),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HostileOutputs, ::testing::ValuesIn(kHostileOutputs), lumo::test::CaseName());
 
 TEST(Outputs, ALinkIsFollowedAndItsTargetReplacedInItsOwnFolder) {
     TempFolder folder;
@@ -191,12 +189,10 @@ bool waitFor(const std::function<bool()>& ready) {
     return false;
 }
 
-struct Interruption {
-    const char* name;
+struct Interruption : lumo::test::NamedCase {
     int signal;
     int exitCode;
 };
-void PrintTo(const Interruption& c, std::ostream* os) { *os << c.name; }
 
 class Interrupted : public ::testing::TestWithParam<Interruption> {};
 
@@ -226,8 +222,7 @@ TEST_P(Interrupted, LeavesNoTemporaryFileAndTheOldOutputsAsTheyWere) {
 }
 
 const Interruption kInterruptions[] = {{"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
-INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::ValuesIn(kInterruptions),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::ValuesIn(kInterruptions), lumo::test::CaseName());
 
 TEST(StandardInput, ReadsWhatLibsndfileReadsFromAPipeAndRefusesTheRestClearly) {
     {

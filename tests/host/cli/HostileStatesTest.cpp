@@ -1,6 +1,7 @@
 // Saved states that carry what the command line refuses: out of the ranges the
 // unit declares, wrong types, another unit's. Each is refused in one line that
 // names the file and the key, before any audio and with nothing written.
+#include "NamedCase.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 
@@ -49,13 +50,11 @@ std::string stateText(const Values& v, const std::map<std::string, std::string>&
     return out + "}\n";
 }
 
-struct HostileState {
-    const char* name;
+struct HostileState : lumo::test::NamedCase {
     Values values;
     std::map<std::string, std::string> keys;
     const char* says;  // after "lumo-tuner: <file>: "
 };
-void PrintTo(const HostileState& c, std::ostream* os) { *os << c.name; }
 
 const HostileState kHostileStates[] = {
     {"ReferenceHuge", {1e30f, 0, 0, 0}, {}, "key 'data': Reference Pitch 1.00000002e+30 is outside 349 to 499.9"},
@@ -102,8 +101,7 @@ TEST_P(HostileStates, AreRefusedInOneLineNamingTheFileAndTheKey) {
     EXPECT_EQ(folder.list(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostileStates, ::testing::ValuesIn(kHostileStates),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HostileStates, ::testing::ValuesIn(kHostileStates), lumo::test::CaseName());
 
 // A stray NUL byte is named as what it is, not read as a sign of UTF-16 text.
 TEST(States, ANulByteIsReportedWhereItIs) {

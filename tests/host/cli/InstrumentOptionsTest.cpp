@@ -1,6 +1,7 @@
 // --instrument, --strings, --offsets, --in-tune and preset files in analyze:
 // the string named, the cents against its (sweetened) target and the lights.
 #include "MiniJson.h"
+#include "NamedCase.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BandWide", 44100, {"--in-tune", "6.5"}, kB3Plus5, "", 0, "B3", 5.0, "green28x28"},
         Case{"BandNone", 96000, {"--in-tune", "0", "--offsets", "B:+2"}, kB3Plus5, "", 0, "B3", 3.0, "blue28x28"},
         Case{"BandNarrowWithOffset", 44100, {"--in-tune", "2", "--offsets", "B:+3"}, kB3Plus5, "", 0, "B3", 2.0, "green28x28"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 TEST(Presets, AFileGivesTheSettingsAndSavesThemBack) {
     TempFolder folder;
@@ -180,6 +181,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"PresetTwice", {"--preset", "{preset}"}, "tonic = C\ntonic = D\n", 1, "{preset}:2: \"tonic\" is set twice"},
         Refusal{"PresetBadValue", {"--preset", "{preset}"}, "reference = 600\n", 1,
                 "--reference 600: out of range (349 to 499.9 Hz)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 }  // namespace

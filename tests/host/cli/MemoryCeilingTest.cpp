@@ -1,6 +1,7 @@
 // Memory stays flat in every output mode: a long recording of a held note,
 // streamed through standard input, costs no more than a short one, and both
 // stay under the ceiling. The program's own peak resident set is measured.
+#include "NamedCase.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 
@@ -51,8 +52,7 @@ void feedHeldNote(RunningTuner& tuner, double seconds) {
     }
 }
 
-struct Mode {
-    const char* name;
+struct Mode : lumo::test::NamedCase {
     // "{dir}" is the test's folder, "{seconds}" the length of the recording
     // (an interval that gives both lengths sheets of the same size).
     std::vector<std::string> args;
@@ -62,7 +62,6 @@ std::string substituted(std::string text, const std::string& key, const std::str
     const size_t at = text.find(key);
     return at == std::string::npos ? text : text.substr(0, at) + value + text.substr(at + key.size());
 }
-void PrintTo(const Mode& m, std::ostream* os) { *os << m.name; }
 
 long peakKilobytes(const Mode& mode, double seconds) {
     TempFolder folder;
@@ -93,6 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Mode{"Output", {"--output", "{dir}/out.flac"}},
                       Mode{"PicturesAndSheet",
                            {"--png", "{dir}/pictures", "--every", "{seconds}", "--sheet", "{dir}/sheet.png"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 }  // namespace

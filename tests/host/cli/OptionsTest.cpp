@@ -1,6 +1,7 @@
 // Settings given on the command line reach the panel through the unit's
 // parameters and the panel's listener.
 #include "MiniJson.h"
+#include "NamedCase.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 
@@ -19,12 +20,10 @@ struct Expect {
     const char* text;  // expected string, or "true"/"false" for booleans
 };
 
-struct OptionCase {
-    const char* name;
+struct OptionCase : lumo::test::NamedCase {
     std::vector<std::string> args;
     std::vector<Expect> expects;
 };
-void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 const OptionCase kCases[] = {
     {"Reference415",
@@ -90,8 +89,7 @@ TEST_P(Options, ReachThePanel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, Options, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, Options, ::testing::ValuesIn(kCases), lumo::test::CaseName());
 
 TEST(Temperaments, ListsEveryTuningTheMenuOffersWithItsNumber) {
     RunResult list = runTuner({"temperaments"});

@@ -2,6 +2,7 @@
 // the built bundles: one block line per whole capture block in the file, each
 // timed at its last frame, and the timeline and pictures on the same times.
 #include "MiniJson.h"
+#include "NamedCase.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 
@@ -82,12 +83,10 @@ TEST_P(SampleRates, TimelineEndsWithTheLastWholeBlock) {
 INSTANTIATE_TEST_SUITE_P(Rates, SampleRates, ::testing::ValuesIn(kRates),
                          [](const auto& info) { return "Hz" + std::to_string(int(info.param.rate)); });
 
-struct LowNote {
-    const char* name;
+struct LowNote : lumo::test::NamedCase {
     double hz, rate;
     const char* octave;
 };
-void PrintTo(const LowNote& c, std::ostream* os) { *os << c.name; }
 
 class LowNotes : public ::testing::TestWithParam<LowNote> {};
 
@@ -115,7 +114,6 @@ const LowNote kLowNotes[] = {
     {"A0_192000", 27.5, 192000, "0"},
     {"E1_192000", 41.2034, 192000, "1"},
 };
-INSTANTIATE_TEST_SUITE_P(Rates, LowNotes, ::testing::ValuesIn(kLowNotes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rates, LowNotes, ::testing::ValuesIn(kLowNotes), lumo::test::CaseName());
 
 }  // namespace

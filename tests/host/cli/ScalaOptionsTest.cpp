@@ -2,6 +2,7 @@
 // scale on its keyboard map, in the JSON, the timeline and the errors. The
 // expected degree and cents are worked out here from each scale's steps.
 #include "MiniJson.h"
+#include "NamedCase.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Edo31Default_48000", 48000, equalDivisions(31), "", k31Degree7, 7, 31, 4, 4.0, "7 of 31, octave 4", "7"},
         Case{"JustE4_44100", 44100, kJust, "", 264.0 * 5 / 4, 4, 12, 4, 0.0, "E4", "E"},
         Case{"JustBb3_22050", 22050, kJust, "", 264.0 * 9 / 10 * std::pow(2.0, -15.0 / 1200), 10, 12, 3, -15.0, "B\u266D3", "B"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 TEST(ScalaAnalyze, TimelineNamesTheDegree) {
     TempFolder folder;
@@ -142,6 +143,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "--scl and --tuning: the scale replaces the tuning"},
         Refusal{"MapAndReference", {"--scl", "{scl}", "--kbm", "{kbm}", "--reference", "415"}, 2,
                 "--kbm and --reference: the map gives its own reference frequency"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    lumo::test::CaseName());
 
 }  // namespace

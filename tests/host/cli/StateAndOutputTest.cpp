@@ -1,5 +1,6 @@
 // Saved state round trips through a file; --output gives back what went in.
 #include "MiniJson.h"
+#include "NamedCase.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 
@@ -36,14 +37,12 @@ TEST(State, SavedSettingsComeBackWhenRestored) {
     EXPECT_EQ(parseJsonLines(both.out).front()["transpose"].text, "");
 }
 
-struct OutputCase {
-    const char* name;
+struct OutputCase : lumo::test::NamedCase {
     int channels;
     double rate;
     int format;
     const char* outName;
 };
-void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
 
 const OutputCase kOutputs[] = {
     {"MonoFloatWav", 1, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, "out.wav"},
@@ -76,8 +75,7 @@ TEST_P(Output, EqualsTheInputSampleForSample) {
     EXPECT_EQ(folder.list().size(), 2u);  // no temporary file left beside it
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Output, ::testing::ValuesIn(kOutputs),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, Output, ::testing::ValuesIn(kOutputs), lumo::test::CaseName());
 
 TEST(Output, FollowsTheExtensionOfItsName) {
     TempFolder folder;

@@ -1,6 +1,7 @@
 // Bundles changed after they were installed (a plug-in folder is writable by
 // its user): nothing hangs, nothing outside the bundle is read, nothing grows
 // without bound, and a bundle that cannot load says what the loader said.
+#include "NamedCase.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 
@@ -31,8 +32,7 @@ std::string manyTemperaments(int count) {
     return text + "}\n";
 }
 
-struct Tampering {
-    const char* name;
+struct Tampering : lumo::test::NamedCase {
     // Changes the copy: `component` is its folder, `resources` the panel's resources.
     std::function<void(const fs::path& component, const fs::path& resources, const fs::path& outside)> change;
     std::vector<std::string> args;  // after the command's --bundle
@@ -41,7 +41,6 @@ struct Tampering {
     const char* shows;                 // on stdout, or nullptr
     const char* neverShows;            // on stdout, or nullptr
 };
-void PrintTo(const Tampering& c, std::ostream* os) { *os << c.name; }
 
 const Tampering kTamperings[] = {
     {"MissingCode",
@@ -128,7 +127,6 @@ TEST_P(TamperedBundles, AreHandledInOneLineWithoutHangingOrReadingOutside) {
     if (c.neverShows) EXPECT_EQ(r.out.find(c.neverShows), std::string::npos) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TamperedBundles, ::testing::ValuesIn(kTamperings),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TamperedBundles, ::testing::ValuesIn(kTamperings), lumo::test::CaseName());
 
 }  // namespace

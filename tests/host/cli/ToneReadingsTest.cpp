@@ -1,5 +1,6 @@
 // What the panel shows for steady tones, read from lumo-tuner's JSON lines.
 #include "MiniJson.h"
+#include "NamedCase.h"
 #include "Subprocess.h"
 #include "TestFiles.h"
 
@@ -13,8 +14,7 @@ using namespace hosttest;
 
 namespace {
 
-struct Tone {
-    const char* name;
+struct Tone : lumo::test::NamedCase {
     double hz;
     double sampleRate;
     int channels;
@@ -24,7 +24,6 @@ struct Tone {
     const char* cents;
     const char* ideal;
 };
-void PrintTo(const Tone& c, std::ostream* os) { *os << c.name; }
 
 // Tones whose period is a whole number of samples are measured exactly; the
 // cents are the deviation from the equal-tempered note, truncated.
@@ -61,8 +60,7 @@ TEST_P(ToneReadings, PanelShowsTheNoteItsCentsAndTheIdealFrequency) {
     EXPECT_GE(agreeing * 4, steady * 3) << r.out.substr(0, 2000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tones, ToneReadings, ::testing::ValuesIn(kTones),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tones, ToneReadings, ::testing::ValuesIn(kTones), lumo::test::CaseName());
 
 TEST(ToneReadings, A445ShowsItsNoteTextsAndLightsInEveryBlock) {
     TempFolder folder;
