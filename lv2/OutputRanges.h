@@ -10,6 +10,7 @@
 #include "core/NoteLock.h"
 #include "core/PianoReadout.h"
 #include "core/PrecisePitch.h"
+#include "core/ScalaScale.h"
 
 namespace lumo::lv2 {
 
@@ -47,6 +48,7 @@ constexpr PortRange outputRange(Port port, float centsBound) {
         case kPortInTune: return {0.0f, 1.0f};
         case kPortLevel: return {0.0f, float(core::kLevelNumberHighest)};
         case kPortPreciseFrequency: return {0.0f, float(core::kPreciseHighestHz)};
+        case kPortDegree: return {0.0f, float(core::kMostScalePitches - 1)};
         case kPortLockedCents: return {-float(core::kLockReachCents), float(core::kLockReachCents)};
         case kPortFundamental:
         case kPortLockTarget: return {0.0f, float(kPianoHighestHz)};

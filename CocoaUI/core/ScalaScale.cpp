@@ -82,7 +82,7 @@ Scale parseScale(std::string_view text, std::string_view fileName) {
     const std::optional<long> count = wholeNumber(firstWord(*countLine));
     if (!count) lines.fail("the number of pitches must be a whole number, not \"" + std::string(*countLine) + "\"");
     if (*count == 0) lines.fail("a scale needs at least one pitch");
-    if (*count > 4096) lines.fail("more than 4096 pitches");
+    if (*count > kMostScalePitches) lines.fail("more than " + std::to_string(kMostScalePitches) + " pitches");
 
     scale.ratios.reserve(static_cast<std::size_t>(*count));
     scale.ratios.push_back(1.0f);

@@ -15,6 +15,9 @@
 
 namespace lumo::core {
 
+// The most pitches a file may list, so the most degrees a scale has.
+inline constexpr int kMostScalePitches = 4096;
+
 struct Scale {
     std::string description;
     // Degree 0 to N-1 above the 1/1, entry 0 = 1.0 exactly. Single precision,

@@ -12,10 +12,12 @@ namespace {
 
 template <uint32_t Channels>
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
-    const auto [worker, map] = findFeatures(features, std::array{LV2_WORKER__schedule, LV2_URID__map});
+    const auto [worker, map, log] =
+        findFeatures(features, std::array{LV2_WORKER__schedule, LV2_URID__map, LV2_LOG__log});
     TunerPlugin::HostFeatures host;
     if (worker != nullptr) host.worker = static_cast<const LV2_Worker_Schedule*>(worker->data);
     if (map != nullptr) host.map = static_cast<const LV2_URID_Map*>(map->data);
+    if (log != nullptr) host.log = static_cast<const LV2_Log_Log*>(log->data);
     return TunerPlugin::create(rate, Channels, shippedTemperamentRows(), host);
 }
 

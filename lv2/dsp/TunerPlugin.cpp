@@ -38,8 +38,8 @@ TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const
                          const HostFeatures& host)
     : mSampleRateHz(sampleRateHz),
       mChannels(channels),
-      mRows(rows),
       mWorker(host.worker),
+      mLog(host.log, host.map),
       mTuning(shippedEqualTemperamentTitle(), shippedTemperamentTitles()),
       mInlineReadout(sampleRateHz, StringMeasuring::Sparse),
       mWorkerReadout(sampleRateHz, host.worker != nullptr ? StringMeasuring::EveryBlock : StringMeasuring::Never),
@@ -48,11 +48,15 @@ TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const
         LV2_URID_Map_Handle h = host.map->handle;
         mUrids = {host.map->map(h, kTemperamentStateKey), host.map->map(h, kTuningStateKey),
                   host.map->map(h, LV2_ATOM__String),     host.map->map(h, LV2_ATOM__Int),
-                  host.map->map(h, kScaleStateKey),       host.map->map(h, kScaleMapStateKey)};
+                  host.map->map(h, kScaleStateKey),       host.map->map(h, kScaleMapStateKey),
+                  host.map->map(h, kTemperamentScaleStateKey)};
         mCaptureUrids = CaptureUrids(*host.map);
         lv2_atom_forge_init(&mForge, const_cast<LV2_URID_Map*>(host.map));
         mMapped = true;
     }
+    mTuningLists.push_back(TuningRows::load(rows, shippedTemperamentTitles(), mLog));
+    mTunings = mLoadedTunings = mTuningLists.back().get();
+    mTuning.setTitles(mTunings->titles());
     mCapture.Create(sampleRateHz);
     mBlockLength = TunerCaptureBlockLength(sampleRateHz);
     // Slots a whole number of cache lines apart: the worker reads one while
@@ -316,8 +320,9 @@ void TunerPlugin::showReadout() {
     const ReadoutValues& v = mShown;
     const float shown[kControlPortCount] = {0,           0,           0,         0,         v.frequencyHz,
                                             v.midiNote,  v.cents,     v.inTune,  v.level,   v.preciseHz,
-                                            v.preciseCents, 0,        0,         0,         v.lockedCents,
-                                            v.fundamentalHz, v.inharmonicity, v.partialHz, v.lockTargetHz};
+                                            v.preciseCents, 0,        v.degree,  0,         0,
+                                            v.lockedCents, v.fundamentalHz, v.inharmonicity, v.partialHz,
+                                            v.lockTargetHz};
     // Inside the ranges the ports declare, whatever a block held.
     for (uint32_t port = kPortFrequency; port < kControlPortCount; ++port) {
         if (isControlInput(port)) continue;
@@ -347,7 +352,9 @@ bool TunerPlugin::handOver(const float* samples, uint32_t frameCount) {
     const uint64_t tag = mNextTag++;
     mSlotSince[s] = mFrames;
     mSlotState[s].store(tag, std::memory_order_release);
-    const BlockMessage message{s, frameCount, tag, mFrames, mEpoch, settings(), mScale, pianoLock()};
+    const std::span<const core::TemperamentTable> rows = mTunings->rows();
+    const BlockMessage message{s,           frameCount,  tag,        mFrames,    mEpoch, settings(),
+                               mScale,      rows.data(), rows.size(), pianoLock()};
     if (mWorker->schedule_work(mWorker->handle, sizeof message, &message) != LV2_WORKER_SUCCESS) {
         uint64_t expected = tag;
         mSlotState[s].compare_exchange_strong(expected, kSlotFree, std::memory_order_acq_rel);
@@ -360,7 +367,8 @@ bool TunerPlugin::handOver(const float* samples, uint32_t frameCount) {
 // [render thread] no locks, no allocation
 void TunerPlugin::readInline(const float* samples, uint32_t frameCount) {
     if (mFrames - frameCount != mInlineEnd) mInlineReadout.restartPrecise();
-    mInlineReadout.addBlock(samples, frameCount, mFrames - mInlineEnd, settings(), mRows, mScale, pianoLock());
+    mInlineReadout.addBlock(samples, frameCount, mFrames - mInlineEnd, settings(), mTunings->rows(), mScale,
+                            pianoLock());
     mInlineEnd = mFrames;
     show(mInlineReadout.values(), mFrames);
 }
@@ -391,8 +399,8 @@ LV2_Worker_Status TunerPlugin::work(LV2_Worker_Respond_Function respond, LV2_Wor
     // Blocks in between went unread here: the precise history starts anew.
     if (message.endFrame - message.frameCount != mWorkerEnd) mWorkerReadout.restartPrecise();
     const uint64_t elapsed = message.endFrame > mWorkerEnd ? message.endFrame - mWorkerEnd : message.frameCount;
-    mWorkerReadout.addBlock(slot(message.slot), message.frameCount, elapsed, message.settings, mRows, message.scale,
-                            message.lock);
+    mWorkerReadout.addBlock(slot(message.slot), message.frameCount, elapsed, message.settings,
+                            {message.rows, message.rowCount}, message.scale, message.lock);
     mWorkerEnd = message.endFrame;
     mSlotState[message.slot].store(kSlotFree, std::memory_order_release);
     const BlockResponse response{message.epoch, message.endFrame, mWorkerReadout.values()};

@@ -6,6 +6,7 @@
 // refusing, behind, or silent (jobs it never answered). While a UI asks for
 // them, the completed blocks also go out on the notify port (CaptureChunks.h).
 #include <lv2/atom/forge.h>
+#include <lv2/log/log.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
@@ -20,8 +21,10 @@
 
 #include "CaptureAccumulator.h"
 #include "CaptureChunks.h"
+#include "HostLog.h"
 #include "TunerPorts.h"
 #include "TunerReadout.h"
+#include "TuningRows.h"
 #include "TuningSelection.h"
 #include "core/Temperaments.h"
 #include "core/TuningModel.h"
@@ -36,10 +39,12 @@ public:
     struct HostFeatures {
         const LV2_Worker_Schedule* worker = nullptr;
         const LV2_URID_Map* map = nullptr;
+        const LV2_Log_Log* log = nullptr;
     };
 
     // [main thread] Refuses (nullptr) a rate the unit refuses. `rows` are the
-    // bundle's temperaments, which outlive every instance.
+    // bundle's temperaments, which outlive every instance; the user's follow
+    // them, read from their folder here.
     static TunerPlugin* create(double sampleRateHz, uint32_t channels, std::span<const core::TemperamentTable> rows,
                                const HostFeatures& host);
     ~TunerPlugin();
@@ -73,6 +78,8 @@ private:
         uint32_t epoch;     // the activation it was captured in
         core::TunerSettings settings;
         const core::TuningModel* scale;  // lives as long as the plug-in
+        const core::TemperamentTable* rows;  // so do the rows
+        size_t rowCount;
         PianoLock lock;
     };
     struct BlockResponse {
@@ -121,11 +128,20 @@ private:
 
     const double mSampleRateHz;
     const uint32_t mChannels;
-    const std::span<const core::TemperamentTable> mRows;
     const LV2_Worker_Schedule* const mWorker;
+    HostLog mLog;
     struct Urids {
         LV2_URID temperament = 0, tuning = 0, atomString = 0, atomInt = 0, scale = 0, scaleMap = 0;
+        LV2_URID temperamentScale = 0;
     } mUrids;
+    // The Tuning port's rows: those of instantiation, or those a restored
+    // session added to them. Every list made stays until the plug-in goes.
+    const TuningRows* mTunings = nullptr;
+    const TuningRows* mLoadedTunings = nullptr;
+    std::vector<std::unique_ptr<const TuningRows>> mTuningLists;
+    // [main thread] The user's temperament of a restored state, by content.
+    bool restoreUserTemperament(std::string_view title, int32_t savedPort, LV2_State_Retrieve_Function retrieve,
+                                LV2_State_Handle handle);
     // [main thread] The scale and map texts restored, kept for the next save.
     LV2_State_Status saveScale(LV2_State_Store_Function store, LV2_State_Handle handle);
     void restoreScale(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);

@@ -41,6 +41,7 @@ struct Note {
     bool found = false;
     int64_t midiNote = 0;
     float deviationSemitones = 0.0f;
+    int32_t degree = 0;
 };
 
 Note noteOf(float hz, const core::TunerSettings& settings, std::span<const core::TemperamentTable> rows,
@@ -48,10 +49,12 @@ Note noteOf(float hz, const core::TunerSettings& settings, std::span<const core:
     if (scale != nullptr) {
         const float reference = scale->map().bounded ? scale->map().referenceHz : settings.referencePitchHz;
         const core::ScaleReading r = scale->nearest(hz, reference);
-        return {r.found, r.key, r.deviationSemitones};
+        return {r.found, r.key, r.deviationSemitones, r.degree};
     }
+    // A temperament is a 12-degree scale on the tonic.
     const core::NoteReading reading = core::computeNoteReading(hz, settings, rows);
-    return {reading.inRange, reading.noteNumber + kMidiNoteOffset, reading.deviationSemitones};
+    const int32_t degree = ((reading.noteNumber - settings.tonic) % 12 + 12) % 12;
+    return {reading.inRange, reading.noteNumber + kMidiNoteOffset, reading.deviationSemitones, degree};
 }
 
 }  // namespace
@@ -70,6 +73,7 @@ void TunerReadout::addBlock(const float* samples, uint32_t frameCount, uint64_t 
     if (shown.found) {
         mValues.midiNote = static_cast<float>(shown.midiNote);
         mValues.cents = shown.deviationSemitones * 100.0f;
+        mValues.degree = static_cast<float>(shown.degree);
         const int32_t wholeCents = core::centsFromDeviation(shown.deviationSemitones);
         mValues.inTune = core::meterLights(wholeCents).inTune == core::DotImage::Green28 ? 1.0f : 0.0f;
     }

@@ -22,6 +22,7 @@ struct ReadoutValues {
     float level = 0.0f;        // level number of the last block
     float preciseHz = 0.0f;    // the precise detector's reading of the last block, 0 when none
     float preciseCents = 0.0f; // its deviation from the nearest note under the settings
+    float degree = 0.0f;       // the shown note's degree: in the scale, or above the tonic
     // With a lock (all 0 without): as the panel reads a locked string.
     float lockedCents = 0.0f;     // the reading against (partial x) the target, 0 beyond 600 cents
     float fundamentalHz = 0.0f;   // the string's f0 from its partials, 0 before it is measured

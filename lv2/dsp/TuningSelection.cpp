@@ -19,11 +19,15 @@ void TuningSelection::restore(std::string_view wanted, int32_t savedPortTuning) 
     mOverriding.store(false, std::memory_order_relaxed);
     for (int32_t t = 0; static_cast<size_t>(t) <= mTitles.size(); ++t) {
         if (wanted != title(t)) continue;
-        mOverriddenPort = savedPortTuning;
-        mTuning = t;
-        mOverriding.store(true, std::memory_order_relaxed);
+        restoreTo(t, savedPortTuning);
         return;
     }
+}
+
+void TuningSelection::restoreTo(int32_t tuning, int32_t savedPortTuning) {
+    mOverriddenPort = savedPortTuning;
+    mTuning = tuning;
+    mOverriding.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace lumo::lv2

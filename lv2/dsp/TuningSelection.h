@@ -23,6 +23,10 @@ public:
     const char* title(int32_t tuning) const;
     // [main thread] Not during a run. A title not listed leaves the port's number.
     void restore(std::string_view title, int32_t savedPortTuning);
+    // [main thread] Not during a run: Tuning `tuning` while the port keeps `savedPortTuning`.
+    void restoreTo(int32_t tuning, int32_t savedPortTuning);
+    // [main thread] Not during a run: the titles of a list that has grown.
+    void setTitles(std::span<const char* const> titles) { mTitles = titles; }
 
     // [any thread] The Tuning in use for this port value, changing nothing.
     int32_t resolve(int32_t portTuning) const {

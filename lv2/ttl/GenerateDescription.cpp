@@ -144,7 +144,7 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
         << "  lv2:minorVersion " << ((kTunerUnitVersion >> 8) & 0xFF) << " ;\n"
         << "  lv2:microVersion " << (kTunerUnitVersion & 0xFF) << " ;\n"
         << "  lv2:binary <" << kBinaryName << "> ;\n"
-        << "  lv2:optionalFeature lv2:hardRTCapable , work:schedule , urid:map ;\n"
+        << "  lv2:optionalFeature lv2:hardRTCapable , work:schedule , urid:map , log:log ;\n"
         << "  lv2:extensionData work:interface , state:interface ;\n"
         << "  lv2:port\n";
 
@@ -188,7 +188,8 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
         << "    lv2:default " << number(float(lumo::core::kMusicianSensitivityDbfs)) << " ;\n"
         << "    lv2:minimum " << number(float(lumo::core::kSensitivityLowestDbfs)) << " ;\n"
         << "    lv2:maximum " << number(float(lumo::core::kSensitivityHighestDbfs)) << " ;\n"
-        << "    units:unit units:db\n  ]";
+        << "    units:unit units:db\n  ] ,\n";
+    outputPort(out, kPortDegree, "degree", "Scale Degree", (integer + range(kPortDegree, menus)).c_str());
     pianoPorts(out, menus);
     // The capture blocks for a UI, as CaptureChunks.h describes them.
     out << " , [\n    a lv2:InputPort , atom:AtomPort ;\n    atom:bufferType atom:Sequence ;\n"
@@ -213,6 +214,7 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
 constexpr const char* kPrefixes =
     "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
@@ -235,8 +237,7 @@ std::string manifest() {
 // their notify port.
 std::string uiManifest() {
     std::ostringstream out;
-    out << kPrefixes << "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
-        << "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n";
+    out << kPrefixes << "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n";
     for (const char* uri : {kMonoUri, kStereoUri}) out << "<" << uri << "> ui:ui <" << kUiUri << "> .\n";
     out << "\n<" << kUiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << kUiBinaryName
         << "> ;\n  lv2:requiredFeature ui:idleInterface ;\n"

@@ -36,13 +36,13 @@ struct Tone {
 };
 
 struct Reading {
-    float frequency, note, cents, inTune, level, preciseHz, preciseCents;
+    float frequency, note, cents, inTune, level, preciseHz, preciseCents, degree;
 };
 
 Reading readPorts(LilvRunner& host) {
     return {host.control("frequency"), host.control("note"),      host.control("cents"),
             host.control("in_tune"),   host.control("level"),     host.control("precise_frequency"),
-            host.control("precise_cents")};
+            host.control("precise_cents"), host.control("degree")};
 }
 
 // Runs `seconds` of the tone through the plug-in and checks every output
@@ -257,7 +257,8 @@ TEST(PluginPorts, OutputsStayInsideTheirDeclaredRanges) {
     };
     const Row rows[] = {{4400.0, 0.5, 0, 0}, {8000.0, 0.5, 0, 0}, {20000.0, 0.5, 0, 0},
                         {445.0, 1.0e6, 0, 0}, {27.6, 0.5, 0, 0},  {452.0, 0.5, 3, 6}};
-    const char* outputs[] = {"frequency", "note", "cents", "in_tune", "level", "precise_frequency", "precise_cents"};
+    const char* outputs[] = {"frequency",         "note",          "cents", "in_tune", "level",
+                             "precise_frequency", "precise_cents", "degree"};
     for (double rate : {48000.0, 96000.0, 192000.0})
         for (const Row& row : rows) {
             if (row.hz * 2.0 >= rate) continue;
@@ -267,7 +268,8 @@ TEST(PluginPorts, OutputsStayInsideTheirDeclaredRanges) {
             host.control("tonic") = row.tonic;
             uint64_t frame = 0;
             for (const Reading& r : runTone(host, rate, {row.hz, row.amplitude}, 1.0, false, frame)) {
-                const float values[] = {r.frequency, r.note, r.cents, r.inTune, r.level, r.preciseHz, r.preciseCents};
+                const float values[] = {r.frequency, r.note,         r.cents,  r.inTune,
+                                        r.level,     r.preciseHz,    r.preciseCents, r.degree};
                 for (size_t i = 0; i < std::size(outputs); ++i) {
                     const auto [low, high] = host.range(outputs[i]);
                     EXPECT_TRUE(values[i] >= low && values[i] <= high)

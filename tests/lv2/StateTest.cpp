@@ -163,6 +163,7 @@ TEST_F(State, ScaleAndMapComeBackByContent) {
     const auto first = restored(withScale);
     const float cents = centsOf(*first, degree3 * std::pow(2.0, 4.0 / 1200));
     EXPECT_EQ(first->control("note"), 72.0f);  // degree 3 above key 69
+    EXPECT_EQ(first->control("degree"), 3.0f);
     EXPECT_NEAR(cents, 4.0f, 1.0f);             // the panel's own detector
     EXPECT_NEAR(first->control("precise_cents"), 4.0f, 0.05f);
 

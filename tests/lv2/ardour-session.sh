@@ -21,7 +21,7 @@ for run in $(seq "$runs"); do
   # Ardour's own configuration and caches stay in this run's folder.
   dir=$work/$run
   log=$dir/ardour.log
-  export HOME=$dir/home XDG_CONFIG_HOME=$dir/config XDG_CACHE_HOME=$dir/cache
+  export HOME=$dir/home XDG_CONFIG_HOME=$dir/config XDG_CACHE_HOME=$dir/cache XDG_DATA_HOME=$dir/data
   mkdir -p "$HOME"
   # ardour-lua may stay after its script: it is stopped once the answer is in.
   LUMO_SESSION=$dir/session "$lua" "$here/ardour-session.lua" </dev/null >"$log" 2>&1 &

@@ -3,6 +3,9 @@
 # an X server of the test's own and the way to start a host under the
 # sanitizers (jack-test-support.sh adds a JACK server).
 work=$(mktemp -d)
+# The user's data and home of the test's own: a developer's scales never reach the plug-in.
+export HOME=$work/home XDG_DATA_HOME=$work/data
+mkdir -p "$HOME" "$XDG_DATA_HOME"
 pids=()
 cleanup() {
   # Clients first, the server last; a client that does not stop is killed.

@@ -25,7 +25,7 @@ for uri in 'urn:lumo:strobe-tuner#mono' 'urn:lumo:strobe-tuner#stereo'; do
   grep -qxF "$uri" <<<"$listed" || fail "lv2ls does not list $uri"
 done
 
-controls="reference tuning tonic transpose frequency note cents in_tune level precise_frequency precise_cents control notify"
+controls="reference tuning tonic transpose frequency note cents in_tune level precise_frequency precise_cents sensitivity degree control notify"
 check_ports() {  # URI NAME SYMBOLS...
   local uri=$1 name=$2; shift 2
   local info

@@ -1,5 +1,5 @@
 #pragma once
-// What the UI has to say, through the host's log (log:log) when it offers
+// What the plug-in or its UI has to say, through the host's log (log:log) when it offers
 // one, so the host shows it where it shows its own; on standard error
 // otherwise. One line each, prefixed with the plug-in's name.
 #include <lv2/log/log.h>
@@ -13,7 +13,7 @@ namespace lumo::lv2 {
 class HostLog {
 public:
     HostLog() = default;
-    // [UI thread] `log` and `map` may be nullptr.
+    // `log` and `map` may be nullptr. [any thread but the render thread]
     HostLog(const LV2_Log_Log* log, const LV2_URID_Map* map) {
         if (log == nullptr || map == nullptr) return;
         mLog = log;
