@@ -21,8 +21,10 @@ NSView* Tavi_StrobeView::initWithFrame(const NSRect& frame) {
     strobeviewbackgroundImage = bundleImagenamed("strobeviewbackground");
     strobeviewbarImage = bundleImagenamed("strobeviewbar");
     strobeviewbarSize = strobeviewbarImage ? strobeviewbarImage->size() : NSZeroSize;
+    mBarOpaque = strobeviewbarImage && strobeviewbarImage->isOpaque();
     mImage = NSImage::initWithSize(frame.size);
     mLastSlices.reserve(mostSlicesFor(lumo::core::strobeColumns(frame.size.width)));
+    mNextSlices.reserve(mLastSlices.capacity());
     return this;
 }
 
@@ -59,24 +61,43 @@ void Tavi_StrobeView::setDisplayRate(bool on) {
     if (on == mDisplayRate) return;
     mDisplayRate = on;
     mPatternShown = false;
+    mLastSlices.clear();
     setNeedsDisplay(true);
 }
 
 void Tavi_StrobeView::showDeviation(double t, double deviationHz, double deviationCents) {
     mDisplay.measure(t, deviationHz, deviationCents);
-    if (!mPatternShown) setNeedsDisplay(true);
     mPatternShown = true;
+    _layOutPattern();
 }
 
 void Tavi_StrobeView::hidePattern(double t) {
     mDisplay.stop(t);
-    if (mPatternShown) setNeedsDisplay(true);
     mPatternShown = false;
+    _layOutPattern();
 }
 
 void Tavi_StrobeView::advanceFrame(double t) {
     mDisplay.advanceTo(t);
-    if (mPatternShown) setNeedsDisplay(true);
+    if (!mPatternShown) return;
+    _layOutPattern();
+    // A frame whose pattern matches the last one is shown without drawing.
+    if (window() != nullptr && window()->isVisible()) ++mDisplayFrames;
+}
+
+void Tavi_StrobeView::_layOutPattern() {
+    using namespace lumo::core;
+    mNextSlices.clear();
+    if (mPatternShown)
+        forEachDisplayStrobeSlice(mDisplay.phase(), strobeColumns(bounds().size.width),
+                                  [&](const StrobeSlice& slice) { mNextSlices.push_back(slice); });
+    // Only columns that change between lit and unlit are drawn again, and
+    // only where the bar lands: the background under the rest is as it was.
+    const double barHeight = strobeviewbarSize.height;
+    forEachChangedRun(mLastSlices, mNextSlices, [&](double start, double width) {
+        setNeedsDisplayInRect(NSMakeRect(start + kStrobeSliceOffsetX, kStrobeSliceOffsetY, width, barHeight));
+    });
+    mLastSlices.swap(mNextSlices);
 }
 
 void Tavi_StrobeView::drawRect(const NSRect& dirtyRect) {
@@ -86,14 +107,10 @@ void Tavi_StrobeView::drawRect(const NSRect& dirtyRect) {
 
 void Tavi_StrobeView::advanceDrawing(const NSRect&) {
     using namespace lumo::core;
+    // At display rate the slices are laid out when the phase moves, so that
+    // each draw, whole or in part, shows the same pattern.
+    if (mDisplayRate) return;
     mLastSlices.clear();
-    if (mDisplayRate) {
-        ++mDisplayFrames;
-        if (!mPatternShown) return;
-        forEachDisplayStrobeSlice(mDisplay.phase(), strobeColumns(bounds().size.width),
-                                  [&](const StrobeSlice& slice) { mLastSlices.push_back(slice); });
-        return;
-    }
     if (!mData || mData->bytes() == nullptr) return;
 
     const int32_t columns = strobeColumns(bounds().size.width);
@@ -115,7 +132,9 @@ void Tavi_StrobeView::advanceDrawing(const NSRect&) {
 
 void Tavi_StrobeView::repaintRect(const NSRect&) {
     const NSRect r = bounds();
-    if (!mImage) {
+    // An opaque bar hides whatever lies under it: drawn straight into the
+    // view, background and bars give the pixels the offscreen image would.
+    if (!mImage || mBarOpaque) {
         drawStrobe();
         return;
     }

@@ -54,13 +54,15 @@ public:
     void hidePattern(double t);
     bool showsPattern() const { return mPatternShown; }
     // A frame of the frame timer: the phase moves on to t and, while a
-    // pattern shows, the view is marked for drawing.
+    // pattern shows, the columns whose bars changed are marked for drawing
+    // (none when it stands still) and the frame is counted.
     void advanceFrame(double t);
 
     // Adds "sampleRate", "frequency", "frameIndex", "hasData" and "slices"
     // (the (runStart, run) pairs the last draw issued); at display rate also
     // "displayCycles" (periods moved, unwrapped), "displaySpeed" (Hz),
-    // "displayTime" (of the phase), "displayFrames" (draws so far) and
+    // "displayTime" (of the phase), "displayFrames" (frames shown so far
+    // with the pattern, in a window on screen) and
     // "displayPattern" (bars shown).
     void inspectState(NSDictionary* state) const override;
     const char* className() const override;
@@ -92,7 +94,17 @@ private:
     lumo::core::DisplayStrobe mDisplay;
     uint64_t mDisplayFrames = 0;
 
+    // Set when every bar pixel is opaque: the view then draws straight into
+    // the window, without the offscreen image.
+    bool mBarOpaque = false;
+
+    // At display rate: the slices of the phase where it stands (what every
+    // draw shows) and, for the changed columns' marks, the next ones. Laid out
+    // whenever the phase moves. [main thread]; no allocation
+    void _layOutPattern();
+
     // Reserved at creation for the widest pattern the frame allows, so a
-    // draw only writes into it.
+    // draw only writes into them.
     std::vector<lumo::core::StrobeSlice> mLastSlices;
+    std::vector<lumo::core::StrobeSlice> mNextSlices;
 };

@@ -4,6 +4,8 @@
 // and restore into a fresh unit with the same values.
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
+#include "TunerComponentLookup.h"
+#include "TunerParameters.h"
 #include "TunerUnitProperties.h"
 #include "audiounit/AudioComponent.h"
 #include "audiounit/AudioUnit.h"
@@ -15,14 +17,11 @@
 
 namespace {
 
-constexpr AudioUnitParameterID kParameterCount = 4;
+constexpr AudioUnitParameterID kParameterCount = kTunerParameterCount;
 
 AudioComponent tunerComponent() {
     static AudioComponent component = [] {
-        UInt32 added = 0;
-        AudioComponentRegisterBundles(LUMO_COMPONENT_DIR, &added);
-        const AudioComponentDescription want{kTunerUnitType, kTunerUnitSubType, kTunerUnitManufacturer, 0, 0};
-        AudioComponent found = AudioComponentFindNext(nullptr, &want);
+        AudioComponent found = registerAndFindTuner(LUMO_COMPONENT_DIR);
         FUZZ_CHECK(found);
         return found;
     }();

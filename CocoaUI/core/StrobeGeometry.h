@@ -4,7 +4,9 @@
 
 // [pure] Every function here: no state, callable from any thread.
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace lumo::core {
@@ -80,5 +82,40 @@ void forEachStrobeSlice(const float* samples, uint32_t sampleCount, const Strobe
 // [pure] The same slices in a vector, for inspection and tests.
 std::vector<StrobeSlice> strobeSlices(const float* samples, uint32_t sampleCount, const StrobePhase& phase,
                                       int32_t columns);
+
+// [pure] Calls mark(start, width) for each maximal run of columns lit in one
+// of two patterns and not in the other (each pattern's slices in column order,
+// not overlapping), in column order: what a redraw from `was` to `now` must
+// cover. No allocation.
+template <class Mark>
+void forEachChangedRun(const std::vector<StrobeSlice>& was, const std::vector<StrobeSlice>& now, Mark&& mark) {
+    static constexpr double kNone = std::numeric_limits<double>::infinity();
+    size_t i = 0, j = 0;
+    bool inWas = false, inNow = false, changing = false;
+    double changedFrom = 0.0;
+    // The next edge of a pattern: the start of its next slice, or the end of
+    // the one it is inside.
+    auto edge = [](const std::vector<StrobeSlice>& s, size_t k, bool inside) {
+        if (k >= s.size()) return kNone;
+        return inside ? s[k].runStart + s[k].run : s[k].runStart;
+    };
+    for (;;) {
+        const double a = edge(was, i, inWas), b = edge(now, j, inNow);
+        const double x = a < b ? a : b;
+        if (x == kNone) break;
+        if (a == x) {
+            if (inWas) ++i;
+            inWas = !inWas;
+        }
+        if (b == x) {
+            if (inNow) ++j;
+            inNow = !inNow;
+        }
+        const bool differs = inWas != inNow;
+        if (differs && !changing) changedFrom = x;
+        if (!differs && changing && x > changedFrom) mark(changedFrom, x - changedFrom);
+        changing = differs;
+    }
+}
 
 }  // namespace lumo::core

@@ -3,6 +3,7 @@
 // unit's buffers, capture link installed), against the copy-and-sum floor over
 // the same buffers in the same run.
 #include "CopyAndSumBench.h"
+#include "TunerComponentLookup.h"
 #include "TunerUnitProperties.h"
 #include "audiounit/AudioComponent.h"
 #include "audiounit/AudioUnit.h"
@@ -21,12 +22,7 @@ constexpr double kSampleRate = 44100.0;
 constexpr UInt32 kMaxFrames = 4096;
 
 AudioComponent tunerComponent() {
-    static AudioComponent component = [] {
-        UInt32 added = 0;
-        AudioComponentRegisterBundles(LUMO_COMPONENT_DIR, &added);
-        const AudioComponentDescription want{kTunerUnitType, kTunerUnitSubType, kTunerUnitManufacturer, 0, 0};
-        return AudioComponentFindNext(nullptr, &want);
-    }();
+    static AudioComponent component = registerAndFindTuner(LUMO_COMPONENT_DIR);
     return component;
 }
 

@@ -3,10 +3,13 @@
 #include "Commands.h"
 
 #include "Arguments.h"
+#include "AudioOptions.h"
 #include "HostError.h"
+#include "Interruption.h"
 #include "NumberParsing.h"
 #include "OutputFile.h"
 #include "PianoCurve.h"
+#include "PianoListening.h"
 #include "PianoMeasure.h"
 #include "PianoSettings.h"
 #include "ProgressBar.h"
@@ -14,6 +17,7 @@
 #include "TunerUnitProperties.h"
 
 #include "core/NoteLock.h"
+#include "core/PianoReadout.h"
 
 #include <sys/stat.h>
 
@@ -42,9 +46,80 @@ void writeOut(const std::optional<std::string>& path, const std::string& text) {
     else std::fputs(text.c_str(), stdout);
 }
 
-int runMeasure(const Args& raw) {
-    Arguments args(raw, {{"output", true}, {"note", true}, {"reference", true}, {"bundle", true}});
-    if (args.operands().empty()) throw usageError("piano measure needs a FILE (try piano --help)");
+// The piano file's text: `earlier` with the notes measured in place of theirs.
+std::string pianoText(const std::vector<core::PianoNote>& earlier, const std::vector<MeasuredNote>& measured) {
+    return core::formatPianoFile(mergePianoNotes(earlier, measured));
+}
+
+// The notes as the technician plays them, each added to the file (written
+// whole every time) as soon as it is measured; Ctrl+C ends.
+int measureLive(const Arguments& args, live::LiveOptions stream, const PianoMeasureOptions& options,
+                const std::optional<std::string>& output, const std::vector<core::PianoNote>& earlier) {
+    audioOptions(args, stream);
+    const bool terminal = ProgressBar::stderrIsTerminal();
+    bool held = false;  // a progress line is on the terminal
+    auto clearHeld = [&] {
+        if (held) std::fputs("\r\x1b[K", stderr);
+        held = false;
+    };
+    std::vector<MeasuredNote> measured;
+    live::PianoListenEvents events;
+    events.listening = [&](const char* audio, double rate) {
+        std::fprintf(stderr, "listening on %s at %.0f Hz: play each note and hold it a second; Ctrl+C ends\n", audio,
+                     rate);
+    };
+    events.taken = [&](const MeasuredNote& n) {
+        measured.push_back(n);
+        if (output) writeOutputFile(*output, pianoText(earlier, measured));
+        clearHeld();
+        std::fprintf(stderr, "%s\n", measuredNoteLine(n).c_str());
+    };
+    events.held = [&](int32_t note, double seconds) {
+        if (!terminal) return;
+        if (note == 0) return clearHeld();
+        std::fprintf(stderr, "\r  %s: %.1f of %.1f s heard\x1b[K", core::noteName(note).c_str(), seconds,
+                     core::kPianoHistorySeconds);
+        held = true;
+    };
+    events.notice = [&](const std::string& line) {
+        clearHeld();
+        std::fprintf(stderr, "lumo-tuner: %s\n", line.c_str());
+    };
+    int signal = 0;
+    try {
+        signal = live::listenForPianoNotes(stream, options, events);
+    } catch (const HostError&) {
+        clearHeld();
+        if (!output && !measured.empty()) std::fputs(pianoText(earlier, measured).c_str(), stdout);
+        throw;
+    }
+    clearHeld();
+    if (measured.empty()) {
+        if (signal) throw interruptionError(signal, "no note was measured, nothing written");
+        throw HostError("no held piano note heard");
+    }
+    if (!output) std::fputs(pianoText(earlier, measured).c_str(), stdout);
+    if (signal) throw interruptionError(signal, output ? "the piano file is written" : "the piano file is printed");
+    return kExitOk;
+}
+
+int runMeasure(const Args& all) {
+    live::LiveOptions stream;
+    const Args raw = takePortLists(all, stream.connect, stream.connectOut);
+    std::vector<OptionSpec> specs = {{"output", true}, {"note", true}, {"reference", true}, {"bundle", true},
+                                     {"live", false}};
+    specs.insert(specs.end(), kAudioOptions.begin(), kAudioOptions.end());
+    Arguments args(raw, specs);
+    const bool live = args.flag("live");
+    if (!stream.connectOut.empty()) throw usageError("--connect-out is for live; piano measure only listens");
+    if (!live) {
+        for (const char* option : {"audio", "device", "channels", "seconds"})
+            if (args.value(option)) throw usageError(std::string("--") + option + " is for piano measure --live");
+        if (!stream.connect.empty()) throw usageError("--connect is for piano measure --live");
+        if (args.operands().empty()) throw usageError("piano measure needs a FILE, or --live (try piano --help)");
+    } else if (!args.operands().empty()) {
+        throw usageError("piano measure --live takes no FILE; \"" + args.operands()[0] + "\" is not an option");
+    }
     PianoMeasureOptions options;
     options.referenceHz = referenceOption(args);
     if (const auto note = args.value("note")) {
@@ -57,7 +132,10 @@ int runMeasure(const Args& raw) {
     if (output && fileExists(*output)) {
         std::string error;
         earlier = core::parsePianoFile(readPianoFileText(*output, "--output"), error);
+    } else if (output) {
+        checkOutputPath(*output);
     }
+    if (live) return measureLive(args, stream, options, output, earlier);
     std::vector<MeasuredNote> measured;
     for (const std::string& file : args.operands()) {
         ProgressBar bar(file);
@@ -65,13 +143,10 @@ int runMeasure(const Args& raw) {
             measurePianoNotes(file, options, [&](uint64_t done, int64_t total) { bar.progress(done, total); });
         bar.clear();
         if (notes.empty()) throw HostError(file + ": no held piano note found");
-        for (const MeasuredNote& n : notes)
-            std::fprintf(stderr, "%s: %-4s at %6.2f s: f0 %.4f Hz, B %.3e, %zu partials\n", file.c_str(),
-                         core::noteName(n.note.note).c_str(), n.seconds, n.note.fundamentalHz, n.note.inharmonicity,
-                         n.note.partials.size());
+        for (const MeasuredNote& n : notes) std::fprintf(stderr, "%s: %s\n", file.c_str(), measuredNoteLine(n).c_str());
         measured.insert(measured.end(), notes.begin(), notes.end());
     }
-    writeOut(output, core::formatPianoFile(mergePianoNotes(earlier, measured)));
+    writeOut(output, pianoText(earlier, measured));
     return kExitOk;
 }
 
@@ -101,6 +176,7 @@ int runPiano(const Args& args) {
 
 const char* pianoHelp() {
     return R"(usage: lumo-tuner piano measure [OPTIONS] FILE...
+       lumo-tuner piano measure --live [OPTIONS]
        lumo-tuner piano curve [OPTIONS] PIANOFILE
 
 measure: reads recordings of single piano notes, struck one at a time and held
@@ -114,6 +190,19 @@ partials used (docs/piano.md). Each note measured is reported on stderr.
                     it reads
   --reference HZ    the A4 that names the notes (default 440)
 
+measure --live: listens to a JACK or ALSA input instead. Play the notes one
+at a time and hold each for a second: each is measured as soon as it is
+heard, reported on stderr and, with --output, added to the file at once
+(written whole each time). Ctrl+C (SIGINT), SIGTERM or SIGHUP end it, a
+note held then measured first, with exit code 130, 143 or 129 as for live;
+--seconds ends it with 0. --output, --note and --reference as above, and:
+  --live            measure from live input, not from files
+  --audio jack|alsa JACK (default when a JACK server is running) or ALSA
+  --channels 1|2    input channels, mixed to mono (default 1)
+  --connect PORT... JACK: connect these ports to in_1, in_2, ... in turn
+  --device NAME     ALSA: the capture device (default "default")
+  --seconds S       stop after S seconds (default: until a signal)
+
 curve: the stretch curve of a piano file: each key's target, in cents from
 equal temperament (A4 = 0), so that the octaves beat as a technician tunes
 them (6:3 in the bass, 4:2 in the middle, 2:1 in the treble, blended between;
@@ -124,6 +213,7 @@ B from the measured notes, a typical piano's elsewhere); a table of every key.
 
 Examples:
   lumo-tuner piano measure --output grand.txt a0.wav a1.wav a2.wav
+  lumo-tuner piano measure --live --connect system:capture_1 --output grand.txt
   lumo-tuner piano curve --png grand.png grand.txt
   lumo-tuner analyze --stretch grand.txt --lock A0 a0-again.wav
 )";

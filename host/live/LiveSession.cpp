@@ -31,23 +31,6 @@ constexpr double kReconnectSeconds = 0.5;
 // The first SIGINT, SIGTERM or SIGHUP ends the run loop; the run finishes as at its end.
 void stopMainLoop() { NSRunLoop::mainRunLoop()->stop(); }  // an atomic store and at most a write(2)
 
-std::unique_ptr<AudioBackend> openBackend(const LiveOptions& o) {
-    const std::string audio = !o.audio.empty() ? o.audio : JackBackend::serverRunning() ? "jack" : "alsa";
-    if (audio == "jack")
-        return std::make_unique<JackBackend>(JackOptions{o.channels, o.monitor, o.connect, o.connectOut});
-    if (audio == "alsa" && o.audio.empty()) {
-        // Chosen because no JACK server answered: the message says both.
-        try {
-            return std::make_unique<AlsaBackend>(AlsaOptions{o.device, o.channels});
-        } catch (const host::HostError& e) {
-            throw host::HostError(std::string("no JACK server is running, and ") + e.what() +
-                                  " (start one, or give --audio and --device)");
-        }
-    }
-    if (audio == "alsa") return std::make_unique<AlsaBackend>(AlsaOptions{o.device, o.channels});
-    throw host::usageError("--audio " + audio + ": not alsa or jack");
-}
-
 std::string streamJson(const AudioBackend& backend) {
     const StreamShape s = backend.shape();
     return ",\"audio\":" + host::jsonString(backend.name()) + ",\"sample_rate\":" +
@@ -139,6 +122,23 @@ std::unique_ptr<ScreenWindow> openWindow(host::TunerSession& session, int scale)
 }
 
 }  // namespace
+
+std::unique_ptr<AudioBackend> openBackend(const LiveOptions& o) {
+    const std::string audio = !o.audio.empty() ? o.audio : JackBackend::serverRunning() ? "jack" : "alsa";
+    if (audio == "jack")
+        return std::make_unique<JackBackend>(JackOptions{o.channels, o.monitor, o.connect, o.connectOut});
+    if (audio == "alsa" && o.audio.empty()) {
+        // Chosen because no JACK server answered: the message says both.
+        try {
+            return std::make_unique<AlsaBackend>(AlsaOptions{o.device, o.channels});
+        } catch (const host::HostError& e) {
+            throw host::HostError(std::string("no JACK server is running, and ") + e.what() +
+                                  " (start one, or give --audio and --device)");
+        }
+    }
+    if (audio == "alsa") return std::make_unique<AlsaBackend>(AlsaOptions{o.device, o.channels});
+    throw host::usageError("--audio " + audio + ": not alsa or jack");
+}
 
 void runLive(const LiveOptions& options, std::FILE* out) {
     host::installInterruptionHandlers(stopMainLoop);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ struct LiveOptions {
     host::TunerSettings settings;
     std::string statePath, saveStatePath;
 };
+
+class AudioBackend;
+
+// [main thread] The stream the options name (audio, device, channels, connect,
+// monitor): JACK when --audio says so or a server answers, else ALSA. Throws
+// HostError with one line.
+std::unique_ptr<AudioBackend> openBackend(const LiveOptions& options);
 
 // [main thread] Runs until `seconds` have passed, the stream is lost
 // (HostError with one line, unless reconnecting) or SIGINT, SIGTERM or SIGHUP

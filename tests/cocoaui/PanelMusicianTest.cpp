@@ -92,6 +92,61 @@ INSTANTIATE_TEST_SUITE_P(NotesAndRates, DisplayRateStrobe,
                                            StrobeCase{48000, 4186.009}, StrobeCase{96000, 1760.0},
                                            StrobeCase{22050, 440.0}));
 
+// A frame draws only the columns whose bars changed, yet leaves the window's
+// pixels exactly as a whole drawing of the same frame would.
+TEST(DisplayRateStrobe, FramesDrawOnlyTheChangedColumnsAndLeaveTheWholeDrawingsPixels) {
+    struct Case {
+        double rate, deviation;
+    };
+    for (const Case c : {Case{44100, 0.05}, Case{44100, 5.0}, Case{48000, -13.75}, Case{96000, 27.5}, Case{22050, 0.0}}) {
+        SCOPED_TRACE(std::to_string(c.deviation) + " Hz off at " + std::to_string(c.rate));
+        PanelSession session(PanelSession::Options{c.rate});
+        musician(session);
+        session.play(sine(440.0 + c.deviation, c.rate));
+        session.renderSeconds(0.6);
+        NSWindow* window = session.panel()->window();
+        ASSERT_NE(window, nullptr);
+        const NSRect strobe = session.control<NSView>("mStrobeView")->convertRectToWindow(
+            session.control<NSView>("mStrobeView")->bounds());
+        double drawnArea = 0;
+        size_t drawings = 0;
+        window->setDamageHandler([&](const std::vector<NSRect>& rects) {
+            ++drawings;
+            for (const NSRect& r : rects) drawnArea += r.size.width * r.size.height;
+        });
+        const UInt32 frame = UInt32(c.rate / 60.0);
+        int differing = 0, moved = 0;
+        Ref<NSImage> before = window->snapshot();
+        for (int i = 0; i < 40; ++i) {
+            session.render(frame, frame);
+            const Ref<NSImage> drawn = window->snapshot();
+            window->display();  // the same frame, drawn whole
+            const Ref<NSImage> whole = window->snapshot();
+            for (int y = 0; y < drawn->pixelsHigh(); ++y)
+                for (int x = 0; x < drawn->pixelsWide(); ++x) {
+                    differing += drawn->pixelAt(x, y) != whole->pixelAt(x, y);
+                    moved += drawn->pixelAt(x, y) != before->pixelAt(x, y);
+                }
+            before = whole;
+        }
+        window->setDamageHandler(nullptr);
+        EXPECT_EQ(differing, 0);
+        const double strobeArea = strobe.size.width * strobe.size.height;
+        // The whole drawings counted: one per frame.
+        const double partArea = drawnArea - 40 * window->contentSize().width * window->contentSize().height;
+        if (c.deviation == 0.0) {
+            EXPECT_EQ(moved, 0);
+            EXPECT_EQ(drawings, 40u);  // the whole drawings alone: a still pattern draws nothing
+        } else {
+            EXPECT_GT(moved, 0);
+            EXPECT_GT(drawings, 40u);
+            // Bars moving at most half a period per frame: at most the bar's rows.
+            EXPECT_LE(partArea, 40 * strobeArea) << drawings;
+            if (std::fabs(c.deviation) < 1.0) EXPECT_LT(partArea, 40 * strobeArea / 20);
+        }
+    }
+}
+
 TEST(DisplayRateStrobe, TheBlocksSettingGivesThePerBlockStrobeAndItsOwnPhase) {
     PanelSession session;
     musician(session);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -203,6 +204,39 @@ TEST(StrobeSlices, SlicesNeverReadOutsideTheBlock) {
             EXPECT_EQ(strobeSlices(block.data(), length, p, 400).size(), 1u);
             index = p.frameIndex;
         }
+    }
+}
+
+// Columns lit in one pattern and not the other, as (start, width) runs.
+TEST(StrobeChangedRuns, CoverExactlyTheColumnsWhoseLightChanges) {
+    using Slices = std::vector<StrobeSlice>;
+    using Runs = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* what;
+        Slices was, now;
+        Runs changed;
+    };
+    const Case cases[] = {
+        {"both empty", {}, {}, {}},
+        {"unchanged", {{2, 5}, {10, 3}}, {{2, 5}, {10, 3}}, {}},
+        {"shown", {}, {{2, 5}, {10, 3}}, {{2, 5}, {10, 3}}},
+        {"hidden", {{0, 4}}, {}, {{0, 4}}},
+        {"moved right by 2", {{2, 5}, {12, 5}}, {{4, 5}, {14, 5}}, {{2, 2}, {7, 2}, {12, 2}, {17, 2}}},
+        {"moved left by 1", {{3, 4}}, {{2, 4}}, {{2, 1}, {6, 1}}},
+        {"moved past its width", {{0, 2}}, {{5, 2}}, {{0, 2}, {5, 2}}},
+        {"edges meet", {{0, 3}}, {{3, 3}}, {{0, 6}}},
+        {"split in two", {{0, 10}}, {{0, 4}, {6, 4}}, {{4, 2}}},
+        {"grown at both ends", {{4, 2}}, {{2, 6}}, {{2, 2}, {6, 2}}},
+        {"a run off the right end appears", {{0, 2}}, {{0, 2}, {686, 2}}, {{686, 2}}},
+    };
+    for (const Case& c : cases) {
+        Runs got;
+        forEachChangedRun(c.was, c.now, [&](double start, double width) { got.emplace_back(start, width); });
+        EXPECT_EQ(got, c.changed) << c.what;
+        // The same columns change going back.
+        Runs back;
+        forEachChangedRun(c.now, c.was, [&](double start, double width) { back.emplace_back(start, width); });
+        EXPECT_EQ(back, c.changed) << c.what << ", reversed";
     }
 }
 

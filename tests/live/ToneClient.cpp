@@ -2,9 +2,12 @@
 // ports (out_1, ...) after an optional silence, says "ready" on stdout once
 // active, and runs until SIGTERM or SIGINT. With HZ 0 it listens instead: an
 // input port in_1, and a line "peak P" on stdout every 0.2 s with the largest
-// magnitude it heard since the last line.
-//   lumo-test-tone NAME HZ [DELAY_SECONDS [CHANNELS]]
+// magnitude it heard since the last line. With a WAV file (mono, at the
+// server's rate) in place of HZ it plays the file once, from the period its
+// out_1 is first connected in, and says "played" when it is through.
+//   lumo-test-tone NAME HZ|FILE.wav [DELAY_SECONDS [CHANNELS]]
 #include <jack/jack.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +28,9 @@ std::atomic<float> gPeak{0};
 std::vector<jack_port_t*> gPorts;
 double gHz = 0, gRate = 48000, gPhase = 0;
 long long gSilentFrames = 0;
+std::vector<float> gFile;  // the file to play, when one is given
+// relaxed: a position the printing thread only compares with the file's end.
+std::atomic<size_t> gPlayed{0};
 
 // [render thread] JACK's process thread
 int process(jack_nframes_t frames, void*) {
@@ -38,6 +44,13 @@ int process(jack_nframes_t frames, void*) {
     float* out[2] = {};
     const size_t ports = gPorts.size();
     for (size_t c = 0; c < ports; ++c) out[c] = static_cast<float*>(jack_port_get_buffer(gPorts[c], frames));
+    if (!gFile.empty()) {
+        size_t at = gPlayed.load(std::memory_order_relaxed);
+        const bool heard = at > 0 || jack_port_connected(gPorts[0]) > 0;
+        for (jack_nframes_t i = 0; i < frames; ++i) out[0][i] = heard && at < gFile.size() ? gFile[at++] : 0.0f;
+        gPlayed.store(at, std::memory_order_relaxed);
+        return 0;
+    }
     for (jack_nframes_t i = 0; i < frames; ++i) {
         float v = 0;
         if (gSilentFrames > 0) {
@@ -61,7 +74,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: lumo-test-tone NAME HZ [DELAY_SECONDS [CHANNELS]]\n");
         return 2;
     }
-    gHz = std::atof(argv[2]);
+    const std::string source = argv[2];
+    int fileRate = 0;
+    if (source.size() > 4 && source.compare(source.size() - 4, 4, ".wav") == 0) {
+        SF_INFO info{};
+        SNDFILE* f = sf_open(source.c_str(), SFM_READ, &info);
+        if (!f || info.channels != 1) {
+            std::fprintf(stderr, "lumo-test-tone: %s: not a mono sound file\n", source.c_str());
+            return 1;
+        }
+        gFile.resize(size_t(info.frames));
+        sf_readf_float(f, gFile.data(), info.frames);
+        sf_close(f);
+        gHz = 1;  // plays
+        fileRate = info.samplerate;
+    } else {
+        gHz = std::atof(argv[2]);
+    }
     const double delay = argc > 3 ? std::atof(argv[3]) : 0;
     const int channels = argc > 4 && std::atoi(argv[4]) == 2 ? 2 : 1;
     jack_status_t status{};
@@ -71,6 +100,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     gRate = jack_get_sample_rate(client);
+    if (fileRate != 0 && fileRate != int(gRate)) {
+        std::fprintf(stderr, "lumo-test-tone: the file is at %d Hz, the server at %.0f Hz\n", fileRate, gRate);
+        return 1;
+    }
     gSilentFrames = static_cast<long long>(delay * gRate);
     if (gHz == 0) gListen = jack_port_register(client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     for (int c = 0; c < channels && gHz != 0; ++c)
@@ -82,8 +115,14 @@ int main(int argc, char** argv) {
     if (jack_activate(client) != 0) return 1;
     std::printf("ready\n");
     std::fflush(stdout);
+    bool played = false;
     for (int tick = 0; !gStop; ++tick) {
         ::usleep(20000);
+        if (!played && !gFile.empty() && gPlayed.load(std::memory_order_relaxed) == gFile.size()) {
+            std::printf("played\n");
+            std::fflush(stdout);
+            played = true;
+        }
         if (gListen && tick % 10 == 9) {
             std::printf("peak %.3f\n", double(gPeak.exchange(0, std::memory_order_relaxed)));
             std::fflush(stdout);

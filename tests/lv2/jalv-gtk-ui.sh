@@ -11,12 +11,11 @@
 set -euo pipefail
 export LV2_PATH=${1:?usage: jalv-gtk-ui.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM}
 lumo_tuner=${2:?usage: jalv-gtk-ui.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM}
-server=lumo-lv2-ui-$$
 source "$(dirname "$0")/jack-test-support.sh"
 
 # The offscreen panel's picture of the state the host will set, in the
 # musician's display that the plug-in's panel shows, with the tone.
-sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/short-tone.wav" synth 2 sine 445 vol 0.5
+write_tone "$work/short-tone.wav" 2
 "$lumo_tuner" analyze --display musician --transpose 3 --every 0 --png "$work/offscreen" "$work/short-tone.wav" \
   >"$work/analyze.log" 2>&1 || fail "lumo-tuner analyze"
 offscreen=$(ls "$work"/offscreen/*.png | tail -n 1)
@@ -24,7 +23,7 @@ offscreen=$(ls "$work"/offscreen/*.png | tail -n 1)
 start_xvfb
 
 start_jack
-sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/tone.wav" synth 60 sine 445 vol 0.5
+write_tone "$work/tone.wav" 60
 
 client=lumo-ui-$$
 stdbuf -oL jalv.gtk3 --print-controls --jack-name "$client" -x -c transpose=3 \

@@ -4,11 +4,10 @@
 # output ports jalv prints.  Usage: jalv-jack.sh LV2_PATH_FOLDER
 set -euo pipefail
 export LV2_PATH=${1:?usage: jalv-jack.sh LV2_PATH_FOLDER}
-server=lumo-lv2-jalv-$$
 source "$(dirname "$0")/jack-test-support.sh"
 
 start_jack
-sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/tone.wav" synth 30 sine 445 vol 0.5
+write_tone "$work/tone.wav" 30 2
 
 for uri in 'urn:lumo:strobe-tuner#mono' 'urn:lumo:strobe-tuner#stereo'; do
   client=lumo-$$-${uri##*#}

@@ -11,7 +11,6 @@ set -euo pipefail
 export LV2_PATH=${1:?usage: jalv-ui-strobe.sh LV2_PATH_FOLDER TONE_PROGRAM WATCH_PROGRAM}
 tone=${2:?usage: jalv-ui-strobe.sh LV2_PATH_FOLDER TONE_PROGRAM WATCH_PROGRAM}
 watch=${3:?usage: jalv-ui-strobe.sh LV2_PATH_FOLDER TONE_PROGRAM WATCH_PROGRAM}
-server=lumo-lv2-strobe-$$
 source "$(dirname "$0")/jack-test-support.sh"
 
 start_xvfb

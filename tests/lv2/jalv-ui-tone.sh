@@ -11,12 +11,11 @@
 set -euo pipefail
 export LV2_PATH=${1:?usage: jalv-ui-tone.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM}
 lumo_tuner=${2:?usage: jalv-ui-tone.sh LV2_PATH_FOLDER LUMO_TUNER_PROGRAM}
-server=lumo-lv2-tone-$$
 source "$(dirname "$0")/jack-test-support.sh"
 
 # The offscreen panel at the end of two seconds of the tone (A4 +19.6), and of silence.
-sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/short-tone.wav" synth 2 sine 445 vol 0.5
-sox -n -r 48000 -c 1 "$work/silence.wav" trim 0 0.3
+write_tone "$work/short-tone.wav" 2
+sox -n -r "$jack_rate" -c 1 "$work/silence.wav" trim 0 0.3
 for take in short-tone silence; do
   "$lumo_tuner" analyze --display musician --every 0 --png "$work/$take" "$work/$take.wav" \
     >"$work/analyze-$take.log" 2>&1 ||
@@ -38,7 +37,7 @@ cents=110x34+52+282
 start_xvfb
 
 start_jack
-sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/tone.wav" synth 60 sine 445 vol 0.5
+write_tone "$work/tone.wav" 60
 
 # jalv.qt5 takes no options: its client has the plug-in's name, alone on this server.
 jalv_ui=${JALV_UI:-jalv.gtk3}

@@ -66,4 +66,31 @@ inline std::vector<float> renderString(const SyntheticString& s, double rate, do
     return out;
 }
 
+// A string struck on a piano key: its note (A4 = 57), B, and how far its f0
+// lies from the note's equal-tempered pitch at A4 = 440 Hz.
+struct StruckNote {
+    int32_t note;
+    double inharmonicity, centsOff;
+};
+
+inline double struckNoteHz(const StruckNote& n) {
+    return 440.0 * std::exp2((n.note - 57) / 12.0 + n.centsOff / 1200.0);
+}
+
+// The notes one after another, each held `heldSeconds` with `gapSeconds` of silence after.
+inline std::vector<float> renderStruckNotes(const std::vector<StruckNote>& notes, double rate,
+                                            double heldSeconds = 2.0, double gapSeconds = 0.5) {
+    std::vector<float> all;
+    for (const StruckNote& n : notes) {
+        SyntheticString s;
+        s.fundamentalHz = struckNoteHz(n);
+        s.inharmonicity = n.inharmonicity;
+        s.seed = static_cast<uint32_t>(n.note);
+        const std::vector<float> a = renderString(s, rate, heldSeconds);
+        all.insert(all.end(), a.begin(), a.end());
+        all.insert(all.end(), static_cast<std::size_t>(rate * gapSeconds), 0.0f);
+    }
+    return all;
+}
+
 }  // namespace lumo::testing

@@ -1,13 +1,12 @@
 #include "TunerComponent.h"
 
 #include "HostedUnit.h"
-#include "TunerUnitProperties.h"
+#include "TunerComponentLookup.h"
 
 namespace lumo::test {
 
 AudioComponent tunerComponent() {
-    return findComponent(LUMO_COMPONENT_PATH,
-                         AudioComponentDescription{kTunerUnitType, kTunerUnitSubType, kTunerUnitManufacturer, 0, 0});
+    return findComponent(LUMO_COMPONENT_PATH, kTunerComponentDescription);
 }
 
 }  // namespace lumo::test

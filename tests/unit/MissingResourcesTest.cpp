@@ -3,7 +3,7 @@
 // bundle with the unit's identifier there. LUMO_KEEP_ICON chooses whether the
 // copy keeps the icon (then only the panel bundle is missing).
 #include "HostedUnit.h"
-#include "TunerUnitProperties.h"
+#include "TunerComponentLookup.h"
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ std::string strippedCopy() {
 
 TEST(MissingResources, PanelLocationAnswersFileNotFound) {
     static const std::string path = strippedCopy();
-    AudioComponent c = findComponent(path, {kTunerUnitType, kTunerUnitSubType, kTunerUnitManufacturer, 0, 0});
+    AudioComponent c = findComponent(path, kTunerComponentDescription);
     ASSERT_NE(c, nullptr);
     HostedUnit host{c, Entry::Factory};
     ASSERT_EQ(host.openStatus(), noErr);

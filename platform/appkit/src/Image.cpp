@@ -149,6 +149,20 @@ uint32_t NSImage::pixelAt(int x, int y) const {
     return reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(h - 1 - y) * stride)[x];
 }
 
+bool NSImage::isOpaque() const {
+    const int w = pixelsWide(), h = pixelsHigh();
+    if (w == 0 || h == 0) return false;
+    cairo_surface_flush(mSurface);
+    const unsigned char* data = cairo_image_surface_get_data(mSurface);
+    const int stride = cairo_image_surface_get_stride(mSurface);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < w; ++x)
+            if ((row[x] >> 24) != 0xff) return false;
+    }
+    return true;
+}
+
 Ref<NSData> NSImage::TIFFRepresentation() const {
     std::string bytes;
     if (!appkit_internal::encodeTIFF(mSurface, &bytes)) return nullptr;

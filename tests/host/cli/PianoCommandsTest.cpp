@@ -16,25 +16,8 @@ using namespace hosttest;
 
 namespace {
 
-struct Struck {
-    int32_t note;  // A4 = 57
-    double inharmonicity, centsOff;
-};
-
-// The notes one after another, each held 2 s with half a second of silence after.
-std::vector<float> recording(const std::vector<Struck>& notes, double rate) {
-    std::vector<float> all;
-    for (const Struck& n : notes) {
-        lumo::testing::SyntheticString s;
-        s.fundamentalHz = 440.0 * std::exp2((n.note - 57) / 12.0 + n.centsOff / 1200.0);
-        s.inharmonicity = n.inharmonicity;
-        s.seed = uint32_t(n.note);
-        const std::vector<float> a = lumo::testing::renderString(s, rate, 2.0);
-        all.insert(all.end(), a.begin(), a.end());
-        all.insert(all.end(), size_t(rate / 2), 0.0f);
-    }
-    return all;
-}
+using lumo::testing::renderStruckNotes;
+using lumo::testing::StruckNote;
 
 std::vector<lumo::core::PianoNote> pianoFile(const std::string& text) {
     std::string error;
@@ -44,16 +27,16 @@ std::vector<lumo::core::PianoNote> pianoFile(const std::string& text) {
 }
 
 TEST(PianoMeasure, WritesEachStruckNotesF0AndBAtEveryRate) {
-    const std::vector<Struck> notes = {{9, 5e-4, 4.0}, {33, 1.5e-4, -6.0}, {60, 8e-4, 12.0}, {84, 3e-3, -2.0}};
+    const std::vector<StruckNote> notes = {{9, 5e-4, 4.0}, {33, 1.5e-4, -6.0}, {60, 8e-4, 12.0}, {84, 3e-3, -2.0}};
     for (double rate : {22050.0, 48000.0, 96000.0}) {
         TempFolder folder;
-        writeMono(folder.file("notes.wav"), rate, recording(notes, rate));
+        writeMono(folder.file("notes.wav"), rate, renderStruckNotes(notes, rate));
         const RunResult r = runTuner({"piano", "measure", folder.file("notes.wav")});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const auto measured = pianoFile(r.out);
         ASSERT_EQ(measured.size(), notes.size()) << r.out;
         for (size_t i = 0; i < notes.size(); ++i) {
-            const double f0 = 440.0 * std::exp2((notes[i].note - 57) / 12.0 + notes[i].centsOff / 1200.0);
+            const double f0 = lumo::testing::struckNoteHz(notes[i]);
             EXPECT_EQ(measured[i].note, notes[i].note);
             EXPECT_NEAR(1200.0 * std::log2(measured[i].fundamentalHz / f0), 0.0, 0.2) << rate << " " << i;
             EXPECT_NEAR(measured[i].inharmonicity / notes[i].inharmonicity, 1.0, 0.05) << rate << " " << i;
@@ -69,7 +52,7 @@ TEST(PianoMeasure, AddsToAPianoFileAndTakesTheNoteItIsTold) {
     TempFolder folder;
     const std::string piano = folder.file("piano.txt");
     writeText(piano, "C8 4190.0 1.0e-02 1,2\nA2 110.5 2.0e-04 1,2,3\n");
-    writeMono(folder.file("a2.wav"), rate, recording({{33, 3e-4, 0.0}}, rate));
+    writeMono(folder.file("a2.wav"), rate, renderStruckNotes({{33, 3e-4, 0.0}}, rate));
     RunResult r = runTuner({"piano", "measure", "--output", piano, folder.file("a2.wav")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "");
@@ -81,7 +64,7 @@ TEST(PianoMeasure, AddsToAPianoFileAndTakesTheNoteItIsTold) {
     EXPECT_DOUBLE_EQ(notes[1].fundamentalHz, 4190.0);
 
     // 70 cents sharp, it reads as B-flat 2; told, it is the A2 string.
-    writeMono(folder.file("sharp.wav"), rate, recording({{33, 3e-4, 70.0}}, rate));
+    writeMono(folder.file("sharp.wav"), rate, renderStruckNotes({{33, 3e-4, 70.0}}, rate));
     r = runTuner({"piano", "measure", "--note", "A2", folder.file("sharp.wav")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     notes = pianoFile(r.out);

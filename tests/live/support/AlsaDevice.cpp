@@ -9,9 +9,8 @@ namespace livetest {
 // The file plugin reads its infile as raw frames, header included: a WAV
 // whose header is 44 bytes (no fact chunk) keeps the float samples aligned,
 // and the header passes as 11 samples of noise at the start.
-void writeFloatWav(const std::string& path, double hz, double rate, int channels, double seconds) {
-    const uint32_t frames = uint32_t(rate * seconds);
-    const uint32_t dataBytes = frames * uint32_t(channels) * 4;
+void writeFloatWav(const std::string& path, double rate, int channels, const std::vector<float>& frames) {
+    const uint32_t dataBytes = uint32_t(frames.size()) * 4;
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
@@ -27,10 +26,16 @@ void writeFloatWav(const std::string& path, double hz, double rate, int channels
     u16(32);
     out.write("data", 4);
     u32(dataBytes);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const float v = float(0.5 * std::sin(2 * M_PI * hz * double(i) / rate));
-        for (int c = 0; c < channels; ++c) out.write(reinterpret_cast<const char*>(&v), 4);
-    }
+    out.write(reinterpret_cast<const char*>(frames.data()), std::streamsize(dataBytes));
+}
+
+void writeFloatWav(const std::string& path, double hz, double rate, int channels, double seconds) {
+    const uint32_t frames = uint32_t(rate * seconds);
+    std::vector<float> samples;
+    samples.reserve(size_t(frames) * size_t(channels));
+    for (uint32_t i = 0; i < frames; ++i)
+        samples.insert(samples.end(), size_t(channels), float(0.5 * std::sin(2 * M_PI * hz * double(i) / rate)));
+    writeFloatWav(path, rate, channels, samples);
 }
 
 std::string writeAlsaConfig(const hosttest::TempFolder& folder, const std::string& wav, const std::string& device) {

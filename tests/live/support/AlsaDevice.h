@@ -4,11 +4,14 @@
 #include "TestFiles.h"
 
 #include <string>
+#include <vector>
 
 namespace livetest {
 
 // A float WAV whose samples the file plugin reads in step (a 44-byte header).
 void writeFloatWav(const std::string& path, double hz, double rate, int channels, double seconds);
+// The same with the samples given, channels interleaved.
+void writeFloatWav(const std::string& path, double rate, int channels, const std::vector<float>& frames);
 // An ALSA configuration in `folder` with one capture device, `device`
 // ("tonefile", or "!default" to stand for ALSA's default), reading `wav`; the
 // NAME=VALUE that points ALSA at it.

@@ -100,11 +100,11 @@ bool Child::running() {
     return true;
 }
 
-bool Child::waitForOutput(const std::string& text, double timeoutSeconds) const {
+bool Child::waitFor(std::string (Child::*stream)() const, const std::string& text, double timeoutSeconds) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (std::chrono::steady_clock::now() < end) {
-        if (out().find(text) != std::string::npos) return true;
-        if (!const_cast<Child*>(this)->running()) return out().find(text) != std::string::npos;
+        if ((this->*stream)().find(text) != std::string::npos) return true;
+        if (!const_cast<Child*>(this)->running()) return (this->*stream)().find(text) != std::string::npos;
         std::this_thread::sleep_for(kPoll);
     }
     return false;

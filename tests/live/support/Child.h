@@ -22,13 +22,21 @@ public:
     std::string out() const;
     std::string err() const;
     // Polls stdout until it holds `text`; false on timeout or when the child ended first.
-    bool waitForOutput(const std::string& text, double timeoutSeconds) const;
+    bool waitForOutput(const std::string& text, double timeoutSeconds) const {
+        return waitFor(&Child::out, text, timeoutSeconds);
+    }
+    // The same on stderr.
+    bool waitForError(const std::string& text, double timeoutSeconds) const {
+        return waitFor(&Child::err, text, timeoutSeconds);
+    }
     // The exit code (128 + signal when killed by one); nullopt on timeout.
     std::optional<int> wait(double timeoutSeconds);
     void signal(int sig) const;
     bool running();
 
 private:
+    bool waitFor(std::string (Child::*stream)() const, const std::string& text, double timeoutSeconds) const;
+
     pid_t mPid = -1;
     std::optional<int> mExit;
     std::string mOutPath, mErrPath;

@@ -40,6 +40,9 @@ public:
     // Premultiplied 0xAARRGGBB at pixel (x, y), y counted up from the bottom.
     // 0 outside the image.
     uint32_t pixelAt(int x, int y) const;
+    // Every pixel fully opaque (an image of no pixels is not): drawn with
+    // source-over it covers what lies under it as a copy would.
+    bool isOpaque() const;
 
     // TIFF with associated (premultiplied) alpha: RGBA, 8 bits, ExtraSamples set.
     Ref<NSData> TIFFRepresentation() const;
