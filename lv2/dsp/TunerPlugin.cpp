@@ -51,9 +51,11 @@ TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const
                   host.map->map(h, kScaleStateKey),       host.map->map(h, kScaleMapStateKey),
                   host.map->map(h, kTemperamentScaleStateKey)};
         mCaptureUrids = CaptureUrids(*host.map);
+        mPatchUrids = PatchUrids(*host.map);
         lv2_atom_forge_init(&mForge, const_cast<LV2_URID_Map*>(host.map));
         mMapped = true;
     }
+    mChoice.store(mWorkerChoice = keep(std::make_unique<const ScaleChoice>()));
     mTuningLists.push_back(TuningRows::load(rows, shippedTemperamentTitles(), mLog));
     mTunings = mLoadedTunings = mTuningLists.back().get();
     mTuning.setTitles(mTunings->titles());
@@ -218,6 +220,8 @@ void TunerPlugin::readRequests() {
                     mSendCount = 0;
                     mSendOffset = 0;
                 }
+            } else {
+                readPatch(body, atom.size, object.otype);
             }
         }
         at = next;
@@ -241,6 +245,7 @@ void TunerPlugin::openNotify() {
         return;
     }
     mNotifyOpen = true;
+    if (mTellChoice) tellChoice();
     while (mSendCount > 0) {
         const float* block = mSendQueue.data() + size_t(mSendFirst) * mBlockLength;
         mSendOffset = sendChunks(block, mSendBlock[mSendFirst], mSendDropped[mSendFirst], mSendOffset);
@@ -353,8 +358,8 @@ bool TunerPlugin::handOver(const float* samples, uint32_t frameCount) {
     mSlotSince[s] = mFrames;
     mSlotState[s].store(tag, std::memory_order_release);
     const std::span<const core::TemperamentTable> rows = mTunings->rows();
-    const BlockMessage message{s,           frameCount,  tag,        mFrames,    mEpoch, settings(),
-                               mScale,      rows.data(), rows.size(), pianoLock()};
+    const BlockMessage message{Job::Block,      s,     frameCount,  tag, mFrames, mEpoch, settings(),
+                               scale(), rows.data(), rows.size(), pianoLock()};
     if (mWorker->schedule_work(mWorker->handle, sizeof message, &message) != LV2_WORKER_SUCCESS) {
         uint64_t expected = tag;
         mSlotState[s].compare_exchange_strong(expected, kSlotFree, std::memory_order_acq_rel);
@@ -367,7 +372,7 @@ bool TunerPlugin::handOver(const float* samples, uint32_t frameCount) {
 // [render thread] no locks, no allocation
 void TunerPlugin::readInline(const float* samples, uint32_t frameCount) {
     if (mFrames - frameCount != mInlineEnd) mInlineReadout.restartPrecise();
-    mInlineReadout.addBlock(samples, frameCount, mFrames - mInlineEnd, settings(), mTunings->rows(), mScale,
+    mInlineReadout.addBlock(samples, frameCount, mFrames - mInlineEnd, settings(), mTunings->rows(), scale(),
                             pianoLock());
     mInlineEnd = mFrames;
     show(mInlineReadout.values(), mFrames);
@@ -382,7 +387,17 @@ void TunerPlugin::show(const ReadoutValues& values, uint64_t endFrame) {
 
 LV2_Worker_Status TunerPlugin::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
                                     uint32_t size, const void* data) {
-    if (size != sizeof(BlockMessage)) return LV2_WORKER_ERR_UNKNOWN;
+    Job job;
+    if (size < sizeof job) return LV2_WORKER_ERR_UNKNOWN;
+    std::memcpy(&job, data, sizeof job);
+    if (job == Job::ScaleFile || job == Job::ScaleMapFile) {
+        FileMessage file;
+        if (size < offsetof(FileMessage, path) || size > sizeof file) return LV2_WORKER_ERR_UNKNOWN;
+        std::memcpy(&file, data, size);
+        if (file.length != size - offsetof(FileMessage, path)) return LV2_WORKER_ERR_UNKNOWN;
+        return chooseFile(respond, handle, file);
+    }
+    if (size != sizeof(BlockMessage) || job != Job::Block) return LV2_WORKER_ERR_UNKNOWN;
     BlockMessage message;
     std::memcpy(&message, data, sizeof message);
     if (message.slot >= kHandOverSlots || message.frameCount != mBlockLength || message.tag < kFirstTag)
@@ -403,15 +418,23 @@ LV2_Worker_Status TunerPlugin::work(LV2_Worker_Respond_Function respond, LV2_Wor
                             {message.rows, message.rowCount}, message.scale, message.lock);
     mWorkerEnd = message.endFrame;
     mSlotState[message.slot].store(kSlotFree, std::memory_order_release);
-    const BlockResponse response{message.epoch, message.endFrame, mWorkerReadout.values()};
+    const BlockResponse response{Job::Block, message.epoch, message.endFrame, mWorkerReadout.values()};
     return respond(handle, sizeof response, &response);
 }
 
 LV2_Worker_Status TunerPlugin::workResponse(uint32_t size, const void* data) {
+    if (size == sizeof(ChoiceResponse)) {
+        ChoiceResponse chosen;
+        std::memcpy(&chosen, data, sizeof chosen);
+        if (chosen.job != Job::ScaleFile || chosen.choice == nullptr) return LV2_WORKER_ERR_UNKNOWN;
+        mChoice.store(chosen.choice, std::memory_order_release);
+        mTellChoice = true;
+        return LV2_WORKER_SUCCESS;
+    }
     if (size != sizeof(BlockResponse)) return LV2_WORKER_ERR_UNKNOWN;
     BlockResponse response;
     std::memcpy(&response, data, sizeof response);
-    if (response.epoch != mEpoch) return LV2_WORKER_SUCCESS;
+    if (response.job != Job::Block || response.epoch != mEpoch) return LV2_WORKER_SUCCESS;
     mWorkerSilent = false;
     show(response.values, response.endFrame);
     // Hosts read the outputs after the responses of a cycle: show it now.

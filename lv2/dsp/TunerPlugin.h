@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "HostLog.h"
 #include "TunerPorts.h"
 #include "TunerReadout.h"
+#include "ScaleChoice.h"
+#include "ScaleParameters.h"
 #include "TuningRows.h"
 #include "TuningSelection.h"
 #include "core/Temperaments.h"
@@ -60,7 +63,8 @@ public:
     // schedule_work, when the host runs it there): the readout of the block handed over
     LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle, uint32_t size,
                            const void* data);
-    // [render thread] the readout is back; the next block may go
+    // [render thread] the readout is back; the next block may go. Or the
+    // scale chosen is ready.
     LV2_Worker_Status workResponse(uint32_t size, const void* data);
 
     // [main thread] also during a run: the temperament in effect by title, and
@@ -69,8 +73,11 @@ public:
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
 private:
-    // What travels to the worker; the samples wait in their slot.
+    // What travels to the worker and back: readouts, and files chosen.
+    enum class Job : uint32_t { Block = 1, ScaleFile, ScaleMapFile };
+    // The samples wait in their slot.
     struct BlockMessage {
+        Job job;
         uint32_t slot;
         uint32_t frameCount;
         uint64_t tag;       // the slot's state while the job waits
@@ -83,6 +90,7 @@ private:
         PianoLock lock;
     };
     struct BlockResponse {
+        Job job;
         uint32_t epoch;
         uint64_t endFrame;
         ReadoutValues values;
@@ -107,6 +115,7 @@ private:
     // [render thread] no locks, no allocation
     core::TunerSettings settings();
     PianoLock pianoLock() const;
+    const core::TuningModel* scale() const { return mChoice.load(std::memory_order_relaxed)->model.get(); }
     float control(Port port) const;
     int32_t portTuning() const;
     // [render thread] no locks, no allocation
@@ -142,14 +151,40 @@ private:
     // [main thread] The user's temperament of a restored state, by content.
     bool restoreUserTemperament(std::string_view title, int32_t savedPort, LV2_State_Retrieve_Function retrieve,
                                 LV2_State_Handle handle);
-    // [main thread] The scale and map texts restored, kept for the next save.
+    // [main thread] The scale and map by their texts.
     LV2_State_Status saveScale(LV2_State_Store_Function store, LV2_State_Handle handle);
     void restoreScale(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
-    std::string mScaleText, mScaleMapText;
-    // The scale in use, or null. Every model made stays until the plug-in
-    // goes: a block with the worker may still read the one before.
-    const core::TuningModel* mScale = nullptr;
-    std::vector<std::unique_ptr<const core::TuningModel>> mScales;
+    // A file chosen on the way to the worker: the job, then the path's bytes.
+    static constexpr uint32_t kLongestPath = 4096;
+    struct FileMessage {
+        Job job;
+        uint32_t length;
+        char path[kLongestPath];
+    };
+    struct ChoiceResponse {
+        Job job;
+        const ScaleChoice* choice;
+    };
+    // [render thread] A patch message from the host or a UI.
+    void readPatch(const uint8_t* body, uint32_t size, LV2_URID otype);
+    // [the worker] Reads the file and makes the choice with it.
+    LV2_Worker_Status chooseFile(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
+                                 const FileMessage& message);
+    // [main thread] or the worker: keeps a choice until the plug-in goes.
+    const ScaleChoice* keep(std::unique_ptr<const ScaleChoice> choice);
+    // [render thread] The choice on the notify port, when asked or changed.
+    void tellChoice();
+    bool tellProperty(LV2_URID property, LV2_URID type, const std::string& value);
+    // The choice in use (never null): the render thread's, which a save reads
+    // too; the worker's latest, which the next file chosen joins. Every
+    // choice made stays until the plug-in goes: a block with the worker may
+    // still read the one before.
+    std::atomic<const ScaleChoice*> mChoice{nullptr};
+    const ScaleChoice* mWorkerChoice = nullptr;  // under mChoicesLock
+    std::mutex mChoicesLock;
+    std::vector<std::unique_ptr<const ScaleChoice>> mChoices;
+    PatchUrids mPatchUrids;
+    bool mTellChoice = false;  // the next run tells the choice on the notify port
     TuningSelection mTuning;
     CaptureAccumulator mCapture;
 

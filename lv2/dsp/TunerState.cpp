@@ -22,40 +22,36 @@ std::optional<std::string_view> textOf(const void* value, size_t size, uint32_t 
 }  // namespace
 
 LV2_State_Status TunerPlugin::saveScale(LV2_State_Store_Function store, LV2_State_Handle handle) {
-    if (mScale == nullptr) return LV2_STATE_SUCCESS;
+    const ScaleChoice& c = *mChoice.load(std::memory_order_acquire);
     const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-    if (LV2_State_Status s = store(handle, mUrids.scale, mScaleText.c_str(), mScaleText.size() + 1,
-                                   mUrids.atomString, flags))
-        return s;
-    if (mScaleMapText.empty()) return LV2_STATE_SUCCESS;
-    return store(handle, mUrids.scaleMap, mScaleMapText.c_str(), mScaleMapText.size() + 1, mUrids.atomString, flags);
+    if (!c.scaleText.empty())
+        if (LV2_State_Status s = store(handle, mUrids.scale, c.scaleText.c_str(), c.scaleText.size() + 1,
+                                       mUrids.atomString, flags))
+            return s;
+    if (c.mapText.empty()) return LV2_STATE_SUCCESS;
+    return store(handle, mUrids.scaleMap, c.mapText.c_str(), c.mapText.size() + 1, mUrids.atomString, flags);
 }
 
 // A state without a scale, or with one that does not read, leaves the tuning
-// to the ports.
+// to the ports. A map without a scale waits for one, as when chosen so.
 void TunerPlugin::restoreScale(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
-    mScale = nullptr;
-    mScaleText.clear();
-    mScaleMapText.clear();
     size_t size = 0;
     uint32_t type = 0, flags = 0;
     const void* value = retrieve(handle, mUrids.scale, &size, &type, &flags);
     const std::optional<std::string_view> scale = textOf(value, size, type, mUrids.atomString);
-    if (!scale) return;
     value = retrieve(handle, mUrids.scaleMap, &size, &type, &flags);
     const std::optional<std::string_view> map = textOf(value, size, type, mUrids.atomString);
+    std::unique_ptr<const ScaleChoice> choice;
     try {
-        core::Scale parsed = core::parseScale(*scale, "scale");
-        core::KeyboardMap keys = map ? core::parseKeyboardMap(*map, "map") : core::defaultKeyboardMap(440.0f);
-        mScales.push_back(std::make_unique<const core::TuningModel>(std::move(parsed), std::move(keys)));
+        choice = makeScaleChoice("", std::string(scale.value_or("")), "scale", "", std::string(map.value_or("")),
+                                 "map");
     } catch (const core::ScalaError&) {
-        return;
+        choice = std::make_unique<const ScaleChoice>();
     } catch (const std::bad_alloc&) {
         return;
     }
-    mScale = mScales.back().get();
-    mScaleText = *scale;
-    if (map) mScaleMapText = *map;
+    mChoice.store(keep(std::move(choice)), std::memory_order_release);
+    mTellChoice = true;
 }
 
 LV2_State_Status TunerPlugin::save(LV2_State_Store_Function store, LV2_State_Handle handle) {

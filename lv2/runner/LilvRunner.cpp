@@ -4,6 +4,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/log/log.h>
 #include <lv2/options/options.h>
 #include <lv2/resize-port/resize-port.h>
 #include <lv2/state/state.h>
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -56,6 +59,26 @@ struct LilvRunner::Impl {
     int32_t maxBlock = 0;
     std::vector<LV2_Options_Option> options;
     bool active = false;
+
+    // What the plug-in wrote to the host's log, from any thread.
+    std::mutex logLock;
+    std::vector<std::string> logLines;
+    static int logVPrintf(LV2_Log_Handle handle, LV2_URID, const char* format, va_list args) {
+        char line[4096];
+        const int n = std::vsnprintf(line, sizeof line, format, args);
+        auto* self = static_cast<Impl*>(handle);
+        const std::lock_guard<std::mutex> hold(self->logLock);
+        self->logLines.emplace_back(line);
+        return n;
+    }
+    static int logPrintf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...) {
+        va_list args;
+        va_start(args, format);
+        const int n = logVPrintf(handle, type, format, args);
+        va_end(args);
+        return n;
+    }
+    LV2_Log_Log log{this, &Impl::logPrintf, &Impl::logVPrintf};
 
     Worker workerMode = Worker::None;
     const LV2_Worker_Interface* workerInterface = nullptr;
@@ -210,7 +233,8 @@ LilvRunner::LilvRunner(const std::string& pluginUri, double sampleRateHz, uint32
     const LV2_Feature optionsFeature{LV2_OPTIONS__options, m.options.data()};
     const LV2_Feature bounded{LV2_BUF_SIZE__boundedBlockLength, nullptr};
     const LV2_Feature scheduleFeature{LV2_WORKER__schedule, &m.schedule};
-    const LV2_Feature* features[] = {&mapFeature, &unmapFeature, &optionsFeature, &bounded,
+    const LV2_Feature logFeature{LV2_LOG__log, &m.log};
+    const LV2_Feature* features[] = {&mapFeature, &unmapFeature, &optionsFeature, &bounded, &logFeature,
                                      worker == Worker::None ? nullptr : &scheduleFeature, nullptr};
     m.instance = lilv_plugin_instantiate(m.plugin, sampleRateHz, features);
     if (m.instance == nullptr) {
@@ -450,6 +474,11 @@ void LilvRunner::restoreState(const std::string& dir) {
 void LilvRunner::waitForWorker() {
     while (mImpl->jobsOpen.load() > 0) {
     }
+}
+
+std::vector<std::string> LilvRunner::logLines() const {
+    const std::lock_guard<std::mutex> hold(mImpl->logLock);
+    return mImpl->logLines;
 }
 
 }  // namespace lumo::lv2

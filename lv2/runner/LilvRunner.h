@@ -86,6 +86,9 @@ public:
     // [main thread] Waits until the worker thread has answered every job.
     void waitForWorker();
 
+    // The lines the plug-in wrote to the host's log (log:log), oldest first.
+    std::vector<std::string> logLines() const;
+
     // [main thread] The plug-in's state (input control ports and its own) as
     // lilv saves it: DIR/state.ttl. Restoring sets the ports, then the rest.
     void saveState(const std::string& dir);

@@ -17,6 +17,7 @@
 #include "core/DetectionWindow.h"
 #include "PanelTemperaments.h"
 #include "TunerParameters.h"
+#include "ScaleParameters.h"
 #include "TunerPorts.h"
 #include "TunerSession.h"
 #include "TunerSettings.h"
@@ -146,6 +147,7 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
         << "  lv2:binary <" << kBinaryName << "> ;\n"
         << "  lv2:optionalFeature lv2:hardRTCapable , work:schedule , urid:map , log:log ;\n"
         << "  lv2:extensionData work:interface , state:interface ;\n"
+        << "  patch:writable <" << kScaleFileUri << "> , <" << kScaleMapFileUri << "> ;\n"
         << "  lv2:port\n";
 
     inputPort(out, kPortReference, "reference", kTunerParam_ReferencePitch);
@@ -193,9 +195,11 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
     pianoPorts(out, menus);
     // The capture blocks for a UI, as CaptureChunks.h describes them.
     out << " , [\n    a lv2:InputPort , atom:AtomPort ;\n    atom:bufferType atom:Sequence ;\n"
+        << "    atom:supports patch:Message ;\n"
         << "    lv2:designation lv2:control ;\n    lv2:portProperty lv2:connectionOptional ;\n"
         << "    lv2:index " << kPortControl << " ;\n    lv2:symbol \"control\" ;\n    lv2:name \"Control\"\n  ] , [\n"
         << "    a lv2:OutputPort , atom:AtomPort ;\n    atom:bufferType atom:Sequence ;\n"
+        << "    atom:supports patch:Message ;\n"
         << "    lv2:designation lv2:control ;\n    lv2:portProperty lv2:connectionOptional ;\n"
         << "    rsz:minimumSize " << kNotifyMinimumBytes << " ;\n"
         << "    lv2:index " << kPortNotify << " ;\n    lv2:symbol \"notify\" ;\n    lv2:name \"Capture Blocks\"\n  ]";
@@ -211,11 +215,21 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
     return out.str();
 }
 
+// The scale's files, which hosts offer with a file chooser (ScaleParameters.h).
+std::string fileParameters() {
+    std::ostringstream out;
+    for (const auto& [uri, label] : {std::pair{kScaleFileUri, kScaleFileLabel}, {kScaleMapFileUri, kScaleMapFileLabel}})
+        out << "<" << uri << ">\n  a lv2:Parameter ;\n  rdfs:label " << quoted(label)
+            << " ;\n  rdfs:range atom:Path .\n\n";
+    return out.str();
+}
+
 constexpr const char* kPrefixes =
     "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .\n"
@@ -339,7 +353,7 @@ int main(int argc, char** argv) {
         const std::string bundle = argv[2];
         writeFile(bundle + "/manifest.ttl", manifest());
         std::string description = kPrefixes;
-        description += pluginDescription(kMonoUri, kMonoName, 1, menus) + "\n";
+        description += fileParameters() + pluginDescription(kMonoUri, kMonoName, 1, menus) + "\n";
         description += pluginDescription(kStereoUri, kStereoName, 2, menus);
         writeFile(bundle + "/LumoStrobeTuner.ttl", description);
         writeFile(argv[3], rowsSource(set, menus.tunings.front().second, menus.centsBound));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "LilvRunner.h"
+#include "SteadyTone.h"
 #include "TestFiles.h"
 #include "TunerPorts.h"
 
@@ -50,15 +51,7 @@ private:
     std::vector<std::pair<std::string, std::string>> mBefore;
 };
 
-// Runs half a second of a steady tone; the ports are then its reading.
-void play(LilvRunner& host, double rate, double hz) {
-    const uint32_t in = host.audioInputs()[0];
-    for (uint64_t frame = 0; frame < uint64_t(rate / 2); frame += kSlice) {
-        float* buffer = host.audio(in);
-        for (uint32_t i = 0; i < kSlice; ++i) buffer[i] = float(0.5 * std::sin(2 * M_PI * hz * double(frame + i) / rate));
-        host.run(kSlice);
-    }
-}
+void play(LilvRunner& host, double rate, double hz) { playSteadyTone(host, rate, hz, kSlice); }
 
 std::unique_ptr<LilvRunner> plugin(double rate) {
     auto host = std::make_unique<LilvRunner>(lumo::lv2::kMonoUri, rate, kSlice, LUMO_LV2_BUNDLE);

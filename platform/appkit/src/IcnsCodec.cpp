@@ -2,6 +2,8 @@
 // type and a big-endian length (header included), the pictures PNG.
 #include "appkit/ScreenWindow.h"
 
+#include "ImageSurface.h"
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -42,16 +44,7 @@ Ref<NSImage> imageFromICNSFile(const std::string& path) {
             PngReader reader{data, size};
             cairo_surface_t* png = cairo_image_surface_create_from_png_stream(&PngReader::read, &reader);
             Ref<NSImage> image;
-            if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) {
-                image = NSImage::initWithSize(
-                    NSMakeSize(cairo_image_surface_get_width(png), cairo_image_surface_get_height(png)));
-                cairo_t* cr = cairo_create(image->surface());
-                cairo_set_source_surface(cr, png, 0, 0);
-                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-                cairo_paint(cr);
-                cairo_destroy(cr);
-                cairo_surface_flush(image->surface());
-            }
+            if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) image = appkit_internal::imageCopyOf(png);
             cairo_surface_destroy(png);
             if (image) return image;
         }

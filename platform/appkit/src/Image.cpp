@@ -1,5 +1,6 @@
 #include "appkit/Image.h"
 
+#include "ImageSurface.h"
 #include "PngCodec.h"
 #include "TiffCodec.h"
 
@@ -23,6 +24,30 @@ std::string stemOf(const std::string& path) {
 
 }  // namespace
 
+namespace appkit_internal {
+
+cairo_surface_t* newImageSurface(int w, int h) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) return s;
+    cairo_surface_destroy(s);
+    return nullptr;
+}
+
+Ref<NSImage> imageCopyOf(cairo_surface_t* surface) {
+    Ref<NSImage> image = NSImage::initWithSize(
+        NSMakeSize(cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)));
+    if (!image) return nullptr;
+    cairo_t* cr = cairo_create(image->surface());
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image->surface());
+    return image;
+}
+
+}  // namespace appkit_internal
+
 Ref<NSImage> NSImage::initWithContentsOfFile(const std::string& path) {
     cairo_surface_t* s = appkit_internal::readTIFF(path);
     if (!s) return nullptr;
@@ -43,11 +68,8 @@ Ref<NSImage> NSImage::initWithSize(NSSize size) {
         return static_cast<int>(std::min<CGFloat>(std::ceil(v), 16384));
     };
     const int w = side(size.width), h = side(size.height);
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
+    cairo_surface_t* s = appkit_internal::newImageSurface(w, h);
+    if (!s) return nullptr;
     auto image = Ref<NSImage>::adopt(new NSImage());
     image->mSurface = s;
     image->mSize = NSMakeSize(w, h);

@@ -1,5 +1,7 @@
 #include "TiffCodec.h"
 
+#include "ImageSurface.h"
+
 #include <tiffio.h>
 
 #include <algorithm>
@@ -72,8 +74,8 @@ cairo_surface_t* readTIFF(const std::string& path) {
         TIFFRGBAImageOK(tif, emsg) == 1) {
         std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
         if (TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0) == 1) {
-            cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
-            if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_t* s = appkit_internal::newImageSurface(static_cast<int>(w), static_cast<int>(h));
+            if (s) {
                 cairo_surface_flush(s);
                 unsigned char* data = cairo_image_surface_get_data(s);
                 const int stride = cairo_image_surface_get_stride(s);
@@ -90,8 +92,6 @@ cairo_surface_t* readTIFF(const std::string& path) {
                 }
                 cairo_surface_mark_dirty(s);
                 result = s;
-            } else {
-                cairo_surface_destroy(s);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "appkit/Window.h"
 
 #include "DisplayCycle.h"
+#include "ImageSurface.h"
 #include "PngCodec.h"
 
 #include <algorithm>
@@ -14,11 +15,8 @@ Ref<NSWindow> NSWindow::windowWithContentSize(NSSize size) {
         size.width > 16384 || size.height > 16384)
         return nullptr;
     const int w = static_cast<int>(std::ceil(size.width)), h = static_cast<int>(std::ceil(size.height));
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
+    cairo_surface_t* s = appkit_internal::newImageSurface(w, h);
+    if (!s) return nullptr;
     auto window = Ref<NSWindow>::adopt(new NSWindow());
     window->mSurface = s;
     window->mSize = NSMakeSize(w, h);
@@ -216,17 +214,7 @@ void NSWindow::orderOut() {
     appkit_internal::DisplayCycle::remove(this);
 }
 
-Ref<NSImage> NSWindow::snapshot() const {
-    Ref<NSImage> image = NSImage::initWithSize(mSize);
-    if (!image) return nullptr;
-    cairo_t* cr = cairo_create(image->surface());
-    cairo_set_source_surface(cr, mSurface, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(image->surface());
-    return image;
-}
+Ref<NSImage> NSWindow::snapshot() const { return appkit_internal::imageCopyOf(mSurface); }
 
 bool NSWindow::writePNG(const std::string& path, std::string* error) const {
     return appkit_internal::writePNG(mSurface, path, error);
