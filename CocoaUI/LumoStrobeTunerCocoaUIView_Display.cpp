@@ -30,6 +30,7 @@ void LumoStrobeTunerCocoaUIView::chooseDisplay(NSObject* sender) {
     mReadoutSettings.sensitivityPeak.reset();
     if (musician) mReadoutSettings.sensitivityPeak = lumo::core::sensitivityPeak(lumo::core::kMusicianSensitivityDbfs);
     mReadoutSettings.idleAfterSilence = musician;
+    mReadoutSettings.quickOnset = musician;
     mReadout.idle.forget();
     _setDisplayRateStrobe(musician);
     if (musician) {

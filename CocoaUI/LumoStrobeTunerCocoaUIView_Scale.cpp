@@ -3,10 +3,11 @@
 #include "LumoStrobeTunerCocoaUIView.h"
 
 #include "core/KeyboardMap.h"
+#include "core/NoteLock.h"
 #include "core/ScaleNote.h"
+#include "core/Sweeteners.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -64,11 +65,9 @@ lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::_tuningNoteDisplayOf(fl
 }
 
 double LumoStrobeTunerCocoaUIView::_lockedTargetHz() const {
-    // MIDI key numbers are the note numbers' plus 12 (A4 = 69).
-    const lumo::core::TuningModel* model = _scaleModel();
-    if (model == nullptr) return mPiano.lockedTargetHz(_settings(), _temperamentRows());
-    return static_cast<double>(model->targetOfKey(mPiano.lockedNote + 12)) *
-           std::exp2(mPiano.stretchOf(mPiano.lockedNote) / 1200.0);
+    // The target the unlocked reading gives the locked note's key, offset included.
+    const int32_t key = lumo::core::keyOfNote(mPiano.lockedNote);
+    return static_cast<double>(lumo::core::offsetTargetHz(_targetOfKey(key), mOffsets.centsFor(key)));
 }
 
 void LumoStrobeTunerCocoaUIView::_inspectScale(NSDictionary* state) const {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/NoteCalculator.h"
+#include "core/NoteLock.h"
 #include "core/TuningModel.h"
 
 namespace {
@@ -57,22 +58,24 @@ void LumoStrobeTunerCocoaUIView::chooseInTuneBand(NSObject* sender) {
 }
 
 float LumoStrobeTunerCocoaUIView::_targetOfKey(int32_t key) const {
-    // The key's target under the tuning in use.
+    // The key's target under the tuning in use: a scale's own, or the panel's
+    // tunings' raised by the stretch curve.
     if (const lumo::core::TuningModel* model = _scaleModel()) return model->targetOfKey(key);
-    const lumo::core::TunerSettings settings = _settings();
-    if (const lumo::core::TemperamentTable* row = lumo::core::rowForTuning(settings.tuning, _temperamentRows()))
-        return lumo::core::TuningModel::ofTemperament(*row, settings.tonic, settings.referencePitchHz).targetOfKey(key);
-    return lumo::core::equalTemperamentHz(key - lumo::core::kReferenceKey, settings.referencePitchHz);
+    const float target = lumo::core::temperamentTargetOfKey(key, _settings(), _temperamentRows());
+    return lumo::core::stretchedTargetHz(target, mPiano.stretchOf(lumo::core::noteOfKey(key)));
 }
 
 lumo::core::ScaleNoteDisplay LumoStrobeTunerCocoaUIView::noteDisplayOf(float frequencyHz, int32_t partial) const {
     lumo::core::ScaleNoteDisplay d;
     if (mPiano.locked()) {
+        // The locked target holds the note's offset already.
         static_cast<lumo::core::NoteDisplay&>(d) = lumo::core::lockedNoteDisplay(
             frequencyHz, mPiano.lockedNote, std::max<int32_t>(partial, 1) * _lockedTargetHz(), _settings());
         d.label = d.noteText + d.accidentalText + d.octaveText;
-        d.key = d.noteNumber + (lumo::core::kReferenceKey - lumo::core::kReferenceNoteNumber);
-    } else if (mStrings.empty()) {
+        d.key = lumo::core::keyOfNote(d.noteNumber);
+        return d;
+    }
+    if (mStrings.empty()) {
         d = _tuningNoteDisplayOf(frequencyHz);
     } else {
         const lumo::core::StringReading s =

@@ -7,15 +7,28 @@
 namespace lumo::core {
 namespace {
 
-float precisePitch(ReadoutState& state, const ReadoutBlock& block) {
+float pitchOf(std::optional<PrecisePitchDetector>& detector, double historySeconds, const ReadoutBlock& block) {
     const double rate = block.sampleRateHz;
     if (!(rate > 0.0)) {
-        state.precise.reset();
+        detector.reset();
         return 0.0f;
     }
-    if (!state.precise || state.precise->sampleRate() != rate) state.precise.emplace(rate);
+    if (!detector || detector->sampleRate() != rate) detector.emplace(rate, historySeconds);
     if (block.samples == nullptr) return 0.0f;
-    return state.precise->process(block.samples, block.frameCount);
+    return detector->process(block.samples, block.frameCount);
+}
+
+float precisePitch(const ReadoutSettings& settings, ReadoutState& state, const ReadoutBlock& block) {
+    const float hz = pitchOf(state.precise, kPreciseHistorySeconds, block);
+    const bool onsetLook = settings.quickOnset && settings.preciseChosen;
+    if (!onsetLook) state.onset.reset();
+    // The onset look hears the whole stream, so that its history is whole
+    // when a note starts.
+    const float onsetHz = onsetLook ? pitchOf(state.onset, kOnsetHistorySeconds, block) : 0.0f;
+    const bool starting = !state.preciseRead;
+    state.preciseRead = hz > 0.0f;
+    if (hz > 0.0f || !starting || !state.onset) return hz;
+    return double(onsetHz) >= kOnsetReachFactor * state.onset->lowestHz() ? onsetHz : 0.0f;
 }
 
 PianoReading pianoReading(const ReadoutSettings& settings, ReadoutState& state, const ReadoutBlock& block) {
@@ -43,7 +56,7 @@ ReadoutEvents readBlock(const ReadoutSettings& settings, ReadoutState& state, co
 
     const double gate = settings.sensitivityPeak.value_or(kDetectorAmplitudeGate);
     state.scannedHz = n != 0 ? detectPitch(block.samples, n, toFloat(block.sampleRateHz), gate) : 0.0f;
-    state.preciseHz = precisePitch(state, block);
+    state.preciseHz = precisePitch(settings, state, block);
     state.pianoReading = pianoReading(settings, state, block);
     float f = settings.preciseChosen ? state.preciseHz : state.scannedHz;
     if (settings.sensitivityPeak && !(static_cast<double>(state.peak) > gate)) f = 0.0f;

@@ -19,6 +19,14 @@ namespace lumo::core {
 // The in-tune light goes dark this long after the last accepted frequency.
 inline constexpr double kInTuneTimeoutSeconds = 0.2;
 
+// The onset look (quickOnset): a precise detector over a shorter history,
+// which holds a new note sooner than the full one does.
+inline constexpr double kOnsetHistorySeconds = 6.0 / 55.0;
+// Its reading stands in only this many times above the lowest pitch it
+// reaches: an octave and a fifth below it are still searched, so a low note
+// is never taken for its second or third partial.
+inline constexpr double kOnsetReachFactor = 3.0;
+
 // How blocks are read.
 struct ReadoutSettings {
     // The precise detector's frequency is accepted in place of the peak scan's.
@@ -35,6 +43,10 @@ struct ReadoutSettings {
     std::optional<double> sensitivityPeak;
     // No note after a silence (IdleWatch): events.idle says when.
     bool idleAfterSilence = false;
+    // With preciseChosen: at the start of a note, while the precise detector
+    // has not read since a block without a reading, the onset look's reading
+    // stands in for it.
+    bool quickOnset = false;
 };
 
 // One capture block, mono.
@@ -50,7 +62,7 @@ struct ReadoutBlock {
 struct ReadoutState {
     float peak = 0.0f;         // peakMagnitude of the last block
     float scannedHz = 0.0f;    // the peak scan's answer for the last block
-    float preciseHz = 0.0f;    // the precise detector's, 0 when none
+    float preciseHz = 0.0f;    // the precise detector's (with quickOnset, at a note's start, the onset look's), 0 when none
     float detectedHz = 0.0f;   // the chosen detector's, inside the window or not
     float frequencyHz = 0.0f;  // the last accepted frequency: what the note display reads
     float shownHz = 0.0f;      // the frequency the note display shows; its caller sets it
@@ -61,6 +73,10 @@ struct ReadoutState {
     // The precise detector's history; made for the block's rate, anew when it
     // changes, dropped at a rate of 0. prepareReadout makes it in advance.
     std::optional<PrecisePitchDetector> precise;
+    // With quickOnset, the onset look (kOnsetHistorySeconds), made as the
+    // precise detector is; whether the precise detector read the last block.
+    std::optional<PrecisePitchDetector> onset;
+    bool preciseRead = false;
     // The locked string's last second, made when a note is locked; and what it
     // showed with the last block (nothing measured while unlocked).
     std::optional<PianoListener> piano;
@@ -81,7 +97,8 @@ struct ReadoutEvents {
 void prepareReadout(ReadoutState& state, double sampleRateHz);
 
 // [any thread] Reads one block into the state. No allocation unless the block's
-// rate differs from the precise detector's, or a note is locked (the piano
+// rate differs from the precise detector's (or, with quickOnset, the onset
+// look's, which the first such block makes), or a note is locked (the piano
 // listener is made and fills; its measurement is the costliest step).
 ReadoutEvents readBlock(const ReadoutSettings& settings, ReadoutState& state, const ReadoutBlock& block);
 

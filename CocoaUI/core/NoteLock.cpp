@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "core/NumericCast.h"
+#include "core/TuningModel.h"
+
 namespace lumo::core {
 
 std::optional<int32_t> parseNoteName(std::string_view text) {
@@ -36,16 +39,15 @@ int32_t concertNote(int32_t writtenNote, const TunerSettings& settings) {
     return writtenNote + settings.transpose;
 }
 
-double noteTargetHz(int32_t concertNoteNumber, const TunerSettings& settings,
-                    std::span<const TemperamentTable> rows, double stretchCents) {
-    // The note's equal-tempered centre is nearest to it under any
-    // temperament, so the panel's own computation gives its ideal.
-    const float centre = equalTemperamentHz(concertNoteNumber - kReferenceNoteNumber, settings.referencePitchHz);
-    const NoteReading reading = computeNoteReading(centre, settings, rows);
-    const double ideal = reading.inRange && reading.noteNumber == concertNoteNumber
-        ? static_cast<double>(reading.idealHz)
-        : static_cast<double>(centre);
-    return ideal * std::exp2(stretchCents / 1200.0);
+float temperamentTargetOfKey(int64_t key, const TunerSettings& settings, std::span<const TemperamentTable> rows) {
+    if (const TemperamentTable* row = rowForTuning(settings.tuning, rows))
+        return TuningModel::ofTemperament(*row, settings.tonic, settings.referencePitchHz).targetOfKey(key);
+    return equalTemperamentHz(static_cast<int32_t>(key) - kReferenceKey, settings.referencePitchHz);
+}
+
+float stretchedTargetHz(float targetHz, double stretchCents) {
+    if (stretchCents == 0.0) return targetHz;
+    return toFloat(static_cast<double>(targetHz) * std::exp2(stretchCents / 1200.0));
 }
 
 std::optional<double> lockedCents(double hz, double targetHz) {

@@ -28,10 +28,18 @@ std::string noteName(int32_t noteNumber);
 // The concert note a written (transposed) note sounds as.
 int32_t concertNote(int32_t writtenNote, const TunerSettings& settings);
 
-// The ideal frequency of a concert note under the settings' reference,
-// temperament and tonic, raised by `stretchCents`.
-double noteTargetHz(int32_t concertNoteNumber, const TunerSettings& settings,
-                    std::span<const TemperamentTable> rows, double stretchCents = 0.0);
+// The MIDI key of a note number (A4: 57 -> 69), as tuning models number keys.
+inline constexpr int32_t keyOfNote(int32_t noteNumber) { return noteNumber + 12; }
+inline constexpr int32_t noteOfKey(int32_t key) { return key - 12; }
+
+// The target of a key (MIDI, A4 = 69) under the panel's own tunings: the
+// settings' temperament on its tonic as a tuning model, or equal temperament;
+// the same float the unlocked reading gives as the key's ideal.
+float temperamentTargetOfKey(int64_t key, const TunerSettings& settings, std::span<const TemperamentTable> rows);
+
+// A target raised by a stretch: double arithmetic, stored as float, as the
+// stretched readings take it.
+float stretchedTargetHz(float targetHz, double stretchCents);
 
 // Cents of `hz` from `targetHz`, or nothing beyond the lock's reach (or
 // without a frequency).

@@ -15,7 +15,7 @@ double PianoChoice::stretchOf(int32_t concertNoteNumber) const {
 }
 
 double PianoChoice::lockedTargetHz(const TunerSettings& settings, std::span<const TemperamentTable> rows) const {
-    return noteTargetHz(lockedNote, settings, rows, stretchOf(lockedNote));
+    return stretchedTargetHz(temperamentTargetOfKey(keyOfNote(lockedNote), settings, rows), stretchOf(lockedNote));
 }
 
 void setStretch(PianoChoice& choice, const std::array<StretchPoint, kPianoKeys>& curve) {
@@ -99,7 +99,7 @@ NoteDisplay pianoNoteDisplay(float frequencyHz, const PianoChoice& choice, int32
                                  std::max(partial, 1) * choice.lockedTargetHz(settings, rows), settings);
     NoteReading r = computeNoteReading(frequencyHz, settings, rows);
     if (choice.stretched && r.inRange) {
-        r.idealHz = toFloat(static_cast<double>(r.idealHz) * std::exp2(choice.stretchOf(r.noteNumber) / 1200.0));
+        r.idealHz = stretchedTargetHz(r.idealHz, choice.stretchOf(r.noteNumber));
         r.deviationSemitones =
             toFloat(12.0 * std::log2(static_cast<double>(frequencyHz) / static_cast<double>(r.idealHz)));
     }

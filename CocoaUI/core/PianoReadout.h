@@ -33,7 +33,7 @@ struct PianoChoice {
     bool locked() const { return lockedNote != 0; }
     // The note's stretch, 0 unstretched or outside A0 to C8.
     double stretchOf(int32_t concertNoteNumber) const;
-    // The locked note's target under the settings.
+    // The locked note's target under the panel's own tunings, stretched.
     double lockedTargetHz(const TunerSettings& settings, std::span<const TemperamentTable> rows) const;
 };
 

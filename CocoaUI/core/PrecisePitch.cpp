@@ -111,16 +111,16 @@ void makeBuffer(auto& b, uint32_t length) {
         b.taper[j] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (double(j) + 0.5) / double(b.window));
 }
 
-uint32_t decimatedLengthFor(double rate, uint32_t decimation) {
-    return std::max<uint32_t>(64, uint32_t(rate * kPreciseHistorySeconds / decimation));
+uint32_t decimatedLengthFor(double rate, uint32_t decimation, double history) {
+    return std::max<uint32_t>(64, uint32_t(rate * history / decimation));
 }
 
 uint32_t coarseLagsFor(double rate, uint32_t decimation) { return uint32_t(rate / decimation / kPreciseLowestHz) + 2; }
 
 // The coarse window: the latest half of the decimated history, shortened by
 // up to 15 % where that keeps its transform at half the size (48 kHz).
-uint32_t coarseLengthFor(double rate, uint32_t decimation) {
-    const uint32_t half = decimatedLengthFor(rate, decimation) / 2, lags = coarseLagsFor(rate, decimation);
+uint32_t coarseLengthFor(double rate, uint32_t decimation, double history) {
+    const uint32_t half = decimatedLengthFor(rate, decimation, history) / 2, lags = coarseLagsFor(rate, decimation);
     uint32_t size = 4;
     while (size * 2 <= half + lags + 1) size *= 2;
     if (size < half + lags + 1 && size > lags + 1 && double(size - lags - 1) >= 0.85 * half) return size - lags - 1;
@@ -129,22 +129,23 @@ uint32_t coarseLengthFor(double rate, uint32_t decimation) {
 
 }  // namespace
 
-PrecisePitchDetector::PrecisePitchDetector(double sampleRateHz)
+PrecisePitchDetector::PrecisePitchDetector(double sampleRateHz, double historySeconds)
     : mRate(sampleRateHz > 0 && std::isfinite(sampleRateHz) ? sampleRateHz : 44100.0),
+      mHistory(historySeconds > 0 && std::isfinite(historySeconds) ? historySeconds : kPreciseHistorySeconds),
       mDecimation(std::max<uint32_t>(1, uint32_t(std::lround(mRate / kCoarseRateHz)))),
       mDecimatedRate(mRate / mDecimation),
-      mCoarse(coarseLengthFor(mRate, mDecimation), coarseLagsFor(mRate, mDecimation)) {
+      mCoarse(coarseLengthFor(mRate, mDecimation, mHistory), coarseLagsFor(mRate, mDecimation)) {
     highPass(mRate, 15.0, std::numbers::sqrt2 / 2.0, mHighPass);
     mDecimationTaps = decimationTaps(mDecimation);
-    const uint32_t decimatedLength = decimatedLengthFor(mRate, mDecimation);
+    const uint32_t decimatedLength = decimatedLengthFor(mRate, mDecimation, mHistory);
     makeBuffer(mDecimated, decimatedLength);
     // The full-rate history also holds the decimation filter's window.
     makeBuffer(mFull, std::max<uint32_t>(uint32_t(mDecimationTaps.size()) + 1024,
-                                         uint32_t(mRate * kPreciseHistorySeconds / 4.0)));
+                                         uint32_t(mRate * mHistory / 4.0)));
 
     // A chunk fits the full-rate room, and its decimated samples the decimated room.
     mChunk = std::min<uint32_t>(3 * mFull.length, (3 * mDecimated.length - 1) * mDecimation);
-    mCoarseLength = coarseLengthFor(mRate, mDecimation);
+    mCoarseLength = coarseLengthFor(mRate, mDecimation, mHistory);
     mCoarseMinLag = std::max<uint32_t>(
         2, uint32_t(mDecimatedRate / std::min(kPreciseHighestHz, 0.45 * mDecimatedRate)));
     mCoarseMaxLag = std::min<uint32_t>(coarseLagsFor(mRate, mDecimation), mCoarseLength / 2);

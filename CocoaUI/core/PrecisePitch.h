@@ -26,8 +26,9 @@ inline constexpr double kPreciseHistorySeconds = 16.0 / 55.0;
 class PrecisePitchDetector {
 public:
     // [any thread] Allocates everything it will use. Rates from 8 kHz to 192 kHz (others work
-    // with a coarser search).
-    explicit PrecisePitchDetector(double sampleRateHz);
+    // with a coarser search). A shorter history reads a new note sooner, less
+    // finely, and reaches down to fewer notes (lowestHz).
+    explicit PrecisePitchDetector(double sampleRateHz, double historySeconds = kPreciseHistorySeconds);
 
     // [any thread] Forgets the history. No allocation.
     void reset();
@@ -41,6 +42,9 @@ public:
 
     // [any thread] [pure]
     double sampleRate() const { return mRate; }
+    double historySeconds() const { return mHistory; }
+    // The lowest pitch whose period the search reaches.
+    double lowestHz() const { return mDecimatedRate / double(mCoarseMaxLag); }
 
 private:
     struct Peak {
@@ -85,6 +89,7 @@ private:
     double refine(const Buffer& b, double lag) const;
 
     double mRate;
+    double mHistory;
     uint32_t mDecimation;      // full-rate samples per decimated sample
     double mDecimatedRate;
 

@@ -39,6 +39,12 @@ struct Scene {
         root->draws = left->draws = right->draws = 0;
     }
     uint32_t pixel(int x, int y) { return window->snapshot()->pixelAt(x, y); }
+    // A white counting view inside the left one.
+    Ref<CountingView> whiteInLeft(NSRect frame) {
+        Ref<CountingView> view = NSView::create<CountingView>(frame);
+        left->addSubview(view.get());
+        return view;
+    }
 };
 
 TEST(DisplayCycleTest, DisplayDrawsTheTreeIntoTheBackingImage) {
@@ -84,9 +90,7 @@ TEST(DisplayCycleTest, OnlyTheMarkedViewAndWhatLiesUnderItAreRedrawn) {
 
 TEST(DisplayCycleTest, AViewOverAMarkedOneIsDrawnAgainOverIt) {
     Scene s;
-    Ref<CountingView> cover = NSView::create<CountingView>(NSMakeRect(5, 5, 5, 5));
-    cover->colour = NSColor::colorWithRed(1, 1, 1, 1);
-    s.left->addSubview(cover.get());
+    Ref<CountingView> cover = s.whiteInLeft(NSMakeRect(5, 5, 5, 5));
     s.window->display();
     cover->draws = 0;
     s.left->setNeedsDisplay(true);
@@ -132,9 +136,7 @@ TEST(DisplayCycleTest, MovingAViewRedrawsBothPlaces) {
 
 TEST(DisplayCycleTest, SubviewsAreClippedToTheirSuperview) {
     Scene s;
-    Ref<CountingView> wide = NSView::create<CountingView>(NSMakeRect(15, 0, 40, 5));
-    wide->colour = NSColor::colorWithRed(1, 1, 1, 1);
-    s.left->addSubview(wide.get());
+    s.whiteInLeft(NSMakeRect(15, 0, 40, 5));
     s.window->displayIfNeeded();
     EXPECT_EQ(s.pixel(29, 10), 0xffffffffu);
     EXPECT_EQ(s.pixel(31, 10), 0xff0000ffu) << "outside the left view: not drawn";

@@ -11,14 +11,19 @@ namespace {
 constexpr double kRate = 44100.0;
 const UInt32 kBlock = TunerCaptureBlockLength(kRate);  // 3207
 
+// A 441 Hz tone over `blocks` blocks lights the in-tune light; silence
+// follows from the block after the one being filled.
+void lightThenSilence(PanelSession& session, uint64_t blocks) {
+    session.play(sine(441.0, kRate));
+    session.renderBlocks(blocks);
+    ASSERT_EQ(session.image("mInTuneDot"), "green28x28");
+    session.playFromNextBlock(silence());
+}
+
 TEST(PanelCycle, InTuneLightGoesDarkOnlyAfterTwoTenthsOfASecondWithoutPitch) {
     PanelSession session;
-    session.play(sine(441.0, kRate));
-    session.renderBlocks(3);
-    ASSERT_EQ(session.image("mInTuneDot"), "green28x28");
-
     // Silence: each block is processed 3207 frames (72.7 ms) after the last.
-    session.playFromNextBlock(silence());
+    ASSERT_NO_FATAL_FAILURE(lightThenSilence(session, 3));
     // The block being filled still holds the tone.
     session.renderBlocks(1);
     session.renderBlocks(1);
@@ -108,12 +113,9 @@ TEST(PanelCycle, BusyMainThreadGetsEveryBlockInOrderAfterwards) {
 
 TEST(PanelCycle, QueuedBlocksAreTimedWhenProcessedNotWhenRendered) {
     PanelSession session;
-    session.play(sine(441.0, kRate));
-    session.renderBlocks(2);
-    ASSERT_EQ(session.image("mInTuneDot"), "green28x28");
+    ASSERT_NO_FATAL_FAILURE(lightThenSilence(session, 2));
     // While the main thread is busy: the rest of the tone block being
     // filled, then 0.6 s of silence (eight silent blocks).
-    session.playFromNextBlock(silence());
     session.render(static_cast<UInt64>(0.6 * kRate) + kBlock, 512, false);
     session.runLoopOnce();
     // All of them carry the same time stamp: the silence lasted no time.

@@ -159,6 +159,86 @@ TEST(DisplayRateStrobe, TheBlocksSettingGivesThePerBlockStrobeAndItsOwnPhase) {
     EXPECT_EQ(session.text("uiCentText"), "+19.6");
 }
 
+// The first note after a silence: which it is and in which block, counted
+// from the block the tone starts in (1).
+struct FirstNote {
+    std::string note, cents;
+    int block = 0;
+};
+
+// A string's sound with a weak fundamental, the partials above it stronger.
+std::function<float(uint64_t)> weakFundamental(double hz, double rate) {
+    return [hz, rate](uint64_t n) {
+        const double amplitudes[] = {0.08, 0.3, 0.25, 0.15, 0.1, 0.05};
+        double v = 0;
+        for (int k = 1; k <= 6; ++k) v += amplitudes[k - 1] * std::sin(2 * M_PI * k * hz * double(n) / rate);
+        return float(v);
+    };
+}
+
+FirstNote firstNoteAfterSilence(double rate, double hz, bool partials, double onsetIntoBlock) {
+    PanelSession session(PanelSession::Options{rate});
+    musician(session);
+    session.renderSeconds(1.0);
+    const UInt64 length = TunerCaptureBlockLength(rate);
+    const UInt64 onset =
+        (session.hosted().framesRendered() / length + 1) * length + UInt64(onsetIntoBlock * double(length));
+    session.play([tone = partials ? weakFundamental(hz, rate) : sine(hz, rate), onset](UInt64 n) {
+        return n < onset ? 0.0f : tone(n - onset);
+    });
+    session.renderBlocks(1);  // the block before the tone's
+    for (int block = 1; block <= 6; ++block) {
+        session.renderBlocks(1);
+        if (session.text("uiNoteText") != core::kIdleNoteText)
+            return {session.text("uiNoteText") + session.text("uiAccidentalText") + session.text("uiOctaveText"),
+                    session.text("uiCentText"), block};
+    }
+    return {};
+}
+
+// The cents a text shows ("+19.6", "\u00b10.0"); NaN for none.
+double centsOf(std::string text) {
+    if (text.rfind("\u00b1", 0) == 0) text.erase(0, std::string("\u00b1").size());
+    return text.empty() ? std::nan("") : std::stod(text);
+}
+
+struct OnsetCase {
+    double rate, hz;
+    const char* note;
+    double idealHz;
+    int withinBlocks;  // the block the note shows in at the latest
+    bool partials = false;  // a weak fundamental under strong partials; a sine
+};
+void PrintTo(const OnsetCase& c, std::ostream* os) { *os << c.hz << " Hz at " << c.rate; }
+class FirstNoteDelay : public ::testing::TestWithParam<OnsetCase> {};
+
+// A note shows in the block it starts in, as long as it fills most of it, and
+// the first note shown is the right one, to the tenth; notes too low for the
+// onset look wait for the whole history, as every note did.
+TEST_P(FirstNoteDelay, TheFirstNoteShownIsRightAndComesInTheBlockItStartsIn) {
+    const OnsetCase c = GetParam();
+    for (double into : {0.0, 0.25}) {
+        const FirstNote first = firstNoteAfterSilence(c.rate, c.hz, c.partials, into);
+        SCOPED_TRACE("onset " + std::to_string(into) + " into its block, shown in block " +
+                     std::to_string(first.block) + ": " + first.note + " " + first.cents);
+        EXPECT_EQ(first.note, c.note);
+        // The first reading of a low note, from a few periods, may be a cent off.
+        EXPECT_NEAR(centsOf(first.cents), 1200.0 * std::log2(c.hz / c.idealHz), 1.5);
+        EXPECT_GE(first.block, 1);
+        EXPECT_LE(first.block, c.withinBlocks);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NotesAndRates, FirstNoteDelay,
+    ::testing::Values(OnsetCase{44100, 445.0, "A4", 440.0, 1}, OnsetCase{48000, 445.0, "A4", 440.0, 1},
+                      OnsetCase{22050, 329.0, "E4", 329.628, 1}, OnsetCase{96000, 1767.0, "A6", 1760.0, 1},
+                      OnsetCase{48000, 4180.0, "C8", 4186.009, 1}, OnsetCase{44100, 146.0, "D3", 146.832, 1},
+                      OnsetCase{44100, 110.0, "A2", 110.0, 2},
+                      OnsetCase{44100, 82.0, "E2", 82.407, 2}, OnsetCase{96000, 41.0, "E1", 41.203, 2},
+                      OnsetCase{48000, 165.0, "E3", 164.814, 1, true}, OnsetCase{44100, 220.0, "A3", 220.0, 1, true},
+                      OnsetCase{44100, 110.0, "A2", 110.0, 2, true}, OnsetCase{96000, 98.0, "G2", 97.999, 2, true}));
+
 // A tone or noise at a level, in dBFS of its peak (noise: of its RMS).
 std::function<float(uint64_t)> atLevel(bool noise, double dbfs, double rate) {
     const double a = std::pow(10.0, dbfs / 20.0);
@@ -202,6 +282,19 @@ INSTANTIATE_TEST_SUITE_P(Levels, Sensitivity,
                                            GateCase{44100, false, -55, true}, GateCase{44100, true, -70, false},
                                            GateCase{96000, false, -55, true}, GateCase{96000, true, -70, false},
                                            GateCase{22050, false, -65, false}));
+
+// The onset look reads from less of the stream: loud noise still shows no note.
+TEST(FirstNoteDelay, LoudNoiseShowsNoNote) {
+    for (double rate : {22050.0, 44100.0, 96000.0}) {
+        PanelSession session(PanelSession::Options{rate});
+        musician(session);
+        session.play(atLevel(true, -20, rate));
+        for (int block = 0; block < 40; ++block) {
+            session.renderBlocks(1);
+            ASSERT_EQ(session.text("uiNoteText"), core::kIdleNoteText) << rate << " Hz, block " << block;
+        }
+    }
+}
 
 TEST(Sensitivity, TheHostSetsItAndTheSeedsGateIsMinus40) {
     PanelSession session;

@@ -1,6 +1,7 @@
 // Locked notes: their names, their targets under the panel's settings, and
 // the reach of the lock.
 #include "core/NoteLock.h"
+#include "core/PianoReadout.h"
 
 #include <cmath>
 
@@ -28,21 +29,34 @@ TEST(NoteLock, NamesEveryPianoNoteAsItParses) {
     EXPECT_EQ(noteName(54), "F#4");
 }
 
-TEST(NoteLock, TargetsAreThePanelsIdealsForTheConcertNote) {
+TEST(NoteLock, TargetsAreTheUnlockedIdealsOfTheConcertNoteToTheBit) {
     const TemperamentTable row = {1.0f, 1.0449f, 1.1180f, 1.1963f, 1.2500f, 1.3375f,
                                   1.3975f, 1.4953f, 1.5625f, 1.6719f, 1.7889f, 1.8692f};
     const TemperamentTable rows[] = {row};
     TunerSettings settings;
     settings.referencePitchHz = 442.0f;
-    EXPECT_DOUBLE_EQ(noteTargetHz(57, settings, rows), 442.0);
-    EXPECT_NEAR(noteTargetHz(9, settings, rows), 442.0 / 16.0, 1e-4);
-    EXPECT_NEAR(noteTargetHz(57, settings, rows, 12.0), 442.0 * std::exp2(0.01), 1e-9);
-    settings.tuning = 1;
-    settings.tonic = 2;
-    for (int32_t n = kLowestNoteNumber; n <= kHighestNoteNumber; ++n) {
-        const NoteReading r = computeNoteReading(static_cast<float>(noteTargetHz(n, settings, rows)), settings, rows);
-        EXPECT_EQ(r.noteNumber, n);
-        EXPECT_EQ(static_cast<double>(r.idealHz), noteTargetHz(n, settings, rows)) << n;
+    EXPECT_EQ(temperamentTargetOfKey(69, settings, rows), 442.0f);
+    EXPECT_NEAR(temperamentTargetOfKey(keyOfNote(9), settings, rows), 442.0 / 16.0, 1e-4);
+    EXPECT_EQ(stretchedTargetHz(442.0f, 12.0), float(442.0 * std::exp2(0.01)));
+    PianoChoice choice;
+    choice.stretched = true;
+    for (std::size_t k = 0; k < choice.stretchCents.size(); ++k) choice.stretchCents[k] = 0.37 * double(k) - 20.0;
+    for (int32_t tuning : {0, 1}) {
+        settings.tuning = tuning;
+        for (int32_t tonic : {0, 2, 11}) {
+            settings.tonic = tonic;
+            for (int32_t n = kLowestNoteNumber; n <= kHighestNoteNumber; ++n) {
+                const float target = temperamentTargetOfKey(keyOfNote(n), settings, rows);
+                const NoteReading r = computeNoteReading(target, settings, rows);
+                ASSERT_EQ(r.noteNumber, n);
+                ASSERT_EQ(r.idealHz, target) << n;
+                // Locked or not, a stretched note has the same target.
+                choice.lockedNote = n;
+                const double locked = choice.lockedTargetHz(settings, rows);
+                choice.lockedNote = 0;
+                ASSERT_EQ(pianoNoteDisplay(target, choice, 0, settings, rows).idealHz, float(locked)) << n;
+            }
+        }
     }
     settings.transpose = -2;  // a B-flat instrument: its written C sounds B-flat
     EXPECT_EQ(concertNote(60, settings), 58);

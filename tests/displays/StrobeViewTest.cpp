@@ -338,29 +338,24 @@ class StrobeUnusableInput : public ::testing::TestWithParam<UnusableCase> {};
 
 TEST_P(StrobeUnusableInput, ShowsTheBackgroundAloneAndKeepsThePhase) {
     const UnusableCase& c = GetParam();
-    Ref<Tavi_StrobeView> view = makeStrobe();
-    HostWindow host(view.get());
     // A valid draw first, so a phase that moved or was reset would show.
-    view->setSampleRate(44100.0f);
-    view->setFrequency(440.0f);
-    const Ref<NSData> good = blockOf(constantBlock(0.5f));
-    view->setData(good.get());
-    host.display();
-    view->setSampleRate(c.guard.sampleRateHz);
-    view->setFrequency(c.guard.frequencyHz);
-    const double phase = view->frameIndex();
+    StrobeRig rig(constantBlock(0.5f));
+    rig.host.display();
+    rig.view->setSampleRate(c.guard.sampleRateHz);
+    rig.view->setFrequency(c.guard.frequencyHz);
+    const double phase = rig.view->frameIndex();
 
     // Exactly as many bytes as the case says, so a read beyond them is one
     // past the allocation (caught under AddressSanitizer).
     std::vector<float> samples((c.byteLength + 3) / 4, 0.5f);
     const Ref<NSData> block = NSData::dataWithBytes(samples.data(), c.byteLength);
-    view->setData(block.get());
-    host.display();
-    host.display();
+    rig.view->setData(block.get());
+    rig.host.display();
+    rig.host.display();
 
-    EXPECT_EQ(view->frameIndex(), phase);
-    EXPECT_TRUE(inspectedSlices(view.get()).empty());
-    const Ref<NSImage> shot = host.snapshot();
+    EXPECT_EQ(rig.view->frameIndex(), phase);
+    EXPECT_TRUE(inspectedSlices(rig.view.get()).empty());
+    const Ref<NSImage> shot = rig.host.snapshot();
     for (int y = 0; y < kStrobeHeight; ++y) expectBackgroundRow(shot.get(), y);
 }
 

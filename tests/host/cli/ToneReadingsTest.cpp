@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <vector>
 
 using namespace hosttest;
 
@@ -88,25 +89,32 @@ TEST(ToneReadings, A445ShowsItsNoteTextsAndLightsInEveryBlock) {
     EXPECT_GT(blocks, 10);
 }
 
-TEST(ToneReadings, TimelineNamesTheSteadyNoteOnce) {
+// The text timeline of a tone at 44.1 kHz.
+struct TimelineCase : lumo::test::NamedCase {
+    double hz;  // 0: silence
+    int channels;
+    double seconds;
+    std::vector<const char*> shows;
+};
+
+const TimelineCase kTimelines[] = {
+    // 445 Hz is 19.56 cents above A4.
+    {"SteadyNoteNamedOnce", 445.0, 2, 2.0, {"A4", "+19.6", "440.0Hz", "1 reading,"}},
+    {"SilenceGivesNoReading", 0.0, 1, 1.0, {"no note"}},
+};
+
+class ToneTimeline : public ::testing::TestWithParam<TimelineCase> {};
+
+TEST_P(ToneTimeline, ShowsWhatThePanelRead) {
+    const TimelineCase& c = GetParam();
     TempFolder folder;
-    std::string wav = folder.file("a445.wav");
-    writeSine(wav, 445.0, 44100, 2, 2.0);
+    std::string wav = folder.file("tone.wav");
+    writeSine(wav, c.hz, 44100, c.channels, c.seconds);
     RunResult r = runTuner({"analyze", wav});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("A4"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("+19.6"), std::string::npos) << r.out;  // 445 Hz is 19.56 cents above A4
-    EXPECT_NE(r.out.find("440.0Hz"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("1 reading,"), std::string::npos) << r.out;
+    for (const char* text : c.shows) EXPECT_NE(r.out.find(text), std::string::npos) << text << " in " << r.out;
 }
 
-TEST(ToneReadings, SilenceGivesNoReading) {
-    TempFolder folder;
-    std::string wav = folder.file("silence.wav");
-    writeSine(wav, 0.0, 44100, 1, 1.0);
-    RunResult r = runTuner({"analyze", wav});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("no note"), std::string::npos) << r.out;
-}
+INSTANTIATE_TEST_SUITE_P(Tones, ToneTimeline, ::testing::ValuesIn(kTimelines), lumo::test::CaseName());
 
 }  // namespace
