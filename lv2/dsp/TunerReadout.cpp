@@ -103,7 +103,7 @@ void TunerReadout::readPiano(const float* samples, uint32_t frameCount, uint64_t
     }
     const int32_t concert = lock.midiNote - kMidiNoteOffset;
     const double target = scale != nullptr ? double(scale->targetOfKey(lock.midiNote))
-                                           : core::noteTargetHz(concert, settings, rows);
+                                           : double(core::temperamentTargetOfKey(lock.midiNote, settings, rows));
     if (mPiano) {
         if (samples != nullptr) mPiano->append(samples, frameCount);
         mSinceMeasured += elapsedFrames;

@@ -23,12 +23,13 @@ struct Case {
     Worker worker;
     bool uiListening;
     bool locked = false;  // A4 locked, its 2nd partial read
+    int tuning = 0;       // the tuning port
 };
 
 std::string nameOf(const Case& c) {
     return std::string(c.uri == std::string(lumo::lv2::kMonoUri) ? "mono" : "stereo") + "_" +
            lumo::lv2::workerName(c.worker) + (c.uiListening ? "_ui_listening" : "") +
-           (c.locked ? "_locked" : "");
+           (c.locked ? "_locked" : "") + (c.tuning != 0 ? "_tuning_" + std::to_string(c.tuning) : "");
 }
 
 void PrintTo(const Case& c, std::ostream* os) { *os << nameOf(c); }
@@ -43,6 +44,7 @@ TEST_P(RunAllocation, SteadyRunsAllocateNothing) {
         host.control("lock") = 69.0f;
         host.control("partial") = 2.0f;
     }
+    host.control("tuning") = float(GetParam().tuning);
     host.activate();
     const auto inputs = host.audioInputs();
     // 445 Hz and its octave, which every run reads again from the start.
@@ -80,7 +82,7 @@ TEST_P(RunAllocation, SteadyRunsAllocateNothing) {
     if (GetParam().locked) {
         // The string was measured while counting: its partial is on the port.
         EXPECT_GT(host.control("partial_frequency"), 0.0f);
-        EXPECT_EQ(host.control("lock_target"), 440.0f);
+        EXPECT_NEAR(host.control("lock_target"), 440.0f, 0.01f);
     }
 }
 
@@ -93,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Plugins, RunAllocation,
                                            Case{lumo::lv2::kStereoUri, Worker::None, true},
                                            Case{lumo::lv2::kMonoUri, Worker::None, false, true},
                                            Case{lumo::lv2::kMonoUri, Worker::Inline, false, true},
+                                           Case{lumo::lv2::kMonoUri, Worker::None, false, true, 12},
                                            Case{lumo::lv2::kStereoUri, Worker::Inline, true, true}),
                          [](const auto& info) { return nameOf(info.param); });
 
