@@ -204,6 +204,11 @@ private:
     std::optional<lumo::core::KeyboardMap> mScaleMap;
     mutable std::optional<lumo::core::TuningModel> mScaleModel;
     mutable float mScaleModelReference = 0.0f;
+    // The tuning menu's item that names the scale in use, when the host gave
+    // it a title (-1: none); selected while the scale is in use.
+    NSInteger mScaleMenuItem = -1;
+    void _showScaleTitle(const std::string& title);
+    void _selectTuningItem();
     // An instrument's open strings (none: every note), offsets per note, and
     // the in-tune light's band.
     lumo::core::StringKeys mStrings;

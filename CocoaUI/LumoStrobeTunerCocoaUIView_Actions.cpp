@@ -64,6 +64,16 @@ void LumoStrobeTunerCocoaUIView::chooseTuning(NSObject* sender) {
     // Item 1 is not a temperament: it means equal temperament too.
     if (uiTuningPopUpButton == nullptr) return;
     const NSInteger i = uiTuningPopUpButton->indexOfSelectedItem();
+    // The scale's own item keeps the scale.
+    if (mScaleMenuItem >= 0 && i == mScaleMenuItem) return;
+    if (mScaleMenuItem >= 0) {
+        mScale.reset();
+        mScaleMap.reset();
+        mScaleModel.reset();
+        uiTuningPopUpButton->removeItemAtIndex(mScaleMenuItem);
+        mScaleMenuItem = -1;
+        if (mLink) mLink->scaleDropped();
+    }
     mTuning = TunerTuningOfMenuItem(static_cast<int32_t>(i));
     _sendParameter(kTunerParam_Tuning, static_cast<float>(mTuning), sender, PanelCall::TuningChangedSet);
     updateTonicMenu();

@@ -112,8 +112,7 @@ void LumoStrobeTunerCocoaUIView::parameterChanged(uint32_t parameterId, float va
             break;
         case kTunerParam_Tuning:
             mTuning = lumo::core::truncToInt32(value);
-            if (uiTuningPopUpButton != nullptr)
-                uiTuningPopUpButton->selectItemAtIndex(TunerMenuItemOfTuning(mTuning));
+            _selectTuningItem();
             break;
         case kTunerParam_Tonic:
             mTonic = lumo::core::truncToInt32(value);

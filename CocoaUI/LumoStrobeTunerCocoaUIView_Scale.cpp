@@ -2,6 +2,7 @@
 // tuning: given by the host through setScale:, as the files' texts.
 #include "LumoStrobeTunerCocoaUIView.h"
 
+#include "TunerUnitProperties.h"
 #include "core/KeyboardMap.h"
 #include "core/NoteLock.h"
 #include "core/ScaleNote.h"
@@ -20,7 +21,8 @@ std::string textFor(const NSDictionary* d, std::string_view key) {
 
 void LumoStrobeTunerCocoaUIView::chooseScale(NSObject* sender) {
     // A dictionary with "scale" (the .scl text) and "scaleFile"
-    // (its name, for messages), optionally "map" and "mapFile"; anything else
+    // (its name, for messages), optionally "map" and "mapFile", and "title":
+    // the scale's name for the tuning menu, which then shows it; anything else
     // (or a dictionary without "scale") goes back to the tuning parameters.
     // Files that do not read are logged and change nothing.
     const auto* files = as<NSDictionary>(sender);
@@ -39,7 +41,24 @@ void LumoStrobeTunerCocoaUIView::chooseScale(NSObject* sender) {
     mScale = std::move(scale);
     mScaleMap = std::move(map);
     mScaleModel.reset();
+    _showScaleTitle(mScale && files != nullptr ? textFor(files, "title") : std::string());
     updateTunerUI();
+}
+
+void LumoStrobeTunerCocoaUIView::_showScaleTitle(const std::string& title) {
+    if (uiTuningPopUpButton == nullptr) return;
+    if (mScaleMenuItem >= 0) uiTuningPopUpButton->removeItemAtIndex(mScaleMenuItem);
+    mScaleMenuItem = -1;
+    if (!title.empty()) {
+        uiTuningPopUpButton->addItemWithTitle(title);
+        mScaleMenuItem = uiTuningPopUpButton->numberOfItems() - 1;
+    }
+    _selectTuningItem();
+}
+
+void LumoStrobeTunerCocoaUIView::_selectTuningItem() {
+    if (uiTuningPopUpButton == nullptr) return;
+    uiTuningPopUpButton->selectItemAtIndex(mScaleMenuItem >= 0 ? mScaleMenuItem : TunerMenuItemOfTuning(mTuning));
 }
 
 const lumo::core::TuningModel* LumoStrobeTunerCocoaUIView::_scaleModel() const {

@@ -65,4 +65,8 @@ public:
     // The unit's sample rate into `rateHz`; false when the unit does not
     // answer (`rateHz` then holds what the unit left there).
     virtual bool sampleRate(double* rateHz) const = 0;
+
+    // The user chose a temperament in the tuning menu while a scale the host
+    // gave (setScale:) was in use: a host that chose the scale takes it back.
+    virtual void scaleDropped() {}
 };

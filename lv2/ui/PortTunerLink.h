@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "foundation/RunLoop.h"
 #include "TunerParameters.h"
@@ -48,6 +50,11 @@ public:
     void installCaptureLink(TunerLinkClient& client) override;
     void clearCaptureLink() override;
     bool sampleRate(double* rateHz) const override;
+    void scaleDropped() override {
+        if (mOnScaleDropped) mOnScaleDropped();
+    }
+    // [main thread] What the UI does when the panel drops the scale.
+    void onScaleDropped(std::function<void()> action) { mOnScaleDropped = std::move(action); }
 
 private:
     // [main thread], from the run loop
@@ -65,6 +72,7 @@ private:
     // instance's own), which delivers the listener's values.
     NSRunLoop* mLoop = nullptr;
     NSRunLoop::Source* mDelivery = nullptr;
+    std::function<void()> mOnScaleDropped;
 };
 
 }  // namespace lumo::lv2

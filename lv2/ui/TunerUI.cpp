@@ -1,8 +1,13 @@
 #include "TunerUI.h"
 
+#include <lv2/atom/forge.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <optional>
+#include <vector>
 #include <exception>
 #include <unistd.h>
 
@@ -12,6 +17,7 @@
 #include "PianoKeys.h"
 #include "TunerPorts.h"
 #include "TunerUnitProperties.h"
+#include "core/ScalaScale.h"
 #include "appkit/ClassRegistry.h"
 #include "core/NoteLock.h"
 #include "core/NumericCast.h"
@@ -61,6 +67,7 @@ uint64_t listenerNumber(const void* instance) {
 TunerUI::TunerUI(const HostOffer& host) : mHost(host), mListener(listenerNumber(this)) {
     if (host.map != nullptr) {
         mCaptureUrids = CaptureUrids(*host.map);
+        mPatchUrids = PatchUrids(*host.map);
         mMapped = true;
     }
 }
@@ -97,6 +104,11 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
         return nullptr;
     }
     ui->askForCapture(true);
+    ui->writePatch(false, 0, "");
+    if (ui->mLink != nullptr) {
+        TunerUI* self = ui.get();
+        ui->mLink->onScaleDropped([self] { self->writePatch(true, self->mPatchUrids.scaleFile, ""); });
+    }
     return ui;
 }
 
@@ -110,6 +122,7 @@ void TunerUI::askForCapture(bool on) {
 
 void TunerUI::atomEvent(uint32_t port, const LV2_Atom* atom, uint32_t size) {
     if (!mMapped || port != kPortNotify || size < sizeof(LV2_Atom) || size - sizeof(LV2_Atom) < atom->size) return;
+    if (readPatch(atom)) return;
     CaptureChunk chunk;
     const ChunkRead read = readCaptureChunk(atom, mCaptureUrids, &chunk);
     if (read == ChunkRead::Refused && mRefusedChunks++ == 0)
@@ -131,6 +144,74 @@ TunerUI::~TunerUI() {
     mLink = nullptr;
     mPanel.reset();
     NSRunLoop::mainRunLoop()->runUntilIdle(NSDefaultRunLoopMode);
+}
+
+// A patch:Get (set false) or a patch:Set of a file parameter to `path`.
+void TunerUI::writePatch(bool set, uint32_t property, const std::string& path) {
+    if (!mMapped || mHost.write == nullptr) return;
+    std::vector<uint64_t> buffer(16 + path.size() / 8);
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(mHost.map));
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(buffer.data()), buffer.size() * 8);
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object(&forge, &frame, 0, set ? mPatchUrids.set : mPatchUrids.get);
+    if (set) {
+        lv2_atom_forge_key(&forge, mPatchUrids.property);
+        lv2_atom_forge_urid(&forge, property);
+        lv2_atom_forge_key(&forge, mPatchUrids.value);
+        lv2_atom_forge_path(&forge, path.c_str(), uint32_t(path.size()));
+    }
+    lv2_atom_forge_pop(&forge, &frame);
+    const auto* atom = reinterpret_cast<const LV2_Atom*>(buffer.data());
+    mHost.write(mHost.controller, kPortControl, uint32_t(sizeof(LV2_Atom) + atom->size), mCaptureUrids.eventTransfer,
+                atom);
+}
+
+// A patch:Set the plug-in told: a file's path or text. False for anything else.
+bool TunerUI::readPatch(const LV2_Atom* atom) {
+    if (!mCaptureUrids.isObject(atom->type) || atom->size < sizeof(LV2_Atom_Object_Body)) return false;
+    const auto* body = reinterpret_cast<const uint8_t*>(atom + 1);
+    LV2_Atom_Object_Body object;
+    std::memcpy(&object, body, sizeof object);
+    if (object.otype != mPatchUrids.set) return false;
+    const LV2_URID property = patchProperty(body, atom->size, mPatchUrids);
+    const PropertyValue value = findProperty(body, atom->size, mPatchUrids.value);
+    if (!value.found) return true;
+    const std::string text(reinterpret_cast<const char*>(body + value.offset),
+                           strnlen(reinterpret_cast<const char*>(body + value.offset), value.size));
+    std::string* into = property == mPatchUrids.scaleFile      ? &mScalePath
+                        : property == mPatchUrids.scaleMapFile ? &mMapPath
+                        : property == mPatchUrids.scaleText    ? &mScaleText
+                        : property == mPatchUrids.scaleMapText ? &mMapText
+                                                               : nullptr;
+    if (into == nullptr || *into == text) return true;
+    *into = text;
+    // The texts come after the paths: the panel takes the scale with its map.
+    if (property == mPatchUrids.scaleText || property == mPatchUrids.scaleMapText) showScale();
+    return true;
+}
+
+void TunerUI::showScale() {
+    Ref<NSDictionary> d = NSDictionary::dictionary();
+    if (!mScaleText.empty()) {
+        d->setObject(make<NSString>(mScaleText).get(), "scale");
+        d->setObject(make<NSString>(mScalePath.empty() ? "scale" : mScalePath).get(), "scaleFile");
+        // Named as the user's scales are, by the file's name; a session
+        // read elsewhere knows the text alone, and its description.
+        std::string title = std::filesystem::path(mScalePath).stem().string();
+        if (title.empty()) {
+            try {
+                title = core::parseScale(mScaleText, "scale").description;
+            } catch (const core::ScalaError&) {
+            }
+        }
+        d->setObject(make<NSString>(title.empty() ? "Scala scale" : title).get(), "title");
+        if (!mMapText.empty()) {
+            d->setObject(make<NSString>(mMapText).get(), "map");
+            d->setObject(make<NSString>(mMapPath.empty() ? "map" : mMapPath).get(), "mapFile");
+        }
+    }
+    choose("setScale:", d.get());
 }
 
 void TunerUI::choose(const char* selector, NSObject* value) {

@@ -20,6 +20,7 @@
 #include "HostLog.h"
 #include "PanelHost.h"
 #include "PortTunerLink.h"
+#include "ScaleParameters.h"
 #include "appkit/ScreenWindow.h"
 
 namespace lumo::lv2 {
@@ -63,6 +64,13 @@ private:
     // The lock ports' values into the panel: the note as the player reads it.
     void showLock();
     void writeControl(uint32_t port, float value);
+    // The plug-in's scale (ScaleParameters.h): asked for at the start, told
+    // on the notify port, taken back when the panel drops it.
+    void writePatch(bool set, uint32_t property, const std::string& path);
+    bool readPatch(const LV2_Atom* atom);
+    void showScale();
+    PatchUrids mPatchUrids;
+    std::string mScalePath, mScaleText, mMapPath, mMapText;
 
     HostOffer mHost;
     std::unique_ptr<host::PanelHost> mPanel;

@@ -5,9 +5,6 @@
 // host's log, and a session keeps the files by content.
 #include <gtest/gtest.h>
 
-#include <lv2/atom/forge.h>
-#include <lv2/patch/patch.h>
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +14,7 @@
 
 #include "LilvRunner.h"
 #include "NamedCase.h"
+#include "PatchMessages.h"
 #include "ScaleParameters.h"
 #include "SteadyTone.h"
 #include "TestFiles.h"
@@ -36,33 +34,6 @@ std::string edo19() {
 }
 // Degree 0 on key 69 at 440 Hz.
 const char* const kA440Map = "! a440.kbm\n0\n0\n127\n69\n69\n440.0\n0\n";
-
-// A patch:Set of one of the file parameters, as a host forges it.
-std::vector<uint64_t> patchSet(const LilvRunner& host, const char* property, const std::string& path) {
-    std::vector<uint64_t> buffer(64 + path.size() / 8);
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(&host.uridMap()));
-    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(buffer.data()), buffer.size() * 8);
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_object(&forge, &frame, 0, host.map(LV2_PATCH__Set));
-    lv2_atom_forge_key(&forge, host.map(LV2_PATCH__property));
-    lv2_atom_forge_urid(&forge, host.map(property));
-    lv2_atom_forge_key(&forge, host.map(LV2_PATCH__value));
-    lv2_atom_forge_path(&forge, path.c_str(), uint32_t(path.size()));
-    lv2_atom_forge_pop(&forge, &frame);
-    return buffer;
-}
-
-std::vector<uint64_t> patchGet(const LilvRunner& host) {
-    std::vector<uint64_t> buffer(8);
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(&host.uridMap()));
-    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(buffer.data()), buffer.size() * 8);
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_object(&forge, &frame, 0, host.map(LV2_PATCH__Get));
-    lv2_atom_forge_pop(&forge, &frame);
-    return buffer;
-}
 
 // What the notify port told in the last run: each property's value by URI.
 std::map<std::string, std::string> told(const LilvRunner& host) {

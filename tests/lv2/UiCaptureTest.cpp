@@ -10,6 +10,8 @@
 #include "CaptureChunks.h"
 #include "ForgedChunk.h"
 #include "LilvRunner.h"
+#include "PatchMessages.h"
+#include "ScaleParameters.h"
 #include "PanelPicture.h"
 #include "HeapInUse.h"
 #include "Subprocess.h"
@@ -41,16 +43,20 @@ using namespace lumo::lv2test;
 
 constexpr Region kNoteArea{18, 120, 150, 110};
 constexpr Region kCents{52, 282, 110, 34};
+constexpr Region kTuningMenu{160, 366, 186, 30};
 constexpr double kRate = 44100.0;
 
 // Every picture the offscreen panel draws of the tone at about one per block.
-std::vector<Pixels> offscreenPictures(const hosttest::TempFolder& folder, const std::string& name, double hz) {
+std::vector<Pixels> offscreenPictures(const hosttest::TempFolder& folder, const std::string& name, double hz,
+                                      const std::vector<std::string>& options = {}) {
     const std::string wav = folder.file(name + ".wav");
     hosttest::writeTone(wav, kRate, 1.5, [hz](double) { return hz; }, [hz](double) { return hz > 0 ? 0.5 : 0.0; });
     const std::string shots = folder.file(name);
     // The musician's display, which the plug-in's panel shows.
-    const hosttest::RunResult run =
-        hosttest::runTuner({"analyze", "--display", "musician", "--every", "0.08", "--png", shots, wav});
+    std::vector<std::string> args = {"analyze", "--display", "musician", "--every", "0.08", "--png", shots};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(wav);
+    const hosttest::RunResult run = hosttest::runTuner(args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::vector<Pixels> pictures;
     for (const std::string& file : hosttest::listFolder(shots)) pictures.push_back(readPanelPng(shots + "/" + file));
@@ -368,6 +374,53 @@ TEST_F(UiCapture, ClosingOneOfTwoLeavesTheOtherItsBlocks) {
     size_t after = 0;
     for (int n = 0; n < 5; ++n) after += pass(plugin, urids, 445.0);
     EXPECT_GT(after, 0u);
+}
+
+// The host sets a 19-EDO scale and its map on the plug-in (as after its file
+// chooser): the plug-in tells the UI, whose panel reads the tone as
+// "3 of 19" as the offscreen panel does with --scl and --kbm, and names the
+// scale in its tuning menu; an empty path takes both back.
+TEST_F(UiCapture, PanelShowsTheScaleTheHostChose) {
+    std::string scl = "19 equal divisions\n19\n";
+    for (int k = 1; k < 19; ++k) scl += std::to_string(1200.0 * k / 19) + "\n";
+    hosttest::writeText(folder.file("nineteen.scl"), scl + "2/1\n");
+    hosttest::writeText(folder.file("a440.kbm"), "0\n0\n127\n69\n69\n440.0\n0\n");
+    const double hz = 440.0 * std::pow(2.0, 3.0 / 19.0);
+    std::set<Pixels> degreeReadings;
+    for (const Pixels& p : offscreenPictures(folder, "degree", hz,
+                                             {"--scl", folder.file("nineteen.scl"), "--kbm", folder.file("a440.kbm")}))
+        degreeReadings.insert(crop(p, kNoteArea));
+    ASSERT_FALSE(degreeReadings.empty());
+
+    LilvRunner plugin(kMonoUri, kRate, 1024, LUMO_LV2_BUNDLE);
+    const CaptureUrids urids(plugin.uridMap());
+    instantiate(plugin.uridMap());
+    ASSERT_NE(handle, nullptr);
+    plugin.activate();
+    for (int n = 0; n < 5; ++n) pass(plugin, urids, hz);
+    const Pixels menuBefore = shown(kTuningMenu);
+
+    const uint32_t control = plugin.port("control");
+    plugin.sendEvent(control, reinterpret_cast<const LV2_Atom*>(patchSet(plugin, kScaleFileUri, folder.file("nineteen.scl")).data()));
+    pass(plugin, urids, hz);
+    plugin.sendEvent(control, reinterpret_cast<const LV2_Atom*>(patchSet(plugin, kScaleMapFileUri, folder.file("a440.kbm")).data()));
+    bool showsDegree = false;
+    for (int n = 0; n < 400 && !showsDegree; ++n) {
+        pass(plugin, urids, hz);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        showsDegree = degreeReadings.count(shown(kNoteArea)) > 0;
+    }
+    EXPECT_TRUE(showsDegree) << "the panel never read the tone as degree 3 of 19";
+    EXPECT_NE(shown(kTuningMenu), menuBefore) << "the tuning menu does not name the scale";
+
+    plugin.sendEvent(control, reinterpret_cast<const LV2_Atom*>(patchSet(plugin, kScaleFileUri, "").data()));
+    bool menuBack = false;
+    for (int n = 0; n < 100 && !menuBack; ++n) {
+        pass(plugin, urids, hz);
+        menuBack = shown(kTuningMenu) == menuBefore;
+    }
+    EXPECT_TRUE(menuBack) << "the tuning menu still names the scale";
+    EXPECT_TRUE(logged.empty()) << logged.front();
 }
 
 }  // namespace

@@ -53,6 +53,14 @@ void NSPopUpButton::removeAllItems() {
     setNeedsDisplay(true);
 }
 
+void NSPopUpButton::removeItemAtIndex(NSInteger index) {
+    if (index < 0 || index >= numberOfItems()) return;
+    mItems.erase(mItems.begin() + index);
+    if (mSelected == index) mSelected = -1;
+    else if (mSelected > index) --mSelected;
+    setNeedsDisplay(true);
+}
+
 void NSPopUpButton::selectItemAtIndex(NSInteger index) {
     const NSInteger next = index >= 0 && index < numberOfItems() ? index : -1;
     if (next == mSelected) return;

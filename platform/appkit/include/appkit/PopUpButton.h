@@ -49,6 +49,9 @@ public:
     void addItemWithTitle(const Ref<NSString>& title) { addItemWithTitle(title.get()); }
     void addItem(NSMenuItem* item);  // retains; nullptr ignored
     void removeAllItems();           // selection becomes -1
+    // Only the last item's removal keeps every other index; the selection
+    // of the removed item becomes -1.
+    void removeItemAtIndex(NSInteger index);
     // An index outside 0 … numberOfItems − 1 selects nothing (-1).
     void selectItemAtIndex(NSInteger index);
     NSInteger indexOfSelectedItem() const { return mSelected; }
