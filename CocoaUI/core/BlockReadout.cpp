@@ -7,28 +7,39 @@
 namespace lumo::core {
 namespace {
 
-float pitchOf(std::optional<PrecisePitchDetector>& detector, double historySeconds, const ReadoutBlock& block) {
+// The detector for the block's rate (made anew when it changes, dropped at a
+// rate of 0); nullptr when there is none or the block has no samples.
+PrecisePitchDetector* detectorFor(std::optional<PrecisePitchDetector>& detector, double historySeconds,
+                                  const ReadoutBlock& block) {
     const double rate = block.sampleRateHz;
     if (!(rate > 0.0)) {
         detector.reset();
-        return 0.0f;
+        return nullptr;
     }
     if (!detector || detector->sampleRate() != rate) detector.emplace(rate, historySeconds);
-    if (block.samples == nullptr) return 0.0f;
-    return detector->process(block.samples, block.frameCount);
+    return block.samples != nullptr ? &*detector : nullptr;
 }
 
-float precisePitch(const ReadoutSettings& settings, ReadoutState& state, const ReadoutBlock& block) {
-    const float hz = pitchOf(state.precise, kPreciseHistorySeconds, block);
-    const bool onsetLook = settings.quickOnset && settings.preciseChosen;
-    if (!onsetLook) state.onset.reset();
-    // The onset look hears the whole stream, so that its history is whole
-    // when a note starts.
-    const float onsetHz = onsetLook ? pitchOf(state.onset, kOnsetHistorySeconds, block) : 0.0f;
+// `heard`: the block passes the gate, without which no reading is shown.
+float precisePitch(const ReadoutSettings& settings, ReadoutState& state, const ReadoutBlock& block, bool heard) {
+    PrecisePitchDetector* precise = detectorFor(state.precise, kPreciseHistorySeconds, block);
+    const float hz = precise ? precise->process(block.samples, block.frameCount) : 0.0f;
     const bool starting = !state.preciseRead;
     state.preciseRead = hz > 0.0f;
-    if (hz > 0.0f || !starting || !state.onset) return hz;
-    return double(onsetHz) >= kOnsetReachFactor * state.onset->lowestHz() ? onsetHz : 0.0f;
+    if (!(settings.quickOnset && settings.preciseChosen)) {
+        state.onset.reset();
+        return hz;
+    }
+    // The onset look hears the whole stream, so that its history is whole
+    // when a note starts, and searches it only then.
+    PrecisePitchDetector* onset = detectorFor(state.onset, kOnsetHistorySeconds, block);
+    if (!onset) return hz;
+    if (hz > 0.0f || !starting || !heard) {
+        onset->listen(block.samples, block.frameCount);
+        return hz;
+    }
+    const float onsetHz = onset->process(block.samples, block.frameCount);
+    return double(onsetHz) >= kOnsetReachFactor * onset->lowestHz() ? onsetHz : 0.0f;
 }
 
 PianoReading pianoReading(const ReadoutSettings& settings, ReadoutState& state, const ReadoutBlock& block) {
@@ -56,7 +67,7 @@ ReadoutEvents readBlock(const ReadoutSettings& settings, ReadoutState& state, co
 
     const double gate = settings.sensitivityPeak.value_or(kDetectorAmplitudeGate);
     state.scannedHz = n != 0 ? detectPitch(block.samples, n, toFloat(block.sampleRateHz), gate) : 0.0f;
-    state.preciseHz = precisePitch(settings, state, block);
+    state.preciseHz = precisePitch(settings, state, block, !settings.sensitivityPeak || double(state.peak) > gate);
     state.pianoReading = pianoReading(settings, state, block);
     float f = settings.preciseChosen ? state.preciseHz : state.scannedHz;
     if (settings.sensitivityPeak && !(static_cast<double>(state.peak) > gate)) f = 0.0f;

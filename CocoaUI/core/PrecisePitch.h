@@ -39,6 +39,11 @@ public:
     // No allocation, no system call; work bounded by the history length plus
     // the block length.
     float process(const float* samples, uint32_t count);
+    // [any thread] Appends a block without estimating: the history stays
+    // whole for a later process(). No allocation.
+    void listen(const float* samples, uint32_t count) {
+        if (samples && count > 0) append(samples, count);
+    }
 
     // [any thread] [pure]
     double sampleRate() const { return mRate; }

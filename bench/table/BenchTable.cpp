@@ -1,7 +1,7 @@
 // Reads the JSON files of the benchmark executables and prints the one table
 // `make bench` shows: each figure next to its floor or its aim.
 //   bench_table FILE.json...
-#include "Json.h"
+#include "JsonReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,13 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-using lumo::bench::JsonValue;
+using lumo::json::JsonValue;
 
 struct Result {
     double realTime = 0;  // per iteration, in `unit`
@@ -43,7 +44,7 @@ std::map<std::string, Result> collect(const std::vector<JsonValue>& documents) {
                                                    "aggregate_name", "aggregate_unit", "items_per_second",
                                                    "bytes_per_second", "error_occurred", "error_message", "label"};
     for (const JsonValue& doc : documents) {
-        const JsonValue* list = doc.member("benchmarks");
+        const JsonValue* list = doc.find("benchmarks");
         if (!list) continue;
         for (const JsonValue& b : list->items) {
             Result r;
@@ -109,49 +110,51 @@ void renderRows(const std::map<std::string, Result>& results, std::vector<Row>& 
     }
 }
 
-void panelRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
+// Every run whose name starts with `prefix`, given the rest of its name;
+// false when there is none.
+template <class Each>
+bool eachRun(const std::map<std::string, Result>& results, const std::string& prefix, Each each) {
     bool any = false;
     for (const auto& [name, r] : results) {
-        if (name.rfind("BM_PanelBlock", 0) != 0) continue;
+        if (name.rfind(prefix, 0) != 0) continue;
         any = true;
-        // "BM_PanelBlock_tone" reads "panel, one capture block, tone".
-        std::string variant = name.substr(13);
-        if (!variant.empty() && (variant[0] == '_' || variant[0] == '/')) variant = ", " + variant.substr(1);
-        Row row{"panel, one capture block" + variant, "-", "us/block", "", "", "< 1000", "-"};
-        if (r.error.empty()) {
-            const double us = toMicroseconds(r.realTime, r.unit);
-            row.value = fixed(us, 1);
-            row.met = us < 1000 ? "yes" : "NO";
-        } else {
-            row.met = "error: " + r.error;
-        }
-        rows.push_back(row);
+        each(name.substr(prefix.size()), r);
     }
+    return any;
+}
+
+// Microseconds per capture block, met below `aimUs` (0: no aim).
+Row perBlockRow(const std::string& measure, const Result& r, int aimUs) {
+    Row row{measure, "-", "us/block", "", "", aimUs > 0 ? "< " + std::to_string(aimUs) : "-", "-"};
+    if (!r.error.empty()) {
+        row.met = "error: " + r.error;
+        return row;
+    }
+    const double us = toMicroseconds(r.realTime, r.unit);
+    row.value = fixed(us, 1);
+    if (aimUs > 0) row.met = us < aimUs ? "yes" : "NO";
+    return row;
+}
+
+void panelRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
+    const bool any = eachRun(results, "BM_PanelBlock", [&](std::string variant, const Result& r) {
+        // "BM_PanelBlock_tone" reads "panel, one capture block, tone".
+        if (!variant.empty() && (variant[0] == '_' || variant[0] == '/')) variant = ", " + variant.substr(1);
+        rows.push_back(perBlockRow("panel, one capture block" + variant, r, 1000));
+    });
     if (!any) rows.push_back({"panel, one capture block", "-", "us/block", "", "", "< 1000", "not built"});
 }
 
 // The precise detector per capture block; the aim holds at 44.1 kHz, the
 // other rates are shown for their cost.
 void preciseRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
-    bool any = false;
-    for (const auto& [name, r] : results) {
-        if (name.rfind("BM_PrecisePitchBlock/", 0) != 0) continue;
-        any = true;
+    const bool any = eachRun(results, "BM_PrecisePitchBlock/", [&](std::string variant, const Result& r) {
         // "BM_PrecisePitchBlock/rate:44100/note:220" reads "precise pitch, rate:44100 note:220".
-        std::string variant = name.substr(21);
         for (char& c : variant)
             if (c == '/') c = ' ';
         const bool aimed = variant.find("rate:44100") != std::string::npos;
-        Row row{"precise pitch, one capture block, " + variant, "-", "us/block", "", "", aimed ? "< 100" : "-", "-"};
-        if (r.error.empty()) {
-            const double us = toMicroseconds(r.realTime, r.unit);
-            row.value = fixed(us, 1);
-            if (aimed) row.met = us < 100 ? "yes" : "NO";
-        } else {
-            row.met = "error: " + r.error;
-        }
-        rows.push_back(row);
-    }
+        rows.push_back(perBlockRow("precise pitch, one capture block, " + variant, r, aimed ? 100 : 0));
+    });
     if (!any) rows.push_back({"precise pitch, one capture block", "-", "us/block", "", "", "< 100", "not built"});
 }
 
@@ -193,6 +196,33 @@ void lv2Rows(const std::map<std::string, Result>& results, std::vector<Row>& row
             if (!errors[p].empty()) row.met = "not measured: " + errors[p];
             rows.push_back(row);
         }
+    }
+}
+
+// The LV2 panel open in jalv.gtk3, the host process's CPU per second with a
+// tone playing, against GxTuner's panel in the same run: the aim, ours at most
+// GxTuner's.
+void lv2PanelRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
+    static const char* const names[] = {"lumo (ours)", "guitarix gxtuner"};
+    std::optional<double> cost[2];
+    std::string errors[2];
+    bool built = false;
+    for (int p = 0; p < 2; ++p) {
+        const auto r = results.find("BM_PanelInJalv/plugin:" + std::to_string(p) + "/iterations:1");
+        if (r == results.end()) continue;
+        built = true;
+        errors[p] = r->second.error;
+        const auto c = r->second.counters.find("host_cpu_us_per_s");
+        if (errors[p].empty() && c != r->second.counters.end()) cost[p] = c->second;
+    }
+    if (!built) return;
+    for (int p = 0; p < 2; ++p) {
+        Row row{std::string("LV2 panel in jalv.gtk3 (60 Hz), host CPU per second, ") + names[p], "-", "us", "-", "-",
+                p == 0 ? "<= gxtuner's" : "-", "-"};
+        if (cost[p]) row.value = fixed(*cost[p], 0);
+        if (p == 0 && cost[0] && cost[1]) row.met = *cost[0] <= *cost[1] ? "yes" : "NO";
+        if (!errors[p].empty()) row.met = "not measured: " + errors[p];
+        rows.push_back(row);
     }
 }
 
@@ -331,13 +361,12 @@ int main(int argc, char** argv) {
         std::ifstream in(argv[i]);
         std::stringstream text;
         text << in.rdbuf();
-        std::string error;
-        auto doc = lumo::bench::parseJson(text.str(), &error);
-        if (!doc) {
-            std::fprintf(stderr, "bench_table: %s: %s\n", argv[i], error.c_str());
+        try {
+            documents.push_back(lumo::json::parseJson(text.str()));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_table: %s: %s\n", argv[i], e.what());
             return 1;
         }
-        documents.push_back(std::move(*doc));
     }
     const auto results = collect(documents);
     std::vector<Row> rows;
@@ -347,6 +376,7 @@ int main(int argc, char** argv) {
     preciseRows(results, rows);
     analysisRows(results, rows);
     lv2Rows(results, rows);
+    lv2PanelRows(results, rows);
     memoryRows(results, rows);
     print(rows);
     return 0;

@@ -1,10 +1,13 @@
-// The reader of Google Benchmark's JSON files.
-#include "Json.h"
+// The one JSON reader: Google Benchmark's files as the bench table reads them,
+// lumo-tuner's lines as the tests read them, and text that is not JSON.
+#include "JsonReader.h"
 #include "NamedCase.h"
 
 #include <gtest/gtest.h>
 
-namespace lumo::bench {
+#include <stdexcept>
+
+namespace lumo::json {
 namespace {
 
 TEST(Json, ReadsABenchmarkFileAsTheLibraryWritesIt) {
@@ -16,10 +19,8 @@ TEST(Json, ReadsABenchmarkFileAsTheLibraryWritesIt) {
          "time_unit": "ns", "items_per_second": 7.46232e+08, "x_realtime": -3.5, "error_occurred": false}
       ]
     })";
-    std::string error;
-    const auto doc = parseJson(text, &error);
-    ASSERT_TRUE(doc) << error;
-    const JsonValue* list = doc->member("benchmarks");
+    const JsonValue doc = parseJson(text);
+    const JsonValue* list = doc.find("benchmarks");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->items.size(), 1u);
     const JsonValue& b = list->items[0];
@@ -27,22 +28,38 @@ TEST(Json, ReadsABenchmarkFileAsTheLibraryWritesIt) {
     EXPECT_EQ(b.numberAt("real_time"), 85.8);
     EXPECT_EQ(b.numberAt("items_per_second"), 7.46232e+08);
     EXPECT_EQ(b.numberAt("x_realtime"), -3.5);
-    EXPECT_EQ(b.member("error_occurred")->kind, JsonValue::Kind::Bool);
-    EXPECT_FALSE(b.member("error_occurred")->boolean);
-    EXPECT_EQ(doc->member("context")->member("caches")->items[0].numberAt("level"), 1.0);
+    EXPECT_EQ(b["error_occurred"].kind, JsonValue::Kind::Bool);
+    EXPECT_FALSE(b["error_occurred"].boolean);
+    EXPECT_EQ(doc["context"]["caches"].items[0].numberAt("level"), 1.0);
     // Absent or of another kind: no value rather than a wrong one.
     EXPECT_FALSE(b.numberAt("time_unit"));
     EXPECT_FALSE(b.numberAt("missing"));
     EXPECT_EQ(b.stringAt("iterations"), "");
+    EXPECT_EQ(b.find("missing"), nullptr);
+    EXPECT_THROW(b["missing"], std::runtime_error);
+}
+
+TEST(Json, NumbersKeepTheirTextAndMembersTheirOrder) {
+    const std::vector<JsonValue> lines = parseJsonLines("{\"z\": 440.00, \"a\": -1e-3}\n\n{\"t\": 0}\n");
+    ASSERT_EQ(lines.size(), 2u);
+    const JsonValue& first = lines[0];
+    ASSERT_EQ(first.members.size(), 2u);
+    EXPECT_EQ(first.members[0].first, "z");
+    EXPECT_EQ(first.members[1].first, "a");
+    EXPECT_EQ(first["z"].text, "440.00");
+    EXPECT_EQ(first["z"].number, 440.0);
+    EXPECT_EQ(first["a"].text, "-1e-3");
+    EXPECT_EQ(first["a"].number, -1e-3);
+    EXPECT_EQ(lines[1]["t"].text, "0");
 }
 
 TEST(Json, Escapes) {
-    const auto doc = parseJson(R"(["a\"b\\c\n\t\u0041", true, null])");
-    ASSERT_TRUE(doc);
-    ASSERT_EQ(doc->items.size(), 3u);
-    EXPECT_EQ(doc->items[0].string, "a\"b\\c\n\tA");
-    EXPECT_TRUE(doc->items[1].boolean);
-    EXPECT_EQ(doc->items[2].kind, JsonValue::Kind::Null);
+    const JsonValue doc = parseJson(R"(["a\"b\\c\n\t\u0041\u00e9\u266d\u0000", true, null])");
+    ASSERT_EQ(doc.items.size(), 3u);
+    // a " b \ c, newline, tab, A, two bytes of e-acute, three of the flat sign, the NUL.
+    EXPECT_EQ(doc.items[0].text, std::string("a\"b\\c\n\tA\u00e9\u266d") + '\0');
+    EXPECT_TRUE(doc.items[1].boolean);
+    EXPECT_EQ(doc.items[2].kind, JsonValue::Kind::Null);
 }
 
 struct Broken : lumo::test::NamedCase {
@@ -52,9 +69,12 @@ struct Broken : lumo::test::NamedCase {
 class JsonRefuses : public ::testing::TestWithParam<Broken> {};
 
 TEST_P(JsonRefuses, TextThatIsNotOneValue) {
-    std::string error;
-    EXPECT_FALSE(parseJson(GetParam().text, &error));
-    EXPECT_FALSE(error.empty());
+    try {
+        parseJson(GetParam().text);
+        ADD_FAILURE() << "read as JSON";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(" at byte "), std::string::npos) << e.what();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, JsonRefuses,
@@ -66,4 +86,4 @@ INSTANTIATE_TEST_SUITE_P(Texts, JsonRefuses,
                          lumo::test::CaseName());
 
 }  // namespace
-}  // namespace lumo::bench
+}  // namespace lumo::json

@@ -97,7 +97,7 @@ TEST(PianoLiveJackEnd, WithoutOutputTheFileIsPrintedAndNoteNamesTheString) {
     const std::string wav = folder.file("a2.wav");
     // 70 cents sharp: read as B-flat 2, told it is the A2 string.
     const std::vector<StruckNote> struck = {{33, 3e-4, 70.0}};
-    hosttest::writeMono(wav, rate, lumo::testing::renderStruckNotes(struck, rate, 30.0, 0.0));
+    hosttest::writeMono(wav, rate, lumo::testing::renderStruckNotes(struck, rate, 8.0, 0.0));
     Child player({LUMO_TEST_TONE_PATH, "strings", wav}, {server.env()});
     ASSERT_TRUE(player.waitForOutput("ready", 10)) << player.err();
     Child measure({LUMO_TUNER_PATH, "piano", "measure", "--live", "--note", "A2", "--connect", "strings:out_1"},
@@ -112,6 +112,27 @@ TEST(PianoLiveJackEnd, WithoutOutputTheFileIsPrintedAndNoteNamesTheString) {
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].note, 33);
     EXPECT_NEAR(1200.0 * std::log2(notes[0].fundamentalHz / 110.0), 70.0, 0.2);
+}
+
+// The server gone mid-run ends it with one line and exit code 1; the notes
+// measured by then are in the file.
+TEST(PianoLiveJackEnd, AServerThatStopsLeavesTheNotesMeasuredInTheFile) {
+    JackServer server(48000, 1024);
+    ASSERT_TRUE(server.started()) << server.process().err();
+    hosttest::TempFolder folder;
+    const std::string wav = folder.file("notes.wav"), piano = folder.file("piano.txt");
+    hosttest::writeMono(wav, 48000, lumo::testing::renderStruckNotes(kStruck, 48000, 3.0, 0.5));
+    Child player({LUMO_TEST_TONE_PATH, "strings", wav}, {server.env()});
+    ASSERT_TRUE(player.waitForOutput("ready", 10)) << player.err();
+    Child measure({LUMO_TUNER_PATH, "piano", "measure", "--live", "--connect", "strings:out_1", "--output", piano},
+                  {server.env()});
+    ASSERT_TRUE(measure.waitForError("A0 ", 15)) << measure.err();
+    server.process().signal(SIGKILL);
+    ASSERT_EQ(measure.wait(10), 1) << measure.err();
+    EXPECT_NE(measure.err().find("lumo-tuner: the JACK server stopped"), std::string::npos) << measure.err();
+    const auto notes = pianoFile(piano);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes[0].note, 9);
 }
 
 // The file plugin's device at 48 kHz; --seconds ends the run with exit code 0.

@@ -1,11 +1,13 @@
-#include "Json.h"
+#include "JsonReader.h"
+
+#include "core/TextFormat.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <stdexcept>
 
-namespace lumo::bench {
+namespace lumo::json {
 
 namespace {
 
@@ -22,7 +24,7 @@ public:
 
 private:
     [[noreturn]] void fail(const char* what) const {
-        throw std::runtime_error(std::string(what) + " at byte " + std::to_string(mPos));
+        throw std::runtime_error(std::string("JSON: ") + what + " at byte " + std::to_string(mPos));
     }
     void space() {
         while (mPos < mText.size() && std::isspace(static_cast<unsigned char>(mText[mPos]))) ++mPos;
@@ -58,7 +60,7 @@ private:
                 space();
                 std::string key = str();
                 expect(':');
-                v.members[std::move(key)] = value(depth + 1);
+                v.members.emplace_back(std::move(key), value(depth + 1));
             } while (take(','));
             expect('}');
         } else if (c == '[') {
@@ -70,7 +72,7 @@ private:
             expect(']');
         } else if (c == '"') {
             v.kind = JsonValue::Kind::String;
-            v.string = str();
+            v.text = str();
         } else if (word("true")) {
             v.kind = JsonValue::Kind::Bool;
             v.boolean = true;
@@ -82,6 +84,7 @@ private:
             const char* begin = mText.data() + mPos;
             const auto [end, ec] = std::from_chars(begin, mText.data() + mText.size(), v.number);
             if (ec != std::errc() || end == begin) fail("number expected");
+            v.text.assign(begin, end);
             mPos += static_cast<size_t>(end - begin);
         }
         return v;
@@ -109,8 +112,9 @@ private:
                     if (mPos + 4 > mText.size()) fail("short \\u escape");
                     const unsigned code = static_cast<unsigned>(std::strtoul(std::string(mText.substr(mPos, 4)).c_str(), nullptr, 16));
                     mPos += 4;
-                    // Benchmark names are ASCII; anything else is kept as a placeholder.
-                    out += code < 0x80 ? static_cast<char>(code) : '?';
+                    // The escaped code unit as UTF-8 (the core's encoder writes nothing for 0).
+                    if (code == 0) out += '\0';
+                    else core::appendCodeUnit(out, static_cast<char16_t>(code));
                     break;
                 }
                 default: out += c;
@@ -127,30 +131,41 @@ private:
 
 }  // namespace
 
-const JsonValue* JsonValue::member(std::string_view key) const {
-    if (kind != Kind::Object) return nullptr;
-    const auto it = members.find(key);
-    return it == members.end() ? nullptr : &it->second;
+const JsonValue* JsonValue::find(std::string_view key) const {
+    for (const auto& [k, v] : members)
+        if (k == key) return &v;
+    return nullptr;
+}
+
+const JsonValue& JsonValue::operator[](std::string_view key) const {
+    const JsonValue* v = find(key);
+    if (!v) throw std::runtime_error("JSON: no key " + std::string(key));
+    return *v;
 }
 
 std::optional<double> JsonValue::numberAt(std::string_view key) const {
-    const JsonValue* v = member(key);
+    const JsonValue* v = find(key);
     if (!v || v->kind != Kind::Number) return std::nullopt;
     return v->number;
 }
 
 std::string JsonValue::stringAt(std::string_view key) const {
-    const JsonValue* v = member(key);
-    return v && v->kind == Kind::String ? v->string : std::string();
+    const JsonValue* v = find(key);
+    return v && v->kind == Kind::String ? v->text : std::string();
 }
 
-std::optional<JsonValue> parseJson(std::string_view text, std::string* error) {
-    try {
-        return Reader(text).document();
-    } catch (const std::exception& e) {
-        if (error) *error = e.what();
-        return std::nullopt;
+JsonValue parseJson(std::string_view text) { return Reader(text).document(); }
+
+std::vector<JsonValue> parseJsonLines(std::string_view text) {
+    std::vector<JsonValue> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) out.push_back(parseJson(text.substr(start, end - start)));
+        start = end + 1;
     }
+    return out;
 }
 
-}  // namespace lumo::bench
+}  // namespace lumo::json
