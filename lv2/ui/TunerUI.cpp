@@ -257,7 +257,8 @@ void TunerUI::portEvent(uint32_t port, float value) {
         const PortRange range = pianoInputRange(Port(port));
         const int32_t v = std::isnan(value) ? 0 : core::truncToInt32(std::clamp(value, range.minimum, range.maximum));
         (port == kPortLock ? mLockMidi : mPartial) = v;
-        showLock();
+        // After the link has given the panel the transposition sent with it.
+        mLockPending = true;
         return;
     }
     if (port >= kParameterPorts) {
@@ -271,6 +272,10 @@ void TunerUI::portEvent(uint32_t port, float value) {
 int TunerUI::idle() {
     if (mClosed) return 1;
     NSRunLoop::mainRunLoop()->runOnce(NSDefaultRunLoopMode);
+    if (mLockPending) {
+        mLockPending = false;
+        showLock();
+    }
     mWindow->processEvents();
     std::string why;
     if (mWindow->lost(&why)) mClosed = true;

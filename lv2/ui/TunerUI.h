@@ -81,6 +81,7 @@ private:
     // The lock ports as the UI last had them (MIDI, below A0 unlocked; partial).
     int32_t mLockMidi = 0;
     int32_t mPartial = 0;
+    bool mLockPending = false;  // from the host, for the panel at the next idle call
     CaptureUrids mCaptureUrids;
     bool mMapped = false;
     CaptureAssembly mAssembly;
