@@ -69,6 +69,11 @@ inline constexpr const char* kTuningStateKey = "urn:lumo:strobe-tuner#tuning";
 // .kbm text (atom:String each; the map only with a scale).
 inline constexpr const char* kScaleStateKey = "urn:lumo:strobe-tuner#scale";
 inline constexpr const char* kScaleMapStateKey = "urn:lumo:strobe-tuner#scaleMap";
+// The file parameters a host chooses them by (ScaleParameters.h), and their labels.
+inline constexpr const char* kScaleFileUri = "urn:lumo:strobe-tuner#scaleFile";
+inline constexpr const char* kScaleMapFileUri = "urn:lumo:strobe-tuner#scaleMapFile";
+inline constexpr const char* kScaleFileLabel = "Scala scale (.scl)";
+inline constexpr const char* kScaleMapFileLabel = "Scala keyboard map (.kbm)";
 // A temperament of the user's (a 12-degree .scl of their folder) in effect:
 // its text beside its title, so that another machine tunes the same.
 inline constexpr const char* kTemperamentScaleStateKey = "urn:lumo:strobe-tuner#temperamentScale";

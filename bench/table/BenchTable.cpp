@@ -85,26 +85,35 @@ std::optional<double> nsPerFrame(const Result& r) {
     return 1e9 / *r.itemsPerSecond;
 }
 
+const Result* runNamed(const std::map<std::string, Result>& results, const std::string& name) {
+    const auto it = results.find(name);
+    return it == results.end() ? nullptr : &it->second;
+}
+
+// A run's nanoseconds per frame against its copy-and-sum floor, into the row;
+// their ratio when both were measured.
+std::optional<double> perFrameAgainstFloor(Row& row, const Result* run, const Result* floor) {
+    std::optional<double> r, f;
+    if (run) r = nsPerFrame(*run);
+    if (floor) f = nsPerFrame(*floor);
+    if (r) row.value = fixed(*r, 3);
+    if (f) row.floor = fixed(*f, 3);
+    if (!r || !f) return std::nullopt;
+    row.ratio = fixed(*r / *f, 2);
+    return *r / *f;
+}
+
 void renderRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
     for (int channels : {1, 2}) {
         for (int frames : {64, 512, 4096}) {
             const std::string args = "/channels:" + std::to_string(channels) + "/frames:" + std::to_string(frames);
-            const auto render = results.find("BM_Render" + args);
-            const auto floor = results.find("BM_CopyAndSum" + args);
+            const Result* render = runNamed(results, "BM_Render" + args);
             Row row{std::string("render, ") + (channels == 1 ? "mono" : "stereo") + ", " + std::to_string(frames) +
                         "-frame slices",
                     "-", "ns/frame", "-", "-", "ratio <= 1.5", "-"};
-            std::optional<double> r, f;
-            if (render != results.end()) r = nsPerFrame(render->second);
-            if (floor != results.end()) f = nsPerFrame(floor->second);
-            if (r) row.value = fixed(*r, 3);
-            if (f) row.floor = fixed(*f, 3);
-            if (r && f) {
-                const double ratio = *r / *f;
-                row.ratio = fixed(ratio, 2);
-                row.met = ratio <= 1.5 ? "yes" : "NO";
-            }
-            if (render != results.end() && !render->second.error.empty()) row.met = "error: " + render->second.error;
+            if (const auto ratio = perFrameAgainstFloor(row, render, runNamed(results, "BM_CopyAndSum" + args)))
+                row.met = *ratio <= 1.5 ? "yes" : "NO";
+            if (render && !render->error.empty()) row.met = "error: " + render->error;
             rows.push_back(row);
         }
     }
@@ -233,20 +242,12 @@ void lv2PanelRows(const std::map<std::string, Result>& results, std::vector<Row>
 void liveRows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
     for (int frames : {64, 128, 256, 1024}) {
         const std::string size = "/frames:" + std::to_string(frames);
-        const auto callback = results.find("BM_LiveCallback" + size);
-        const auto floor = results.find("BM_LiveCopyAndSum" + size);
+        const Result* callback = runNamed(results, "BM_LiveCallback" + size);
         Row row{"live audio callback, mono, " + std::to_string(frames) + "-frame periods", "-", "ns/frame", "-", "-",
                 frames == 64 ? "ratio <= 1.5" : "-", "-"};
-        std::optional<double> c, f;
-        if (callback != results.end()) c = nsPerFrame(callback->second);
-        if (floor != results.end()) f = nsPerFrame(floor->second);
-        if (c) row.value = fixed(*c, 3);
-        if (f) row.floor = fixed(*f, 3);
-        if (c && f) {
-            row.ratio = fixed(*c / *f, 2);
-            if (frames == 64) row.met = *c / *f <= 1.5 ? "yes" : "NO";
-        }
-        if (callback == results.end()) row.met = "not built";
+        const auto ratio = perFrameAgainstFloor(row, callback, runNamed(results, "BM_LiveCopyAndSum" + size));
+        if (ratio && frames == 64) row.met = *ratio <= 1.5 ? "yes" : "NO";
+        if (!callback) row.met = "not built";
         rows.push_back(row);
     }
     for (int window : {1, 0, 2}) {

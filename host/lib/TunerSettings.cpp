@@ -35,14 +35,20 @@ std::vector<std::string> tonicNames(const std::string& title) {
     return names;
 }
 
+// An option's value given as a number: nullopt for a name; HostError
+// `outOfRange` for a number outside 0 to `highest`.
+std::optional<float> numberFromZeroTo(const std::string& value, int highest, const std::string& outOfRange) {
+    const auto n = parseInteger(value);
+    if (!n) return std::nullopt;
+    if (*n < 0 || *n > highest) throw HostError(outOfRange);
+    return float(*n);
+}
+
 float resolveTuning(const std::string& value, const PanelReading& menus) {
     int count = std::min(temperamentCount(menus), kTunerTuningHighest);
-    if (auto n = parseInteger(value)) {
-        if (*n < 0 || *n > count)
-            throw HostError("--tuning " + value + ": no such temperament (0 to " + std::to_string(count) +
-                            "; see `lumo-tuner temperaments`)");
-        return float(*n);
-    }
+    if (auto n = numberFromZeroTo(value, count, "--tuning " + value + ": no such temperament (0 to " +
+                                                    std::to_string(count) + "; see `lumo-tuner temperaments`)"))
+        return *n;
     std::string wanted = folded(value);
     for (size_t i = 0; i < menus.tuningMenu.size(); ++i) {
         const int tuning = tuningNamedByMenuItem(i);
@@ -52,12 +58,10 @@ float resolveTuning(const std::string& value, const PanelReading& menus) {
 }
 
 float resolveTonic(const std::string& value, const PanelReading& menus) {
-    if (auto n = parseInteger(value)) {
-        if (*n < 0 || *n > kTunerTonicHighest)
-            throw HostError("--tonic " + value + ": out of range (0 to " + std::to_string(kTunerTonicHighest) +
-                            ", or a pitch name)");
-        return float(*n);
-    }
+    if (auto n = numberFromZeroTo(value, kTunerTonicHighest,
+                                  "--tonic " + value + ": out of range (0 to " + std::to_string(kTunerTonicHighest) +
+                                      ", or a pitch name)"))
+        return *n;
     std::string wanted = folded(value);
     for (size_t i = 0; i < menus.tonicMenu.size(); ++i)
         for (const std::string& name : tonicNames(menus.tonicMenu[i]))

@@ -1,5 +1,6 @@
 #include "core/Labels.h"
 #include "NamedCase.h"
+#include "TextCase.h"
 
 #include <ostream>
 #include <string>
@@ -133,11 +134,7 @@ INSTANTIATE_TEST_SUITE_P(BeyondAnOctave, TransposeLabel,
                                            LabelCase{INT32_MIN, "C = E (-2147483648)"},
                                            LabelCase{INT32_MAX, "C = G (+2147483647)"}));
 
-struct ValueCase {
-    int32_t value;
-    const char* text;
-};
-void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.value; }
+using ValueCase = lumo::test::TextCase<int32_t>;
 class PlusMinusValue : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(PlusMinusValue, Text) { EXPECT_EQ(signedIntegerText(GetParam().value), GetParam().text); }

@@ -52,7 +52,7 @@ class PianoLiveJack : public ::testing::TestWithParam<int> {};
 
 TEST_P(PianoLiveJack, MeasuresEachHeldNoteAsPlayedAndASignalEndsWithTheFileWritten) {
     const int rate = GetParam();
-    JackServer server(rate, rate > 48000 ? 2048 : 1024);
+    JackServer server(rate, rate > 96000 ? 4096 : rate > 48000 ? 2048 : 1024);
     ASSERT_TRUE(server.started()) << server.process().err();
     hosttest::TempFolder folder;
     const std::string wav = folder.file("notes.wav"), piano = folder.file("piano.txt");
@@ -84,7 +84,7 @@ TEST_P(PianoLiveJack, MeasuresEachHeldNoteAsPlayedAndASignalEndsWithTheFileWritt
     expectMeasured(kStruck, notes, measure.err());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, PianoLiveJack, ::testing::Values(22050, 44100, 48000, 96000),
+INSTANTIATE_TEST_SUITE_P(Rates, PianoLiveJack, ::testing::Values(22050, 44100, 48000, 96000, 192000),
                          [](const auto& info) { return std::to_string(info.param); });
 
 // Without --output the file goes to standard output when a signal ends the

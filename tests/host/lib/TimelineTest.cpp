@@ -1,6 +1,7 @@
 // Readings from blocks: runs of one note ended by silence or no pitch, with the
 // median, its deviation and the spread; and the block view of a panel reading.
 #include "BinnedMedian.h"
+#include "TextCase.h"
 #include "Timeline.h"
 
 #include <cmath>
@@ -154,18 +155,14 @@ TEST(TimelineBlockOf, TakesThePrecisePitchWithTheNoteThePanelNamesForIt) {
     EXPECT_FALSE(timelineBlockOf(atThreshold).audible);
 }
 
-struct TextCase {
-    double cents;
-    const char* text;
-};
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.cents; }
+using CentsCase = lumo::test::TextCase<double>;
 
-class CentsText : public ::testing::TestWithParam<TextCase> {};
-TEST_P(CentsText, HasOneDecimalAndThePanelsSigns) { EXPECT_EQ(centsText(GetParam().cents), GetParam().text); }
+class CentsText : public ::testing::TestWithParam<CentsCase> {};
+TEST_P(CentsText, HasOneDecimalAndThePanelsSigns) { EXPECT_EQ(centsText(GetParam().value), GetParam().text); }
 INSTANTIATE_TEST_SUITE_P(Values, CentsText,
-                         ::testing::Values(TextCase{14.25, "+14.3"}, TextCase{0.04, "\u00B10.0"},
-                                           TextCase{-0.04, "\u00B10.0"}, TextCase{-0.05, "-0.1"},
-                                           TextCase{-3.14, "-3.1"}, TextCase{49.96, "+50.0"}));
+                         ::testing::Values(CentsCase{14.25, "+14.3"}, CentsCase{0.04, "\u00B10.0"},
+                                           CentsCase{-0.04, "\u00B10.0"}, CentsCase{-0.05, "-0.1"},
+                                           CentsCase{-3.14, "-3.1"}, CentsCase{49.96, "+50.0"}));
 
 TEST(SpreadText, IsPlusMinusToOneDecimal) {
     EXPECT_EQ(spreadText(19.84), "\u00B119.8");
