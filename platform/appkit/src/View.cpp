@@ -116,6 +116,11 @@ void NSView::setCornerRadius(CGFloat radius) {
     setNeedsDisplay(true);
 }
 
+bool NSView::fillsOpaquely() const {
+    return mBackground && mBackground->alphaComponent() >= 1.0 && !(mCornerRadius > 0) &&
+           NSIntegralRect(mFrame) == mFrame;
+}
+
 void NSView::drawDecoration() const {
     if (!mBackground && !mBorder) return;
     NSGraphicsContext* c = NSGraphicsContext::currentContext();

@@ -179,10 +179,14 @@ bool NSWindow::paintView(NSView* view, NSPoint origin, const NSRect& visible, co
 
 void NSWindow::drawRects(const std::vector<NSRect>& rects, Pass pass) {
     Ref<NSWindow> keep = Ref<NSWindow>::retain(this);
-    if (pass != Pass::Advance) {
+    // A content view whose fill covers the window hides the window's own.
+    const NSRect whole{NSZeroPoint, mSize};
+    const bool covered = mContentView && !mContentView->isHidden() && mContentView->fillsOpaquely() &&
+                         NSContainsRect(mContentView->frame(), whole);
+    if (pass != Pass::Advance && !covered) {
         NSGraphicsContext::Scope scope(mSurface, NSZeroPoint, toDevice(rects, mSize.height));
         mBackground->set();
-        NSRectFill(NSRect{NSZeroPoint, mSize});
+        NSRectFill(whole);
     }
     if (mContentView) {
         Ref<NSView> content = mContentView;

@@ -73,6 +73,9 @@ public:
     NSColor* backgroundColor() const { return mBackground.get(); }
     void setBorderColor(const NSColor* colour);
     void setCornerRadius(CGFloat radius);
+    // The fill covers the whole view with an opaque colour (full alpha,
+    // square corners, a frame on whole points): nothing under the view shows.
+    bool fillsOpaquely() const;
 
     // Coordinates: a point in this view's coordinates in its window's (y up).
     NSPoint convertPointToWindow(NSPoint p) const;
