@@ -74,7 +74,9 @@ TEST(PianoReadout, ALockedStringIsMeasuredFromTheBlocksAtEveryRate) {
         bool everMeasured = false;
         for (std::size_t at = 0; at + block <= audio.size(); at += block) {
             readBlock(settings, state, {audio.data() + at, block, rate, double(at) / rate});
-            if (double(at) / rate < 0.2) EXPECT_FALSE(state.pianoReading.measured);  // under a quarter second
+            if (double(at) / rate < 0.2) {
+                EXPECT_FALSE(state.pianoReading.measured);  // under a quarter second
+            }
             everMeasured = everMeasured || state.pianoReading.measured;
         }
         ASSERT_TRUE(everMeasured);

@@ -123,8 +123,12 @@ TEST_P(TamperedBundles, AreHandledInOneLineWithoutHangingOrReadingOutside) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     for (const char* line : c.says) EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
     EXPECT_EQ(lineCount(r.err), long(c.says.size())) << r.err;
-    if (c.shows) EXPECT_NE(r.out.find(c.shows), std::string::npos) << r.out;
-    if (c.neverShows) EXPECT_EQ(r.out.find(c.neverShows), std::string::npos) << r.out;
+    if (c.shows) {
+        EXPECT_NE(r.out.find(c.shows), std::string::npos) << r.out;
+    }
+    if (c.neverShows) {
+        EXPECT_EQ(r.out.find(c.neverShows), std::string::npos) << r.out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TamperedBundles, ::testing::ValuesIn(kTamperings), lumo::test::CaseName());
