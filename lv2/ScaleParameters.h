@@ -18,31 +18,20 @@
 
 namespace lumo::lv2 {
 
-inline constexpr const char* kScaleFileUri = "urn:lumo:strobe-tuner#scaleFile";
-inline constexpr const char* kScaleMapFileUri = "urn:lumo:strobe-tuner#scaleMapFile";
-inline constexpr const char* kScaleFileLabel = "Scala scale (.scl)";
-inline constexpr const char* kScaleMapFileLabel = "Scala keyboard map (.kbm)";
-
 struct PatchUrids {
     LV2_URID set = 0, get = 0, property = 0, value = 0, atomPath = 0, atomString = 0, atomUrid = 0;
     LV2_URID scaleFile = 0, scaleMapFile = 0, scaleText = 0, scaleMapText = 0;
 
     PatchUrids() = default;
-    // [main thread]
-    explicit PatchUrids(const LV2_URID_Map& map) {
-        auto id = [&map](const char* uri) { return map.map(map.handle, uri); };
-        set = id(LV2_PATCH__Set);
-        get = id(LV2_PATCH__Get);
-        property = id(LV2_PATCH__property);
-        value = id(LV2_PATCH__value);
-        atomPath = id(LV2_ATOM__Path);
-        atomString = id(LV2_ATOM__String);
-        atomUrid = id(LV2_ATOM__URID);
-        scaleFile = id(kScaleFileUri);
-        scaleMapFile = id(kScaleMapFileUri);
-        scaleText = id(kScaleStateKey);
-        scaleMapText = id(kScaleMapStateKey);
-    }
+    // [main thread] The file parameters (TunerPorts.h), and the state keys
+    // that name the files' texts.
+    explicit PatchUrids(const LV2_URID_Map& m)
+        : set(m.map(m.handle, LV2_PATCH__Set)), get(m.map(m.handle, LV2_PATCH__Get)),
+          property(m.map(m.handle, LV2_PATCH__property)), value(m.map(m.handle, LV2_PATCH__value)),
+          atomPath(m.map(m.handle, LV2_ATOM__Path)), atomString(m.map(m.handle, LV2_ATOM__String)),
+          atomUrid(m.map(m.handle, LV2_ATOM__URID)), scaleFile(m.map(m.handle, kScaleFileUri)),
+          scaleMapFile(m.map(m.handle, kScaleMapFileUri)), scaleText(m.map(m.handle, kScaleStateKey)),
+          scaleMapText(m.map(m.handle, kScaleMapStateKey)) {}
 };
 
 // Where a property's value lies in an object's body.

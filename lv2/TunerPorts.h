@@ -30,14 +30,25 @@ enum Port : uint32_t {
     kPortPreciseCents = 10,     // out: its deviation from the nearest note, 0 when none
     kPortSensitivity = 11,      // in: dBFS of peak, the quietest block the panel reads
     kPortDegree = 12,           // out: the shown note's degree in its scale (see README)
-    kControlPortCount = 13,
-    kPortControl = 13,  // atom in: a UI's requests for the capture blocks; the host's patch messages
-    kPortNotify = 14,   // atom out: the capture blocks, in chunks, while a UI asks for them; the scale chosen
-    kPortFirstAudio = 15,
+    // The piano technician's lock: the note read whatever the nearest one is,
+    // and the string's partials measured over the last second.
+    kPortLock = 13,              // in: the locked note, MIDI; below A0 (0) unlocked
+    kPortPartial = 14,           // in: the partial read, 1 to 16; 0 the fundamental the partials fit
+    kPortLockedCents = 15,       // out: the reading's deviation from (partial x) the lock's target, 0 when none
+    kPortFundamental = 16,       // out: Hz of the string's fundamental from the fit, 0 when not measured
+    kPortInharmonicity = 17,     // out: the string's B, 0 when not measured
+    kPortPartialFrequency = 18,  // out: Hz of the chosen partial, 0 when not found
+    kPortLockTarget = 19,        // out: Hz, the locked note's target, 0 unlocked
+    kControlPortCount = 20,
+    kPortControl = 20,  // atom in: a UI's requests for the capture blocks; the host's patch messages
+    kPortNotify = 21,   // atom out: the capture blocks, in chunks, while a UI asks for them; the scale chosen
+    kPortFirstAudio = 22,
 };
 
-// The control ports the host writes: the unit's parameters and the sensitivity.
-constexpr bool isControlInput(uint32_t port) { return port <= kPortTranspose || port == kPortSensitivity; }
+// The control ports the host writes: the unit's parameters, the sensitivity and the lock.
+constexpr bool isControlInput(uint32_t port) {
+    return port <= kPortTranspose || port == kPortSensitivity || port == kPortLock || port == kPortPartial;
+}
 
 // Audio ports of channel c: input, then output.
 constexpr uint32_t audioInputPort(uint32_t channel) { return kPortFirstAudio + 2 * channel; }
@@ -58,6 +69,11 @@ inline constexpr const char* kTuningStateKey = "urn:lumo:strobe-tuner#tuning";
 // .kbm text (atom:String each; the map only with a scale).
 inline constexpr const char* kScaleStateKey = "urn:lumo:strobe-tuner#scale";
 inline constexpr const char* kScaleMapStateKey = "urn:lumo:strobe-tuner#scaleMap";
+// The file parameters a host chooses them by (ScaleParameters.h), and their labels.
+inline constexpr const char* kScaleFileUri = "urn:lumo:strobe-tuner#scaleFile";
+inline constexpr const char* kScaleMapFileUri = "urn:lumo:strobe-tuner#scaleMapFile";
+inline constexpr const char* kScaleFileLabel = "Scala scale (.scl)";
+inline constexpr const char* kScaleMapFileLabel = "Scala keyboard map (.kbm)";
 // A temperament of the user's (a 12-degree .scl of their folder) in effect:
 // its text beside its title, so that another machine tunes the same.
 inline constexpr const char* kTemperamentScaleStateKey = "urn:lumo:strobe-tuner#temperamentScale";

@@ -40,8 +40,14 @@ int32_t concertNote(int32_t writtenNote, const TunerSettings& settings) {
 }
 
 float temperamentTargetOfKey(int64_t key, const TunerSettings& settings, std::span<const TemperamentTable> rows) {
-    if (const TemperamentTable* row = rowForTuning(settings.tuning, rows))
-        return TuningModel::ofTemperament(*row, settings.tonic, settings.referencePitchHz).targetOfKey(key);
+    if (const TemperamentTable* row = rowForTuning(settings.tuning, rows)) {
+        // TuningModel::ofTemperament's target without making the model (its
+        // scale allocates; the plug-in asks from its render thread): twelve
+        // degrees on the default linear map, period 2/1.
+        const int64_t middle = kMiddleC + normalizedTonic(settings.tonic);
+        return placeTargetHz(*row, 2.0, 0.0, settings.referencePitchHz, linearPlace(kReferenceKey, middle, 12),
+                             linearPlace(key, middle, 12));
+    }
     return equalTemperamentHz(static_cast<int32_t>(key) - kReferenceKey, settings.referencePitchHz);
 }
 

@@ -34,7 +34,7 @@ inline constexpr int32_t noteOfKey(int32_t key) { return key - 12; }
 
 // The target of a key (MIDI, A4 = 69) under the panel's own tunings: the
 // settings' temperament on its tonic as a tuning model, or equal temperament;
-// the same float the unlocked reading gives as the key's ideal.
+// the same float the unlocked reading gives as the key's ideal. Allocates nothing.
 float temperamentTargetOfKey(int64_t key, const TunerSettings& settings, std::span<const TemperamentTable> rows);
 
 // A target raised by a stretch: double arithmetic, stored as float, as the

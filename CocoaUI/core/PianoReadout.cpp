@@ -25,10 +25,12 @@ void setStretch(PianoChoice& choice, const std::array<StretchPoint, kPianoKeys>&
 
 PianoListener::PianoListener(double sampleRateHz)
     : mHistory(static_cast<std::size_t>(std::max(16.0, sampleRateHz * kPianoHistorySeconds))),
-      mAnalyzer(sampleRateHz) {}
+      mAnalyzer(sampleRateHz) {
+    mAnalyzer.reserve(mHistory.size());
+    mMeasured.partials.reserve(static_cast<std::size_t>(kHighestMeasuredPartial));
+}
 
-PianoReading PianoListener::read(const float* samples, uint32_t count, double targetHz, int32_t partial,
-                                 int32_t lockedNote) {
+void PianoListener::append(const float* samples, uint32_t count) {
     const std::size_t size = mHistory.size();
     if (count >= size) {
         std::copy(samples + (count - size), samples + count, mHistory.begin());
@@ -44,13 +46,17 @@ PianoReading PianoListener::read(const float* samples, uint32_t count, double ta
         std::copy(samples, samples + count, mHistory.begin() + static_cast<std::ptrdiff_t>(mFilled));
         mFilled += count;
     }
+}
+
+PianoReading PianoListener::measure(double targetHz, int32_t partial, int32_t lockedNote) {
     PianoReading r;
     if (static_cast<double>(mFilled) < kPianoShortestSeconds * sampleRate() || !(targetHz > 0.0)) return r;
     StringSearch search;
     search.expectedHz = targetHz;
     search.inharmonicityGuess = typicalInharmonicity(lockedNote);
     search.highestPartial = std::max<int32_t>(kHighestMeasuredPartial, partial);
-    const StringMeasurement m = mAnalyzer.measure(mHistory.data(), mFilled, search);
+    mAnalyzer.measure(mHistory.data(), mFilled, search, mMeasured);
+    const StringMeasurement& m = mMeasured;
     if (!m.found) return r;
     r.measured = true;
     r.fundamentalHz = m.fit.fundamentalHz;

@@ -54,17 +54,25 @@ struct PianoReading {
 // The stream's last second and its analyser. [any thread], one caller.
 class PianoListener {
 public:
-    explicit PianoListener(double sampleRateHz);  // allocates
+    // Allocates all it needs: appending and measuring allocate nothing.
+    explicit PianoListener(double sampleRateHz);
     double sampleRate() const { return mAnalyzer.sampleRate(); }
     void reset() { mFilled = 0; }
     // Appends a block and reads the string near `targetHz` (the locked note's
-    // target). Allocates while the history fills.
-    PianoReading read(const float* samples, uint32_t count, double targetHz, int32_t partial, int32_t lockedNote);
+    // target).
+    PianoReading read(const float* samples, uint32_t count, double targetHz, int32_t partial, int32_t lockedNote) {
+        append(samples, count);
+        return measure(targetHz, partial, lockedNote);
+    }
+    // The two steps of read, for a caller that measures less often than it appends.
+    void append(const float* samples, uint32_t count);
+    PianoReading measure(double targetHz, int32_t partial, int32_t lockedNote);
 
 private:
     std::vector<float> mHistory;  // oldest first
     std::size_t mFilled = 0;
     StringAnalyzer mAnalyzer;
+    StringMeasurement mMeasured;
 };
 
 // [pure] The display of `frequencyHz` as the note that is locked: that note

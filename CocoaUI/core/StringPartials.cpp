@@ -50,6 +50,17 @@ const MeasuredPartial* StringMeasurement::partial(int number) const {
 
 StringAnalyzer::StringAnalyzer(double sampleRateHz) : mRate(sampleRateHz) {}
 
+void StringAnalyzer::reserve(std::size_t count) {
+    std::size_t size = 1;
+    while (size < 2 * count) size <<= 1;
+    mWindow.reserve(count);
+    mWeighted.reserve(count);
+    mSpectrum.reserve(size);
+    mTwiddles.reserve(size / 2);
+    mPower.reserve(size / 2 + 1);
+    mScratch.reserve(size / 2 + 1);
+}
+
 void StringAnalyzer::prepare(const float* samples, std::size_t count) {
     mCount = count;
     double mean = 0.0;
@@ -220,10 +231,19 @@ bool StringAnalyzer::lowerStringSounds(double fundamentalHz) const {
 
 StringMeasurement StringAnalyzer::measure(const float* samples, std::size_t count, const StringSearch& search) {
     StringMeasurement result;
-    if (count < 16 || !(search.expectedHz > 0.0)) return result;
+    measure(samples, count, search, result);
+    return result;
+}
+
+void StringAnalyzer::measure(const float* samples, std::size_t count, const StringSearch& search,
+                             StringMeasurement& result) {
+    result.found = false;
+    result.fit = StringFit{};
+    result.partials.clear();
+    if (count < 16 || !(search.expectedHz > 0.0)) return;
     prepare(samples, count);
     const double coarse = coarseFundamental(search);
-    if (!(coarse > 0.0) || lowerStringSounds(coarse)) return result;
+    if (!(coarse > 0.0) || lowerStringSounds(coarse)) return;
 
     // Partial after partial, each looked for where the fit so far puts it;
     // until B is measured, anywhere from a harmonic string's place to that of
@@ -273,7 +293,6 @@ StringMeasurement StringAnalyzer::measure(const float* samples, std::size_t coun
         b = result.fit.inharmonicity;
     }
     result.found = result.fit.valid;
-    return result;
 }
 
 }  // namespace lumo::core

@@ -35,9 +35,16 @@ class StringAnalyzer {
 public:
     explicit StringAnalyzer(double sampleRateHz);
 
+    // Room for stretches of up to `count` samples (allocates): measuring
+    // them then allocates nothing, into a measurement with room for
+    // kHighestMeasuredPartial partials.
+    void reserve(std::size_t count);
+
     // The string in `samples` (a single note; its onset, decay and a hammer's
-    // noise may be in it). Allocates only when `count` grows.
+    // noise may be in it). Allocates only when `count` grows past what was
+    // reserved or measured before.
     StringMeasurement measure(const float* samples, std::size_t count, const StringSearch& search);
+    void measure(const float* samples, std::size_t count, const StringSearch& search, StringMeasurement& into);
 
     double sampleRate() const { return mRate; }
 

@@ -3,6 +3,10 @@
 // over the same buffers. The host offers a worker thread (ours reads each
 // block there); a plug-in that is not installed is reported, not measured.
 // "lumo+ui" is ours with a UI taking the capture blocks on the notify port.
+// The "lumo+lock" rows lock A4, which measures the string's partials: on the
+// worker thread (the render side's cost), on a worker the host runs inside
+// run() (the measurement's own cost, every block), and with no worker (inline,
+// every half second).
 #include "CaptureChunks.h"
 #include "CopyAndSum.h"
 #include "LilvRunner.h"
@@ -27,11 +31,16 @@ struct Peer {
     const char* uri;
     const char* bundle;  // "" for LV2_PATH
     bool uiListening = false;
+    float lock = 0.0f;  // the lock port, MIDI; 0 unlocked
+    lumo::lv2::Worker worker = lumo::lv2::Worker::Thread;
 };
 
 const Peer kPeers[] = {
     {"lumo", lumo::lv2::kMonoUri, LUMO_LV2_BUNDLE},
     {"lumo+ui", lumo::lv2::kMonoUri, LUMO_LV2_BUNDLE, true},
+    {"lumo+lock", lumo::lv2::kMonoUri, LUMO_LV2_BUNDLE, false, 69.0f},
+    {"lumo+lock worker in run", lumo::lv2::kMonoUri, LUMO_LV2_BUNDLE, false, 69.0f, lumo::lv2::Worker::Inline},
+    {"lumo+lock no worker", lumo::lv2::kMonoUri, LUMO_LV2_BUNDLE, false, 69.0f, lumo::lv2::Worker::None},
     {"tuna", "http://gareus.org/oss/lv2/tuna#one", ""},
     {"gxtuner", "http://guitarix.sourceforge.net/plugins/gxtuner#tuner", ""},
 };
@@ -95,8 +104,7 @@ void BM_LV2Run(benchmark::State& state) {
     const auto frames = uint32_t(state.range(1));
     std::unique_ptr<lumo::lv2::LilvRunner> host;
     try {
-        host = std::make_unique<lumo::lv2::LilvRunner>(peer.uri, kSampleRate, kMaxFrames, peer.bundle,
-                                                       lumo::lv2::Worker::Thread);
+        host = std::make_unique<lumo::lv2::LilvRunner>(peer.uri, kSampleRate, kMaxFrames, peer.bundle, peer.worker);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
@@ -110,6 +118,7 @@ void BM_LV2Run(benchmark::State& state) {
         const lumo::lv2::CaptureRequest on = lumo::lv2::captureRequest(lumo::lv2::CaptureUrids(host->uridMap()), true);
         host->sendEvent(host->port("control"), &on.atom);
     }
+    if (peer.lock != 0.0f) host->control("lock") = peer.lock;
     host->activate();
     timeCalls(
         state, frames,

@@ -41,8 +41,8 @@ TunerPlugin::TunerPlugin(double sampleRateHz, uint32_t channels, std::span<const
       mWorker(host.worker),
       mLog(host.log, host.map),
       mTuning(shippedEqualTemperamentTitle(), shippedTemperamentTitles()),
-      mInlineReadout(sampleRateHz),
-      mWorkerReadout(sampleRateHz),
+      mInlineReadout(sampleRateHz, StringMeasuring::Sparse),
+      mWorkerReadout(sampleRateHz, host.worker != nullptr ? StringMeasuring::EveryBlock : StringMeasuring::Never),
       mCentsBound(shippedCentsBound()) {
     if (host.map != nullptr) {
         LV2_URID_Map_Handle h = host.map->handle;
@@ -146,12 +146,21 @@ static_assert(kTunerParameters[kPortReference].id == kTunerParam_ReferencePitch 
               kTunerParameters[kPortTranspose].id == kTunerParam_Transpose);
 
 // An input port's value inside the range the port declares; NaN or an
-// unconnected port reads as its default.
+// unconnected port reads as its default (the lock's: its minimum, none).
 float TunerPlugin::control(Port port) const {
-    const TunerParameterRow& row = kTunerParameters[port];
     const float* value = mControls[port];
+    if (port == kPortLock || port == kPortPartial) {
+        const PortRange range = pianoInputRange(port);
+        if (value == nullptr || std::isnan(*value)) return range.minimum;
+        return std::clamp(*value, range.minimum, range.maximum);
+    }
+    const TunerParameterRow& row = kTunerParameters[port];
     if (value == nullptr || std::isnan(*value)) return row.defaultValue;
     return std::clamp(*value, row.minimum, row.maximum);
+}
+
+PianoLock TunerPlugin::pianoLock() const {
+    return {core::truncToInt32(control(kPortLock)), core::truncToInt32(control(kPortPartial))};
 }
 
 int32_t TunerPlugin::portTuning() const { return core::truncToInt32(control(kPortTuning)); }
@@ -314,8 +323,11 @@ uint32_t TunerPlugin::sendChunks(const float* block, uint64_t number, uint64_t d
 
 void TunerPlugin::showReadout() {
     const ReadoutValues& v = mShown;
-    const float shown[kControlPortCount] = {0, 0, 0, 0, v.frequencyHz, v.midiNote, v.cents, v.inTune, v.level,
-                                            v.preciseHz, v.preciseCents, 0, v.degree};
+    const float shown[kControlPortCount] = {0,           0,           0,         0,         v.frequencyHz,
+                                            v.midiNote,  v.cents,     v.inTune,  v.level,   v.preciseHz,
+                                            v.preciseCents, 0,        v.degree,  0,         0,
+                                            v.lockedCents, v.fundamentalHz, v.inharmonicity, v.partialHz,
+                                            v.lockTargetHz};
     // Inside the ranges the ports declare, whatever a block held.
     for (uint32_t port = kPortFrequency; port < kControlPortCount; ++port) {
         if (isControlInput(port)) continue;
@@ -347,7 +359,7 @@ bool TunerPlugin::handOver(const float* samples, uint32_t frameCount) {
     mSlotState[s].store(tag, std::memory_order_release);
     const std::span<const core::TemperamentTable> rows = mTunings->rows();
     const BlockMessage message{Job::Block,      s,     frameCount,  tag, mFrames, mEpoch, settings(),
-                               scale(), rows.data(), rows.size()};
+                               scale(), rows.data(), rows.size(), pianoLock()};
     if (mWorker->schedule_work(mWorker->handle, sizeof message, &message) != LV2_WORKER_SUCCESS) {
         uint64_t expected = tag;
         mSlotState[s].compare_exchange_strong(expected, kSlotFree, std::memory_order_acq_rel);
@@ -360,7 +372,8 @@ bool TunerPlugin::handOver(const float* samples, uint32_t frameCount) {
 // [render thread] no locks, no allocation
 void TunerPlugin::readInline(const float* samples, uint32_t frameCount) {
     if (mFrames - frameCount != mInlineEnd) mInlineReadout.restartPrecise();
-    mInlineReadout.addBlock(samples, frameCount, mFrames - mInlineEnd, settings(), mTunings->rows(), scale());
+    mInlineReadout.addBlock(samples, frameCount, mFrames - mInlineEnd, settings(), mTunings->rows(), scale(),
+                            pianoLock());
     mInlineEnd = mFrames;
     show(mInlineReadout.values(), mFrames);
 }
@@ -402,7 +415,7 @@ LV2_Worker_Status TunerPlugin::work(LV2_Worker_Respond_Function respond, LV2_Wor
     if (message.endFrame - message.frameCount != mWorkerEnd) mWorkerReadout.restartPrecise();
     const uint64_t elapsed = message.endFrame > mWorkerEnd ? message.endFrame - mWorkerEnd : message.frameCount;
     mWorkerReadout.addBlock(slot(message.slot), message.frameCount, elapsed, message.settings,
-                            {message.rows, message.rowCount}, message.scale);
+                            {message.rows, message.rowCount}, message.scale, message.lock);
     mWorkerEnd = message.endFrame;
     mSlotState[message.slot].store(kSlotFree, std::memory_order_release);
     const BlockResponse response{Job::Block, message.epoch, message.endFrame, mWorkerReadout.values()};

@@ -87,6 +87,7 @@ private:
         const core::TuningModel* scale;  // lives as long as the plug-in
         const core::TemperamentTable* rows;  // so do the rows
         size_t rowCount;
+        PianoLock lock;
     };
     struct BlockResponse {
         Job job;
@@ -113,6 +114,7 @@ private:
     static void onBlock(void* context, const float* samples, uint32_t frameCount);
     // [render thread] no locks, no allocation
     core::TunerSettings settings();
+    PianoLock pianoLock() const;
     const core::TuningModel* scale() const { return mChoice.load(std::memory_order_relaxed)->model.get(); }
     float control(Port port) const;
     int32_t portTuning() const;
@@ -186,7 +188,9 @@ private:
     TuningSelection mTuning;
     CaptureAccumulator mCapture;
 
-    // The render thread's: the readout of the blocks read inline, and what
+    // The render thread's: the readout of the blocks read inline (measuring
+    // a locked string only now and then: a host without a worker runs it in
+    // its render call), and what
     // the ports show (from it or from the worker, whichever block is later).
     TunerReadout mInlineReadout;
     uint64_t mInlineEnd = 0;  // the end frame of the last block it read
@@ -196,7 +200,8 @@ private:
     uint32_t mEpoch = 0;   // activations so far
     bool mWorkerSilent = false;  // a job was lost; blocks are read inline as well until an answer
 
-    // The worker's: its readout and the activation and block it last read.
+    // The worker's: its readout (measuring a locked string with every block)
+    // and the activation and block it last read.
     TunerReadout mWorkerReadout;
     uint32_t mWorkerEpoch = ~0u;
     uint64_t mWorkerEnd = 0;

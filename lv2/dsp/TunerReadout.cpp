@@ -1,16 +1,22 @@
 #include "TunerReadout.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/NeedleGeometry.h"
 #include "core/PrecisePitch.h"
+#include "OutputRanges.h"
 #include "TunerPorts.h"
+#include "core/NoteLock.h"
 
 namespace lumo::lv2 {
 
-TunerReadout::TunerReadout(double sampleRateHz)
+TunerReadout::TunerReadout(double sampleRateHz, StringMeasuring measuring)
     : mSampleRateHz(sampleRateHz), mSecondsPerFrame(sampleRateHz > 0.0 ? 1.0 / sampleRateHz : 0.0) {
     core::prepareReadout(mState, sampleRateHz);
+    if (measuring != StringMeasuring::Never && sampleRateHz > 0.0 && sampleRateHz <= kPianoMeasuredRateHz)
+        mPiano.emplace(sampleRateHz);
+    if (measuring == StringMeasuring::Sparse) mMeasureEvery = uint64_t(kSparseMeasureSeconds * sampleRateHz);
 }
 
 void TunerReadout::reset() {
@@ -21,6 +27,10 @@ void TunerReadout::reset() {
     restartPrecise();
     mValues = {};
     mNow = 0.0;
+    mPianoReading = {};
+    mMeasuredLock = {};
+    mMeasuredTargetHz = 0.0;
+    mSinceMeasured = 0;
 }
 
 namespace {
@@ -51,7 +61,7 @@ Note noteOf(float hz, const core::TunerSettings& settings, std::span<const core:
 
 void TunerReadout::addBlock(const float* samples, uint32_t frameCount, uint64_t elapsedFrames,
                             const core::TunerSettings& settings, std::span<const core::TemperamentTable> rows,
-                            const core::TuningModel* scale) {
+                            const core::TuningModel* scale, const PianoLock& lock) {
     mNow += static_cast<double>(elapsedFrames) * mSecondsPerFrame;
     const core::ReadoutEvents events =
         core::readBlock(core::ReadoutSettings{}, mState, {samples, frameCount, mSampleRateHz, mNow});
@@ -74,6 +84,45 @@ void TunerReadout::addBlock(const float* samples, uint32_t frameCount, uint64_t 
     mValues.preciseHz = mState.detectedHz > core::kPreciseHighestHz ? 0.0f : mState.preciseHz;
     const Note precise = noteOf(mValues.preciseHz, settings, rows, scale);
     mValues.preciseCents = precise.found ? precise.deviationSemitones * 100.0f : 0.0f;
+    readPiano(samples, frameCount, elapsedFrames, settings, rows, scale, lock);
+}
+
+// The locked string as the panel reads it: the chosen partial, or the
+// fundamental its partials fit (the detectors read stretched partials sharp),
+// or, before the string is measured, the detector's frequency.
+void TunerReadout::readPiano(const float* samples, uint32_t frameCount, uint64_t elapsedFrames,
+                             const core::TunerSettings& settings, std::span<const core::TemperamentTable> rows,
+                             const core::TuningModel* scale, const PianoLock& lock) {
+    if (lock.midiNote < kLowestLockedMidiNote) {
+        if (mPiano) mPiano->reset();
+        mPianoReading = {};
+        mMeasuredLock = {};
+        mValues.lockedCents = mValues.fundamentalHz = mValues.inharmonicity = mValues.partialHz = 0.0f;
+        mValues.lockTargetHz = 0.0f;
+        return;
+    }
+    const int32_t concert = lock.midiNote - kMidiNoteOffset;
+    const double target = scale != nullptr ? double(scale->targetOfKey(lock.midiNote))
+                                           : double(core::temperamentTargetOfKey(lock.midiNote, settings, rows));
+    if (mPiano) {
+        if (samples != nullptr) mPiano->append(samples, frameCount);
+        mSinceMeasured += elapsedFrames;
+        if (mMeasureEvery == 0 || mSinceMeasured >= mMeasureEvery || !(lock == mMeasuredLock) ||
+            target != mMeasuredTargetHz) {
+            mPianoReading = mPiano->measure(target, lock.partial, concert);
+            mMeasuredLock = lock;
+            mMeasuredTargetHz = target;
+            mSinceMeasured = 0;
+        }
+    }
+    const core::PianoReading& r = mPianoReading;
+    const double shown = lock.partial >= 1 ? r.partialHz : r.measured ? r.fundamentalHz : double(mState.frequencyHz);
+    const std::optional<double> cents = core::lockedCents(shown, std::max(lock.partial, 1) * target);
+    mValues.lockedCents = cents ? float(*cents) : 0.0f;
+    mValues.fundamentalHz = float(r.fundamentalHz);
+    mValues.inharmonicity = float(r.inharmonicity);
+    mValues.partialHz = float(r.partialHz);
+    mValues.lockTargetHz = float(target);
 }
 
 }  // namespace lumo::lv2

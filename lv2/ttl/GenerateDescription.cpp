@@ -105,6 +105,39 @@ std::string range(Port port, const Menus& menus) {
            " ;\n    lv2:default 0.0 ;\n";
 }
 
+// The piano technician's lock and the locked string's reading.
+void pianoPorts(std::ostream& out, const Menus& menus) {
+    const auto input = [&out](Port port, const char* symbol, const char* name, const char* noneLabel,
+                              const char* unit) {
+        const PortRange r = pianoInputRange(port);
+        out << " , [\n    a lv2:InputPort , lv2:ControlPort ;\n    lv2:index " << port << " ;\n    lv2:symbol \""
+            << symbol << "\" ;\n    lv2:name " << quoted(name) << " ;\n    lv2:default " << number(r.minimum)
+            << " ;\n    lv2:minimum " << number(r.minimum) << " ;\n    lv2:maximum " << number(r.maximum)
+            << " ;\n    lv2:portProperty lv2:integer ;\n";
+        scalePoints(out, {{int(r.minimum), noneLabel}});
+        out << unit << "  ]";
+    };
+    input(kPortLock, "lock", "Lock Note (MIDI)", "Unlocked", "    units:unit units:midiNote\n");
+    input(kPortPartial, "partial", "Partial", "Fundamental (fit)", "");
+    const std::string hz = "    units:unit units:hz\n";
+    const struct {
+        Port port;
+        const char* symbol;
+        const char* name;
+        std::string unit;
+    } outputs[] = {
+        {kPortLockedCents, "locked_cents", "Locked Cents", "    units:unit units:cent\n"},
+        {kPortFundamental, "fundamental", "String Fundamental", hz},
+        {kPortInharmonicity, "inharmonicity", "Inharmonicity (B)", ""},
+        {kPortPartialFrequency, "partial_frequency", "Partial Frequency", hz},
+        {kPortLockTarget, "lock_target", "Lock Target", hz},
+    };
+    for (const auto& o : outputs) {
+        out << " ,\n";
+        outputPort(out, o.port, o.symbol, o.name, (range(o.port, menus) + o.unit).c_str());
+    }
+}
+
 std::string pluginDescription(const char* uri, const char* name, uint32_t channels, const Menus& menus) {
     std::ostringstream out;
     out << "<" << uri << ">\n  a lv2:Plugin , lv2:AnalyserPlugin ;\n  doap:name \"" << name << "\" ;\n"
@@ -159,6 +192,7 @@ std::string pluginDescription(const char* uri, const char* name, uint32_t channe
         << "    lv2:maximum " << number(float(lumo::core::kSensitivityHighestDbfs)) << " ;\n"
         << "    units:unit units:db\n  ] ,\n";
     outputPort(out, kPortDegree, "degree", "Scale Degree", (integer + range(kPortDegree, menus)).c_str());
+    pianoPorts(out, menus);
     // The capture blocks for a UI, as CaptureChunks.h describes them.
     out << " , [\n    a lv2:InputPort , atom:AtomPort ;\n    atom:bufferType atom:Sequence ;\n"
         << "    atom:supports patch:Message ;\n"

@@ -3,17 +3,24 @@
 #include <lv2/atom/forge.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 #include <exception>
 #include <unistd.h>
 
 #include "HostError.h"
+#include "OutputRanges.h"
+#include "PanelReading.h"
+#include "PianoKeys.h"
 #include "TunerPorts.h"
 #include "TunerUnitProperties.h"
 #include "core/ScalaScale.h"
 #include "appkit/ClassRegistry.h"
+#include "core/NoteLock.h"
+#include "core/NumericCast.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "link/TunerLinkViewFactory.h"
@@ -86,6 +93,8 @@ std::unique_ptr<TunerUI> TunerUI::open(const std::string& bundlePath, const Host
         options.parentWindow = host.parentWindow;
         ui->mWindow = ScreenWindow::open(ui->mPanel->window(), options, error);
         if (!ui->mWindow) return nullptr;
+        TunerUI* self = ui.get();
+        ui->mWindow->setKeyHandler([self](const std::string& key) { return self->pianoKey(key); });
         if (host.resize != nullptr) {
             const NSSize size = ui->mPanel->window()->contentSize();
             host.resize->ui_resize(host.resize->handle, int(size.width), int(size.height));
@@ -209,9 +218,47 @@ void TunerUI::choose(const char* selector, NSObject* value) {
     if (mPanel && mPanel->panelView() != nullptr) ClassRegistry::sendAction(selector, mPanel->panelView(), value);
 }
 
+void TunerUI::writeControl(uint32_t port, float value) {
+    if (mHost.write != nullptr) mHost.write(mHost.controller, port, sizeof value, 0, &value);
+}
+
+void TunerUI::showLock() {
+    const int32_t concert = mLockMidi - kMidiNoteOffset;
+    const int32_t transpose = mLink != nullptr ? core::truncToInt32(mLink->portValue(kPortTranspose)) : 0;
+    const bool locked = mLockMidi >= kLowestLockedMidiNote;
+    choose("setLock:", make<NSString>(locked ? core::noteName(concert - transpose) : std::string()).get());
+    choose("setPartial:", make<NSString>(std::to_string(mPartial)).get());
+}
+
+bool TunerUI::pianoKey(const std::string& key) {
+    if (!mPanel) return false;
+    const std::optional<host::PanelAction> action = host::pianoKeyAction(key, host::PanelReader(*mPanel).read(0, false));
+    if (!action) return false;
+    if (action->selector == "setPartial:") {
+        mPartial = std::stoi(action->value);
+        writeControl(kPortPartial, float(mPartial));
+    } else {
+        const std::optional<int32_t> written = core::parseNoteName(action->value);
+        core::TunerSettings settings;
+        settings.transpose = mLink != nullptr ? core::truncToInt32(mLink->portValue(kPortTranspose)) : 0;
+        mLockMidi = written ? core::concertNote(*written, settings) + kMidiNoteOffset : int32_t(kUnlocked);
+        writeControl(kPortLock, float(mLockMidi));
+    }
+    showLock();
+    return true;
+}
+
 void TunerUI::portEvent(uint32_t port, float value) {
     if (port == kPortSensitivity) {
         choose("setSensitivity:", NSNumber::numberWithDouble(value).get());
+        return;
+    }
+    if (port == kPortLock || port == kPortPartial) {
+        const PortRange range = pianoInputRange(Port(port));
+        const int32_t v = std::isnan(value) ? 0 : core::truncToInt32(std::clamp(value, range.minimum, range.maximum));
+        (port == kPortLock ? mLockMidi : mPartial) = v;
+        // After the link has given the panel the transposition sent with it.
+        mLockPending = true;
         return;
     }
     if (port >= kParameterPorts) {
@@ -225,6 +272,10 @@ void TunerUI::portEvent(uint32_t port, float value) {
 int TunerUI::idle() {
     if (mClosed) return 1;
     NSRunLoop::mainRunLoop()->runOnce(NSDefaultRunLoopMode);
+    if (mLockPending) {
+        mLockPending = false;
+        showLock();
+    }
     mWindow->processEvents();
     std::string why;
     if (mWindow->lost(&why)) mClosed = true;

@@ -57,6 +57,13 @@ private:
     void askForCapture(bool on);
     // One of the panel's display choices, by its action.
     void choose(const char* selector, NSObject* value);
+    // The piano keys of the live window (host/lib/PianoKeys.h) on the UI's
+    // window: they write the lock's ports, so that the host's automation and
+    // state hold the lock, and show it in the panel. True when the key was one.
+    bool pianoKey(const std::string& key);
+    // The lock ports' values into the panel: the note as the player reads it.
+    void showLock();
+    void writeControl(uint32_t port, float value);
     // The plug-in's scale (ScaleParameters.h): asked for at the start, told
     // on the notify port, taken back when the panel drops it.
     void writePatch(bool set, uint32_t property, const std::string& path);
@@ -71,6 +78,10 @@ private:
     PortTunerLink* mLink = nullptr;
     std::unique_ptr<ScreenWindow> mWindow;
     bool mClosed = false;
+    // The lock ports as the UI last had them (MIDI, below A0 unlocked; partial).
+    int32_t mLockMidi = 0;
+    int32_t mPartial = 0;
+    bool mLockPending = false;  // from the host, for the panel at the next idle call
     CaptureUrids mCaptureUrids;
     bool mMapped = false;
     CaptureAssembly mAssembly;

@@ -79,9 +79,11 @@ private:
 };
 
 // A view of class V made by the class registry under `className`, as the
-// interface file makes it; empty when the registry makes none or another class.
+// interface file makes it, with the display images installed; empty when the
+// registry makes none or another class.
 template <class V>
 Ref<V> makeThroughRegistry(const char* className, const NSRect& frame) {
+    displayResources();
     const Ref<NSView> made = ClassRegistry::createView(className, frame);
     return Ref<V>::retain(as<V>(made.get()));
 }

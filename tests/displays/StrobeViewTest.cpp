@@ -402,7 +402,6 @@ INSTANTIATE_TEST_SUITE_P(
     lumo::test::CaseName());
 
 TEST(StrobeView, RegistersUnderItsNameAndIsMadeWithTheStoredFrame) {
-    displayResources();
     const NSRect frame = NSMakeRect(12, 34, kStrobeWidth, kStrobeHeight);
     const Ref<Tavi_StrobeView> strobe = makeThroughRegistry<Tavi_StrobeView>("Tavi_StrobeView", frame);
     ASSERT_TRUE(strobe);

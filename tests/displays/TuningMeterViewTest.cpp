@@ -127,7 +127,6 @@ TEST(MeterView, ThresholdStartsAtThreeAndSetThresholdRedrawsOnlyOnChange) {
 }
 
 TEST(MeterView, RegistersUnderItsNameAndReportsItsState) {
-    displayResources();
     const NSRect frame = NSMakeRect(7, 9, kMeterWidth, kMeterHeight);
     const Ref<Tavi_TuningMeterView> meter = makeThroughRegistry<Tavi_TuningMeterView>("Tavi_TuningMeterView", frame);
     ASSERT_TRUE(meter);

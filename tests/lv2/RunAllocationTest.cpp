@@ -1,6 +1,7 @@
 // run() allocates nothing once the plug-in is instantiated and activated,
 // blocks and their readouts included, inline or through the host's worker,
-// with a UI taking the blocks or not, whatever the call sizes. Counts every malloc in the process, the plug-in's
+// with a UI taking the blocks or not, a note locked (its string measured) or
+// not, whatever the call sizes. Counts every malloc in the process, the plug-in's
 // shared object included, while only the runs go on.
 #include "CaptureChunks.h"
 #include "CountedMalloc.h"
@@ -21,11 +22,14 @@ struct Case {
     const char* uri;
     Worker worker;
     bool uiListening;
+    bool locked = false;  // A4 locked, its 2nd partial read
+    int tuning = 0;       // the tuning port
 };
 
 std::string nameOf(const Case& c) {
     return std::string(c.uri == std::string(lumo::lv2::kMonoUri) ? "mono" : "stereo") + "_" +
-           lumo::lv2::workerName(c.worker) + (c.uiListening ? "_ui_listening" : "");
+           lumo::lv2::workerName(c.worker) + (c.uiListening ? "_ui_listening" : "") +
+           (c.locked ? "_locked" : "") + (c.tuning != 0 ? "_tuning_" + std::to_string(c.tuning) : "");
 }
 
 void PrintTo(const Case& c, std::ostream* os) { *os << nameOf(c); }
@@ -36,11 +40,18 @@ TEST_P(RunAllocation, SteadyRunsAllocateNothing) {
     constexpr double kRate = 44100.0;
     constexpr uint32_t kMax = 8192;
     LilvRunner host(GetParam().uri, kRate, kMax, LUMO_LV2_BUNDLE, GetParam().worker);
+    if (GetParam().locked) {
+        host.control("lock") = 69.0f;
+        host.control("partial") = 2.0f;
+    }
+    host.control("tuning") = float(GetParam().tuning);
     host.activate();
     const auto inputs = host.audioInputs();
+    // 445 Hz and its octave, which every run reads again from the start.
     for (uint32_t port : inputs) {
         float* in = host.audio(port);
-        for (uint32_t i = 0; i < kMax; ++i) in[i] = float(0.5 * std::sin(2 * M_PI * 445.0 * i / kRate));
+        for (uint32_t i = 0; i < kMax; ++i)
+            in[i] = float(0.4 * std::sin(2 * M_PI * 445.0 * i / kRate) + 0.1 * std::sin(2 * M_PI * 890.0 * i / kRate));
     }
     const lumo::lv2::CaptureUrids urids(host.uridMap());
     const uint32_t notify = host.port("notify");
@@ -68,6 +79,11 @@ TEST_P(RunAllocation, SteadyRunsAllocateNothing) {
     // Blocks were read: the tone's note is on the port.
     EXPECT_GT(frames, 20u * TunerCaptureBlockLength(kRate));
     EXPECT_EQ(host.control("note"), 69.0f);
+    if (GetParam().locked) {
+        // The string was measured while counting: its partial is on the port.
+        EXPECT_GT(host.control("partial_frequency"), 0.0f);
+        EXPECT_NEAR(host.control("lock_target"), 440.0f, 0.01f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, RunAllocation,
@@ -76,7 +92,11 @@ INSTANTIATE_TEST_SUITE_P(Plugins, RunAllocation,
                                            Case{lumo::lv2::kStereoUri, Worker::None, false},
                                            Case{lumo::lv2::kStereoUri, Worker::Inline, false},
                                            Case{lumo::lv2::kMonoUri, Worker::Inline, true},
-                                           Case{lumo::lv2::kStereoUri, Worker::None, true}),
+                                           Case{lumo::lv2::kStereoUri, Worker::None, true},
+                                           Case{lumo::lv2::kMonoUri, Worker::None, false, true},
+                                           Case{lumo::lv2::kMonoUri, Worker::Inline, false, true},
+                                           Case{lumo::lv2::kMonoUri, Worker::None, false, true, 12},
+                                           Case{lumo::lv2::kStereoUri, Worker::Inline, true, true}),
                          [](const auto& info) { return nameOf(info.param); });
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,41 @@ TEST_P(ScaleChoice, ASessionKeepsTheChosenFilesByContent) {
     EXPECT_EQ(std::memcmp(&after.preciseCents, &before.preciseCents, sizeof(float)), 0)
         << after.preciseCents << " for " << before.preciseCents;
     EXPECT_NEAR(after.preciseCents, 4.0f, 0.05f);
+}
+
+// The host saves while the audio runs and scales come and go on the worker
+// thread: each save holds a whole scale with its map, or none.
+TEST(ScaleChoiceRace, SavesRaceTheChoiceAndHoldAWholeScaleOrNone) {
+    hosttest::TempFolder files;
+    hosttest::writeText(files.file("19-edo.scl"), edo19());
+    hosttest::writeText(files.file("a440.kbm"), kA440Map);
+    LilvRunner host(lumo::lv2::kMonoUri, 48000.0, kSlice, LUMO_LV2_BUNDLE, Worker::Thread);
+    host.activate();
+    send(host, patchSet(host, lumo::lv2::kScaleMapFileUri, files.file("a440.kbm")));
+    const std::vector<uint64_t> choose = patchSet(host, lumo::lv2::kScaleFileUri, files.file("19-edo.scl"));
+    const std::vector<uint64_t> unset = patchSet(host, lumo::lv2::kScaleFileUri, "");
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        for (uint64_t n = 0; !stop.load(); ++n) {
+            if (n % 8 == 0)
+                host.sendEvent(host.port("control"), reinterpret_cast<const LV2_Atom*>((n % 16 ? unset : choose).data()));
+            host.run(kSlice);
+            host.waitForWorker();
+        }
+    });
+    hosttest::TempFolder saves;
+    for (int i = 0; i < 40; ++i) {
+        const std::string dir = saves.file(std::to_string(i));
+        std::filesystem::create_directory(dir);
+        host.saveState(dir);
+        const std::string state = hosttest::readBytes(dir + "/state.ttl");
+        const bool scale = state.find("urn:lumo:strobe-tuner#scale>") != std::string::npos;
+        if (scale) EXPECT_NE(state.find("1136.842105"), std::string::npos) << state;
+        EXPECT_NE(state.find("440.0"), std::string::npos) << state;
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_TRUE(host.logLines().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkersAndRates, ScaleChoice,

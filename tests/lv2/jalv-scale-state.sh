@@ -21,7 +21,8 @@ mkdir -p "$work/files"
 printf '0\n0\n127\n69\n69\n440.0\n0\n' >"$work/files/a440.kbm"
 sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/tone.wav" synth 60 sine "$(awk 'BEGIN { printf "%.6f", 440 * 2 ^ (3 / 19) }')" vol 0.5
 
-start_xvfb
+# jalv's generic controls, the piano lock's included, are taller than 768.
+XVFB_SCREEN=1024x1024x24 start_xvfb
 start_jack
 
 # Plays the tone into CLIENT:in until the plug-in reads it. Usage: play_into CLIENT
@@ -74,8 +75,8 @@ choose_file() {  # WHAT X Y PATH
   accept "Open File" "$4" || fail "the file chooser for $1 did not take $4"
 }
 # The generic controls, from jalv's layout: the file rows come last.
-choose_file scale 420 493 "$work/files/nineteen.scl"
-choose_file map 420 529 "$work/files/a440.kbm"
+choose_file scale 420 767 "$work/files/nineteen.scl"
+choose_file map 420 803 "$work/files/a440.kbm"
 play_into "$client"
 poll 20 reads_degree_three "$work/first.out" || fail "the scale chosen in jalv does not read the tone as degree 3 (degree $(last degree "$work/first.out"), note $(last note "$work/first.out"))"
 
