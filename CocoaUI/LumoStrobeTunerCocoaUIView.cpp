@@ -107,6 +107,7 @@ void LumoStrobeTunerCocoaUIView::inspectState(NSDictionary* state) const {
     text("display", mMusicianDisplay ? "musician" : "seed");
     real("sensitivity", mReadoutSettings.sensitivityPeak.value_or(lumo::core::kDetectorAmplitudeGate));
     state->setObject(NSNumber::numberWithBool(mShowingIdle).get(), "idle");
+    state->setObject(NSNumber::numberWithBool(mFrameTimer != 0).get(), "frameTimer");
     real("blockPeak", mReadout.peak);
     real("detectionThreshold", lumo::core::kDetectorAmplitudeGate);
     // The ideal frequency of the note shown, as the strobe was given it.

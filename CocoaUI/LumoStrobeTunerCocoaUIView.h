@@ -117,6 +117,7 @@ private:
     void chooseStrobe(NSObject* sender);
     void chooseSensitivity(NSObject* sender);
     void _setDisplayRateStrobe(bool on);
+    void _runFrameTimer(bool on);
     void _stopFrameTimer();
     void _showIdle();
     void _musicianReading(double t, const lumo::core::ReadoutEvents& events);

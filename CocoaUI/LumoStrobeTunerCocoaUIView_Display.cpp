@@ -61,6 +61,10 @@ void LumoStrobeTunerCocoaUIView::chooseSensitivity(NSObject* sender) {
 void LumoStrobeTunerCocoaUIView::_setDisplayRateStrobe(bool on) {
     if (mStrobeView == nullptr) return;
     mStrobeView->setDisplayRate(on);
+    _runFrameTimer(on && !mShowingIdle);
+}
+
+void LumoStrobeTunerCocoaUIView::_runFrameTimer(bool on) {
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     if (on && mFrameTimer == 0) {
         // The window's frame pace; in every mode the blocks come in, so menus
@@ -72,9 +76,8 @@ void LumoStrobeTunerCocoaUIView::_setDisplayRateStrobe(bool on) {
                                              mStrobeView->advanceFrame(NSDate::timeIntervalSinceReferenceDate());
                                      },
                                      {NSDefaultRunLoopMode, NSModalPanelRunLoopMode, NSEventTrackingRunLoopMode});
-    } else if (!on && mFrameTimer != 0) {
-        loop->removeTimer(mFrameTimer);
-        mFrameTimer = 0;
+    } else if (!on) {
+        _stopFrameTimer();
     }
 }
 
@@ -98,6 +101,9 @@ void LumoStrobeTunerCocoaUIView::_showIdle() {
     if (mInTuneDot != nullptr) mInTuneDot->setImage(mGray28x28);
     if (mTuningMeterView != nullptr) mTuningMeterView->setParked(true);
     if (mStrobeView != nullptr) mStrobeView->hidePattern(NSDate::timeIntervalSinceReferenceDate());
+    // A stopped pattern has nothing to move: an idle panel (a tuner left open
+    // all session) need not wake 60 times a second.
+    _runFrameTimer(false);
     // Whatever comes next is shown anew.
     mDisplayCent = -100;
     mDisplayTenths = INT32_MIN;
@@ -112,6 +118,7 @@ void LumoStrobeTunerCocoaUIView::_musicianReading(double t, const lumo::core::Re
     if (mShowingIdle) {
         mShowingIdle = false;
         if (mTuningMeterView != nullptr) mTuningMeterView->setParked(false);
+        _runFrameTimer(mStrobeView != nullptr && mStrobeView->displayRate());
         updateTunerUI();
     } else if (events.noteChanged || mPiano.locked()) {
         updateTunerUI();

@@ -326,6 +326,7 @@ TEST(IdleState, NoNoteBeforeTheFirstAndAfterASilenceThenTheNoteInTenths) {
         EXPECT_EQ(session.image("mSharpDot"), "gray24x24") << when;
         EXPECT_EQ(stringForKey(session.state("mTuningMeterView").get(), "needle")->UTF8String(), "") << when;
         EXPECT_EQ(strobeNumber(session, "displayPattern"), 0.0) << when;
+        EXPECT_EQ(session.number("frameTimer"), 0.0) << when;  // an idle panel does not wake
     };
     expectIdle("before any note");
     // A parameter change recomputes the note display, which stays idle.
@@ -341,6 +342,7 @@ TEST(IdleState, NoNoteBeforeTheFirstAndAfterASilenceThenTheNoteInTenths) {
     EXPECT_EQ(session.text("uiCentText"), "+19.6");  // 19.56 cents, rounded
     EXPECT_EQ(session.image("mSharpDot"), "red24x24");
     EXPECT_EQ(stringForKey(session.state("mTuningMeterView").get(), "needle")->UTF8String(), "tuningneedle");
+    EXPECT_EQ(session.number("frameTimer"), 1.0);
 
     session.play(silence());
     session.renderSeconds(core::kIdleAfterSilenceSeconds - 0.5);
