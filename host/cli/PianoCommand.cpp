@@ -5,11 +5,10 @@
 #include "Arguments.h"
 #include "AudioOptions.h"
 #include "HostError.h"
-#include "Interruption.h"
 #include "NumberParsing.h"
 #include "OutputFile.h"
 #include "PianoCurve.h"
-#include "PianoListening.h"
+#include "PianoLiveMeasure.h"
 #include "PianoMeasure.h"
 #include "PianoSettings.h"
 #include "ProgressBar.h"
@@ -17,7 +16,6 @@
 #include "TunerUnitProperties.h"
 
 #include "core/NoteLock.h"
-#include "core/PianoReadout.h"
 
 #include <sys/stat.h>
 
@@ -49,58 +47,6 @@ void writeOut(const std::optional<std::string>& path, const std::string& text) {
 // The piano file's text: `earlier` with the notes measured in place of theirs.
 std::string pianoText(const std::vector<core::PianoNote>& earlier, const std::vector<MeasuredNote>& measured) {
     return core::formatPianoFile(mergePianoNotes(earlier, measured));
-}
-
-// The notes as the technician plays them, each added to the file (written
-// whole every time) as soon as it is measured; Ctrl+C ends.
-int measureLive(const Arguments& args, live::LiveOptions stream, const PianoMeasureOptions& options,
-                const std::optional<std::string>& output, const std::vector<core::PianoNote>& earlier) {
-    audioOptions(args, stream);
-    const bool terminal = ProgressBar::stderrIsTerminal();
-    bool held = false;  // a progress line is on the terminal
-    auto clearHeld = [&] {
-        if (held) std::fputs("\r\x1b[K", stderr);
-        held = false;
-    };
-    std::vector<MeasuredNote> measured;
-    live::PianoListenEvents events;
-    events.listening = [&](const char* audio, double rate) {
-        std::fprintf(stderr, "listening on %s at %.0f Hz: play each note and hold it a second; Ctrl+C ends\n", audio,
-                     rate);
-    };
-    events.taken = [&](const MeasuredNote& n) {
-        measured.push_back(n);
-        if (output) writeOutputFile(*output, pianoText(earlier, measured));
-        clearHeld();
-        std::fprintf(stderr, "%s\n", measuredNoteLine(n).c_str());
-    };
-    events.held = [&](int32_t note, double seconds) {
-        if (!terminal) return;
-        if (note == 0) return clearHeld();
-        std::fprintf(stderr, "\r  %s: %.1f of %.1f s heard\x1b[K", core::noteName(note).c_str(), seconds,
-                     core::kPianoHistorySeconds);
-        held = true;
-    };
-    events.notice = [&](const std::string& line) {
-        clearHeld();
-        std::fprintf(stderr, "lumo-tuner: %s\n", line.c_str());
-    };
-    int signal = 0;
-    try {
-        signal = live::listenForPianoNotes(stream, options, events);
-    } catch (const HostError&) {
-        clearHeld();
-        if (!output && !measured.empty()) std::fputs(pianoText(earlier, measured).c_str(), stdout);
-        throw;
-    }
-    clearHeld();
-    if (measured.empty()) {
-        if (signal) throw interruptionError(signal, "no note was measured, nothing written");
-        throw HostError("no held piano note heard");
-    }
-    if (!output) std::fputs(pianoText(earlier, measured).c_str(), stdout);
-    if (signal) throw interruptionError(signal, output ? "the piano file is written" : "the piano file is printed");
-    return kExitOk;
 }
 
 int runMeasure(const Args& all) {
@@ -135,7 +81,7 @@ int runMeasure(const Args& all) {
     } else if (output) {
         checkOutputPath(*output);
     }
-    if (live) return measureLive(args, stream, options, output, earlier);
+    if (live) return measurePianoLive(args, stream, options, output, earlier);
     std::vector<MeasuredNote> measured;
     for (const std::string& file : args.operands()) {
         ProgressBar bar(file);
@@ -193,7 +139,8 @@ partials used (docs/piano.md). Each note measured is reported on stderr.
 measure --live: listens to a JACK or ALSA input instead. Play the notes one
 at a time and hold each for a second: each is measured as soon as it is
 heard, reported on stderr and, with --output, added to the file at once
-(written whole each time). Ctrl+C (SIGINT), SIGTERM or SIGHUP end it, a
+(written whole each time); a string played again keeps its latest
+measurement, as after tuning it. Ctrl+C (SIGINT), SIGTERM or SIGHUP end it, a
 note held then measured first, with exit code 130, 143 or 129 as for live;
 --seconds ends it with 0. --output, --note and --reference as above, and:
   --live            measure from live input, not from files

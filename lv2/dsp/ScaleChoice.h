@@ -20,14 +20,14 @@ struct ScaleChoice {
     std::unique_ptr<const core::TuningModel> model;  // null without a scale
 };
 
-// [main thread] or the worker. The choice of these texts, or throws
+// [any thread] The choice of these texts, or throws
 // core::ScalaError naming the file and line. `scaleName` and `mapName` name
 // them in messages.
 std::unique_ptr<const ScaleChoice> makeScaleChoice(std::string scalePath, std::string scaleText,
                                                    std::string_view scaleName, std::string mapPath,
                                                    std::string mapText, std::string_view mapName);
 
-// [the worker] A Scala file's whole text, or nullopt with the reason in `error`
+// [any thread] A Scala file's whole text, or nullopt with the reason in `error`
 // ("PATH: cannot read: ...").
 std::optional<std::string> readScalaFile(const std::string& path, std::string* error);
 

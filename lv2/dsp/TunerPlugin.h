@@ -23,10 +23,10 @@
 #include "CaptureAccumulator.h"
 #include "CaptureChunks.h"
 #include "HostLog.h"
-#include "TunerPorts.h"
-#include "TunerReadout.h"
 #include "ScaleChoice.h"
 #include "ScaleParameters.h"
+#include "TunerPorts.h"
+#include "TunerReadout.h"
 #include "TuningRows.h"
 #include "TuningSelection.h"
 #include "core/Temperaments.h"
@@ -165,14 +165,15 @@ private:
         Job job;
         const ScaleChoice* choice;
     };
-    // [render thread] A patch message from the host or a UI.
+    // [render thread] no locks, no allocation: a patch message from the host or a UI.
     void readPatch(const uint8_t* body, uint32_t size, LV2_URID otype);
-    // [the worker] Reads the file and makes the choice with it.
+    // [any thread] the host's worker: reads the file and makes the choice with it.
     LV2_Worker_Status chooseFile(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
                                  const FileMessage& message);
-    // [main thread] or the worker: keeps a choice until the plug-in goes.
+    // [any thread] the main thread or the worker: keeps a choice until the plug-in goes.
     const ScaleChoice* keep(std::unique_ptr<const ScaleChoice> choice);
-    // [render thread] The choice on the notify port, when asked or changed.
+    // [render thread] no locks, no allocation: the choice on the notify port,
+    // when asked or changed.
     void tellChoice();
     bool tellProperty(LV2_URID property, LV2_URID type, const std::string& value);
     // The choice in use (never null): the render thread's, which a save reads

@@ -14,9 +14,8 @@ const ScaleChoice* TunerPlugin::keep(std::unique_ptr<const ScaleChoice> choice) 
     return mWorkerChoice = mChoices.back().get();
 }
 
-// [render thread] no locks, no allocation. A path longer than the message
-// holds, or one that comes without the host's worker, is not taken: files are
-// never read here.
+// A path longer than the message holds, or one that comes without the host's
+// worker, is not taken: files are never read here.
 void TunerPlugin::readPatch(const uint8_t* body, uint32_t size, LV2_URID otype) {
     if (otype == mPatchUrids.get) {
         mTellChoice = true;
@@ -93,9 +92,9 @@ bool TunerPlugin::tellProperty(LV2_URID property, LV2_URID type, const std::stri
     return told;
 }
 
-// [render thread] no locks, no allocation. The paths, then the texts for a
-// UI; all of it in one run or, when the notify port has no room left, at a
-// later one. Texts larger than the whole port are left out.
+// The paths, then the texts for a UI; all of it in one run or, when the notify
+// port has no room left, at a later one. Texts larger than the whole port are
+// left out.
 void TunerPlugin::tellChoice() {
     const ScaleChoice& c = *mChoice.load(std::memory_order_acquire);
     const uint32_t paths = patchSetBytes(c.scalePath.size()) + patchSetBytes(c.mapPath.size());

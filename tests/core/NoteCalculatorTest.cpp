@@ -19,13 +19,24 @@ using lumo::test::sameBits;
 const std::string kSharp = "\u266F";
 const std::string kFlat = "\u266D";
 
+// The note as the panel writes it.
+struct WrittenNote {
+    const char* letter;
+    std::string accidental;
+    const char* octave;
+};
+
+void expectWritten(const NoteDisplay& d, const WrittenNote& note) {
+    EXPECT_EQ(d.noteText, note.letter);
+    EXPECT_EQ(d.accidentalText, note.accidental);
+    EXPECT_EQ(d.octaveText, note.octave);
+}
+
 struct EqualCase {
     float frequency;
     float a;
     int32_t octave, m, n;
-    const char* letter;
-    std::string accidental;
-    const char* octaveText;
+    WrittenNote written;
     double meter;
     const char* measured;
     const char* difference;
@@ -42,9 +53,7 @@ TEST_P(NoteEqual, WorkedTable) {
     EXPECT_EQ(d.octave, c.octave);
     EXPECT_EQ(d.pitchClass, c.m);
     EXPECT_EQ(d.noteNumber, c.n);
-    EXPECT_EQ(d.noteText, c.letter);
-    EXPECT_EQ(d.accidentalText, c.accidental);
-    EXPECT_EQ(d.octaveText, c.octaveText);
+    expectWritten(d, c.written);
     EXPECT_NEAR(d.deviationSemitones, c.meter, 5e-7);
     EXPECT_EQ(d.actualPitchText, c.measured);
     EXPECT_EQ(d.diffPitchText, c.difference);
@@ -114,9 +123,7 @@ TEST(NoteEqual, FollowsTheReferencePitch) {
 struct TemperedCase {
     int32_t tonic;
     float frequency;
-    const char* letter;
-    std::string accidental;
-    const char* octave;
+    WrittenNote written;
     float ideal;
     const char* idealText;
     double meter;
@@ -135,9 +142,7 @@ TEST_P(NotePythagorean, WorkedTable) {
     const NoteDisplay d = computeNoteDisplay(c.frequency, s, rows);
     ASSERT_TRUE(d.inRange);
     EXPECT_TRUE(d.usedTemperament);
-    EXPECT_EQ(d.noteText, c.letter);
-    EXPECT_EQ(d.accidentalText, c.accidental);
-    EXPECT_EQ(d.octaveText, c.octave);
+    expectWritten(d, c.written);
     EXPECT_TRUE(sameBits(d.idealHz, c.ideal));
     EXPECT_EQ(d.idealPitchText, c.idealText);
     EXPECT_NEAR(d.deviationSemitones, c.meter, c.meterTolerance);
@@ -204,9 +209,7 @@ TEST(NotePythagorean, BrokenRowsStayDefined) {
 struct TransposeCase {
     int32_t transpose;
     float frequency;
-    const char* letter;
-    std::string accidental;
-    const char* octave;
+    WrittenNote written;
     const char* idealText;
 };
 void PrintTo(const TransposeCase& c, std::ostream* os) { *os << std::setprecision(9) << c.frequency << " Hz transposed " << c.transpose; }
@@ -219,9 +222,7 @@ TEST_P(NoteTranspose, ChangesOnlyTheWrittenNote) {
     const NoteDisplay d = computeNoteDisplay(c.frequency, s, {});
     const NoteDisplay concert = computeNoteDisplay(c.frequency, TunerSettings{}, {});
     ASSERT_TRUE(d.inRange);
-    EXPECT_EQ(d.noteText, c.letter);
-    EXPECT_EQ(d.accidentalText, c.accidental);
-    EXPECT_EQ(d.octaveText, c.octave);
+    expectWritten(d, c.written);
     EXPECT_EQ(d.idealPitchText, c.idealText);
     EXPECT_TRUE(sameBits(d.idealHz, concert.idealHz));
     EXPECT_TRUE(sameBits(d.deviationSemitones, concert.deviationSemitones));

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <unistd.h>
 
 using namespace livetest;
 using lumo::testing::StruckNote;
@@ -26,6 +27,12 @@ std::vector<lumo::core::PianoNote> pianoFile(const std::string& path) {
     std::vector<lumo::core::PianoNote> notes = lumo::core::parsePianoFile(hosttest::readBytes(path), error);
     EXPECT_EQ(error, "") << path;
     return notes;
+}
+
+size_t occurrences(const std::string& text, const std::string& word) {
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
 }
 
 // Every struck note is in the file, its f0 within 0.2 cent and its B within 5 %.
@@ -88,30 +95,34 @@ INSTANTIATE_TEST_SUITE_P(Rates, PianoLiveJack, ::testing::Values(22050, 44100, 4
                          [](const auto& info) { return std::to_string(info.param); });
 
 // Without --output the file goes to standard output when a signal ends the
-// run; --note names the string however it reads.
-TEST(PianoLiveJackEnd, WithoutOutputTheFileIsPrintedAndNoteNamesTheString) {
+// run; --note names the string however it reads; a string measured again
+// (tuned meanwhile) keeps its latest measurement.
+TEST(PianoLiveJackEnd, WithoutOutputTheLatestMeasurementOfEachStringIsPrinted) {
     const int rate = 48000;
     JackServer server(rate, 1024);
     ASSERT_TRUE(server.started()) << server.process().err();
     hosttest::TempFolder folder;
     const std::string wav = folder.file("a2.wav");
-    // 70 cents sharp: read as B-flat 2, told it is the A2 string.
-    const std::vector<StruckNote> struck = {{33, 3e-4, 70.0}};
-    hosttest::writeMono(wav, rate, lumo::testing::renderStruckNotes(struck, rate, 8.0, 0.0));
+    // 70 cents sharp, read as B-flat 2, then tuned down to 40 cents sharp.
+    hosttest::writeMono(wav, rate, lumo::testing::renderStruckNotes({{33, 3e-4, 70.0}, {33, 3e-4, 40.0}}, rate, 2.0));
     Child player({LUMO_TEST_TONE_PATH, "strings", wav}, {server.env()});
     ASSERT_TRUE(player.waitForOutput("ready", 10)) << player.err();
     Child measure({LUMO_TUNER_PATH, "piano", "measure", "--live", "--note", "A2", "--connect", "strings:out_1"},
                   {server.env()});
     ASSERT_TRUE(measure.waitForError("listening on jack", 10)) << measure.err();
-    ASSERT_TRUE(measure.waitForError("A2 ", 15)) << measure.err();
+    ASSERT_TRUE(player.waitForOutput("played", 30));
+    // Both strikes reported ("A2   at ..."), then the signal.
+    for (int i = 0; i < 500 && occurrences(measure.err(), "A2   at") < 2; ++i) ::usleep(10000);
+    ASSERT_EQ(occurrences(measure.err(), "A2   at"), 2u) << measure.err();
     measure.signal(SIGTERM);
     ASSERT_EQ(measure.wait(20), 143) << measure.err();
+    EXPECT_NE(measure.err().find("2 notes measured\n"), std::string::npos) << measure.err();
     std::string error;
     const auto notes = lumo::core::parsePianoFile(measure.out(), error);
     ASSERT_EQ(error, "") << measure.out();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].note, 33);
-    EXPECT_NEAR(1200.0 * std::log2(notes[0].fundamentalHz / 110.0), 70.0, 0.2);
+    EXPECT_NEAR(1200.0 * std::log2(notes[0].fundamentalHz / 110.0), 40.0, 0.2);
 }
 
 // The server gone mid-run ends it with one line and exit code 1; the notes

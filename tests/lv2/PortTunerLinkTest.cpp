@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PanelHost.h"
+#include "appkit/ClassRegistry.h"
 #include "PortTunerLink.h"
 #include "TunerPorts.h"
 #include "TunerUnitProperties.h"
@@ -114,6 +115,46 @@ TEST(PortTunerLink, APanelActionGoesOutOnceAndItsEchoChangesNothing) {
     p.pass();
     EXPECT_EQ(p.writes.size(), 1u);
     EXPECT_EQ(p.number("transpose"), 3);
+}
+
+// A scale the host gave, titled: the tuning menu names it, selected, while it
+// is in use and the Tuning port moves underneath; a temperament chosen there
+// takes it back (the link tells the UI) and the menu is as it was.
+TEST(PortTunerLink, TheScalesTitleInTheTuningMenuAndATemperamentChosenThereDropsIt) {
+    LinkedPanel p(48000.0);
+    int dropped = 0;
+    p.link->onScaleDropped([&dropped] { ++dropped; });
+    p.open();
+    p.pass();
+    auto* tuning = as<NSPopUpButton>(p.host->viewNamed("uiTuningPopUpButton"));
+    ASSERT_NE(tuning, nullptr);
+    const NSInteger items = tuning->numberOfItems();
+    Ref<NSDictionary> files = NSDictionary::dictionary();
+    files->setObject(make<NSString>("five\n5\n240.0\n480.0\n720.0\n960.0\n2/1\n").get(), "scale");
+    files->setObject(make<NSString>("five.scl").get(), "scaleFile");
+    files->setObject(make<NSString>("five").get(), "title");
+    ASSERT_TRUE(ClassRegistry::sendAction("setScale:", p.host->panelView(), files.get()));
+    ASSERT_EQ(tuning->numberOfItems(), items + 1);
+    EXPECT_EQ(tuning->indexOfSelectedItem(), items);
+    EXPECT_EQ(std::string(tuning->titleOfSelectedItem()->UTF8String()), "five");
+    p.link->portEvent(lv2::kPortTuning, 3.0f);
+    p.pass();
+    EXPECT_EQ(tuning->indexOfSelectedItem(), items);
+    EXPECT_EQ(p.number("degrees"), 5);
+
+    // The scale's own item keeps it.
+    ASSERT_TRUE(tuning->userSelectItemAtIndex(items));
+    EXPECT_EQ(dropped, 0);
+    EXPECT_TRUE(p.writes.empty());
+
+    ASSERT_TRUE(tuning->userSelectItemAtIndex(TunerMenuItemOfTuning(5)));
+    EXPECT_EQ(dropped, 1);
+    ASSERT_EQ(p.writes.size(), 1u);
+    EXPECT_EQ(p.writes[0].port, lv2::kPortTuning);
+    EXPECT_EQ(p.writes[0].value, 5.0f);
+    EXPECT_EQ(tuning->numberOfItems(), items);
+    EXPECT_EQ(tuning->indexOfSelectedItem(), TunerMenuItemOfTuning(5));
+    EXPECT_EQ(p.number("degrees"), -1.0e300);
 }
 
 class PortTunerLinkRates : public ::testing::TestWithParam<double> {};

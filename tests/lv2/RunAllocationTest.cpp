@@ -6,6 +6,8 @@
 #include "CaptureChunks.h"
 #include "CountedMalloc.h"
 #include "LilvRunner.h"
+#include "PatchMessages.h"
+#include "ScaleParameters.h"
 #include "TunerPorts.h"
 #include "TunerUnitProperties.h"
 
@@ -84,6 +86,30 @@ TEST_P(RunAllocation, SteadyRunsAllocateNothing) {
         EXPECT_GT(host.control("partial_frequency"), 0.0f);
         EXPECT_NEAR(host.control("lock_target"), 440.0f, 0.01f);
     }
+}
+
+// A host's patch messages in run(): a file chosen goes to the worker (here
+// one that takes the jobs and never runs them, so that only run() counts) and
+// a patch:Get is answered on the notify port, without an allocation.
+TEST(RunAllocationOfPatches, AFileChosenAndTheChoiceAskedForAllocateNothing) {
+    LilvRunner host(lumo::lv2::kMonoUri, 48000.0, 512, LUMO_LV2_BUNDLE, Worker::Lost);
+    host.activate();
+    const std::vector<uint64_t> set = patchSet(host, lumo::lv2::kScaleFileUri, "/nowhere/19-edo.scl");
+    const std::vector<uint64_t> get = patchGet(host);
+    const uint32_t control = host.port("control"), notify = host.port("notify");
+    const lumo::lv2::PatchUrids urids(host.uridMap());
+    size_t told = 0;
+    gCounting.store(true, std::memory_order_relaxed);
+    for (int round = 0; round < 50; ++round) {
+        host.sendEvent(control, reinterpret_cast<const LV2_Atom*>(set.data()));
+        host.sendEvent(control, reinterpret_cast<const LV2_Atom*>(get.data()));
+        host.run(512);
+        LV2_ATOM_SEQUENCE_FOREACH (host.sequence(notify), event)
+            told += reinterpret_cast<const LV2_Atom_Object*>(&event->body)->body.otype == urids.set;
+    }
+    gCounting.store(false, std::memory_order_relaxed);
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_GE(told, 50u * 2);  // at least the two paths each time
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, RunAllocation,
