@@ -3,10 +3,11 @@
 // over the same buffers. The host offers a worker thread (ours reads each
 // block there); a plug-in that is not installed is reported, not measured.
 // "lumo+ui" is ours with a UI taking the capture blocks on the notify port.
-// The "lumo+lock" rows lock A4, which measures the string's partials: on the
-// worker thread (the render side's cost), on a worker the host runs inside
-// run() (the measurement's own cost, every block), and with no worker (inline,
-// every half second).
+// The "lumo+lock" rows lock A4, which measures the string's partials: on a
+// worker the host runs inside run() (the measurement's own cost, with every
+// block), and with no worker (inline, every half second). With a worker thread
+// the render side's cost is the unlocked row's; the thread's would be awaited
+// outside the time for every iteration, far longer than the time it measures.
 #include "CaptureChunks.h"
 #include "CopyAndSum.h"
 #include "LilvRunner.h"
@@ -35,14 +36,14 @@ struct Peer {
     lumo::lv2::Worker worker = lumo::lv2::Worker::Thread;
 };
 
+// In the order the bench table names them (bench/table/BenchTable.cpp, lv2Rows).
 const Peer kPeers[] = {
     {"lumo", lumo::lv2::kMonoUri, LUMO_LV2_BUNDLE},
     {"lumo+ui", lumo::lv2::kMonoUri, LUMO_LV2_BUNDLE, true},
-    {"lumo+lock", lumo::lv2::kMonoUri, LUMO_LV2_BUNDLE, false, 69.0f},
-    {"lumo+lock worker in run", lumo::lv2::kMonoUri, LUMO_LV2_BUNDLE, false, 69.0f, lumo::lv2::Worker::Inline},
-    {"lumo+lock no worker", lumo::lv2::kMonoUri, LUMO_LV2_BUNDLE, false, 69.0f, lumo::lv2::Worker::None},
     {"tuna", "http://gareus.org/oss/lv2/tuna#one", ""},
     {"gxtuner", "http://guitarix.sourceforge.net/plugins/gxtuner#tuner", ""},
+    {"lumo+lock worker in run", lumo::lv2::kMonoUri, LUMO_LV2_BUNDLE, false, 69.0f, lumo::lv2::Worker::Inline},
+    {"lumo+lock no worker", lumo::lv2::kMonoUri, LUMO_LV2_BUNDLE, false, 69.0f, lumo::lv2::Worker::None},
 };
 
 // A second of a played A (445 Hz with two overtones) in light noise, looped.

@@ -170,16 +170,25 @@ void preciseRows(const std::map<std::string, Result>& results, std::vector<Row>&
 // LV2 run() per second of audio: ours against x42 Tuna and guitarix GxTuner in
 // the same lilv host, and the copy-and-sum floor. The aim: ours below both
 // peers at every size, and within 1.5 times the floor at 512 frames.
+// The plug-ins in the order of the benchmark's peers (bench/lv2/Lv2Bench.cpp);
+// the two peers of the aim are x42's and guitarix's.
 void lv2Rows(const std::map<std::string, Result>& results, std::vector<Row>& rows) {
-    static const char* const names[] = {"lumo (ours)", "x42 tuna#one", "guitarix gxtuner"};
+    static const char* const names[] = {"lumo (ours)",
+                                        "lumo, a UI taking the blocks",
+                                        "x42 tuna#one",
+                                        "guitarix gxtuner",
+                                        "lumo locked, the worker inside run()",
+                                        "lumo locked, no worker (inline every 0.5 s)"};
+    constexpr int kPlugins = int(std::size(names));
+    constexpr int kPeers[] = {2, 3};
     for (int frames : {64, 512, 4096}) {
         const std::string size = "/frames:" + std::to_string(frames);
-        std::optional<double> floor, cost[3];
-        std::string errors[3];
+        std::optional<double> floor, cost[kPlugins];
+        std::string errors[kPlugins];
         // Timed by hand: the names carry "/manual_time".
         const auto f = results.find("BM_LV2CopyAndSum" + size + "/manual_time");
         if (f != results.end()) floor = nsPerFrame(f->second);
-        for (int p = 0; p < 3; ++p) {
+        for (int p = 0; p < kPlugins; ++p) {
             const auto r = results.find("BM_LV2Run/plugin:" + std::to_string(p) + size + "/manual_time");
             if (r == results.end()) continue;
             cost[p] = nsPerFrame(r->second);
@@ -187,7 +196,7 @@ void lv2Rows(const std::map<std::string, Result>& results, std::vector<Row>& row
         }
         // ns per frame times 44100 frames, in microseconds per second of audio.
         auto perSecond = [](double nsFrame) { return fixed(nsFrame * 44100.0 / 1000.0, 1); };
-        for (int p = 0; p < 3; ++p) {
+        for (int p = 0; p < kPlugins; ++p) {
             Row row{std::string("LV2 run(), ") + names[p] + ", " + std::to_string(frames) + "-frame calls", "-",
                     "us per s of audio", "-", "-", "-", "-"};
             if (cost[p]) row.value = perSecond(*cost[p]);
@@ -197,7 +206,7 @@ void lv2Rows(const std::map<std::string, Result>& results, std::vector<Row>& row
                 row.aim = frames == 512 ? "< peers, ratio <= 1.5" : "< peers";
                 if (cost[0]) {
                     bool met = true;
-                    for (int q = 1; q < 3; ++q) met = met && (!cost[q] || *cost[0] < *cost[q]);
+                    for (int q : kPeers) met = met && (!cost[q] || *cost[0] < *cost[q]);
                     if (frames == 512 && floor) met = met && *cost[0] / *floor <= 1.5;
                     row.met = met ? "yes" : "NO";
                 }

@@ -69,14 +69,15 @@ accept() {
   import -window root "$work/dialog.png" 2>/dev/null || true
   return 1
 }
-choose_file() {  # WHAT X Y PATH
-  read -r wx wy < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
-  xdotool mousemove $((wx + $2)) $((wy + $3)) click 1
+choose_file() {  # WHAT X ABOVE_BOTTOM PATH: the button at X, ABOVE_BOTTOM pixels above the window's bottom
+  read -r wx wy wh < <(xwininfo -id "$window" |
+    awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Height/ {h=$NF} END {print x, y, h}')
+  xdotool mousemove $((wx + $2)) $((wy + wh - $3)) click 1
   accept "Open File" "$4" || fail "the file chooser for $1 did not take $4"
 }
-# The generic controls, from jalv's layout: the file rows come last.
-choose_file scale 420 767 "$work/files/nineteen.scl"
-choose_file map 420 803 "$work/files/a440.kbm"
+# jalv's generic controls end with the two file rows, whatever ports come before.
+choose_file scale 420 101 "$work/files/nineteen.scl"
+choose_file map 420 65 "$work/files/a440.kbm"
 play_into "$client"
 poll 20 reads_degree_three "$work/first.out" || fail "the scale chosen in jalv does not read the tone as degree 3 (degree $(last degree "$work/first.out"), note $(last note "$work/first.out"))"
 
