@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
+
+#include "core/TextFormat.h"
 
 namespace lumo::live {
 namespace {
@@ -37,8 +40,27 @@ std::string terminalLine(const host::PanelReading& r) {
         const long slot = std::lround(half + std::fmax(-half, std::fmin(half, cents / 5.0)));
         needle[size_t(slot)] = '#';
     }
-    std::string cents_text = r.cents;
-    return note + " " + cents_text + " c  [" + needle + "]  " + r.actual;
+    std::string line = note + " " + r.cents + " c  [" + needle + "]  " + r.actual;
+    if (!r.string.empty()) line += "  string " + r.string;
+    if (!r.lock.empty()) {
+        line += "  lock " + r.lock;
+        if (r.partial > 0) {
+            line += " p";
+            core::appendInt(line, r.partial);
+            if (r.partialHz > 0) {
+                line += ' ';
+                core::appendFixed(line, r.partialHz, 2);
+                line += "Hz";
+            }
+        }
+        if (r.inharmonicity > 0) {
+            // Two digits of B are what a technician compares strings by.
+            char b[16];
+            std::snprintf(b, sizeof b, " B %.1e", r.inharmonicity);
+            line += b;
+        }
+    }
+    return line;
 }
 
 }  // namespace lumo::live

@@ -13,7 +13,11 @@ namespace lumo::live {
 inline constexpr int kTerminalNeedleSlots = 21;
 
 // "A4     +19.6 c  [          |   #      ]  445.0Hz"; no needle while the panel
-// shows no note. No line end: the caller writes "\r" before and clears after.
+// shows no note. A locked note adds " lock A4", the partial read and the
+// string's B ("  lock A2 p4 442.51Hz B 4.0e-04"); an instrument adds its
+// string ("  string E2"). Short enough for 80 columns, since a line that
+// wraps cannot be redrawn in place. No line end: the caller writes "\r"
+// before and clears after.
 std::string terminalLine(const host::PanelReading& reading);
 
 }  // namespace lumo::live

@@ -339,6 +339,16 @@ TEST(JackLive, OnATerminalWithoutWindowOrJsonOneLineIsRedrawnInPlace) {
     EXPECT_EQ(out.substr(0, lastLineEnd).find('\n'), std::string::npos) << "the readout scrolled";
 }
 
+TEST(JackLive, OnATerminalALockedNoteSaysSo) {
+    ToneOnJack jack(48000);
+    ASSERT_TRUE(jack.ready);
+    const std::string command = std::string(LUMO_TUNER_PATH) +
+                                " live --audio jack --no-window --seconds 2 --lock A4 --connect tone:out_1";
+    Child live({programPath("script"), "-qfec", command, "/dev/null"}, {jack.server.env()});
+    ASSERT_EQ(live.wait(30), 0) << live.err();
+    EXPECT_NE(live.out().find("  445.0Hz  lock A4\x1b[K"), std::string::npos) << live.out();
+}
+
 TEST(JackLive, ConnectOutWiresTheMonitorOutputsToTheGivenPorts) {
     ToneOnJack jack(48000);
     ASSERT_TRUE(jack.ready);
