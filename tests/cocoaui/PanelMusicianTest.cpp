@@ -142,7 +142,9 @@ TEST(DisplayRateStrobe, FramesDrawOnlyTheChangedColumnsAndLeaveTheWholeDrawingsP
             EXPECT_GT(drawings, 40u);
             // Bars moving at most half a period per frame: at most the bar's rows.
             EXPECT_LE(partArea, 40 * strobeArea) << drawings;
-            if (std::fabs(c.deviation) < 1.0) EXPECT_LT(partArea, 40 * strobeArea / 20);
+            if (std::fabs(c.deviation) < 1.0) {
+                EXPECT_LT(partArea, 40 * strobeArea / 20);
+            }
         }
     }
 }

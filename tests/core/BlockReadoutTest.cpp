@@ -14,6 +14,12 @@ using lumo::core::ReadoutSettings;
 using lumo::core::ReadoutState;
 using lumo::core::readBlock;
 
+ReadoutSettings preciseOrNot(bool precise) {
+    ReadoutSettings settings;
+    settings.preciseChosen = precise;
+    return settings;
+}
+
 constexpr double kRate = 44100.0;
 constexpr uint32_t kFrames = 3207;
 
@@ -52,12 +58,12 @@ TEST(BlockReadout, ChosenDetectorDecidesTheFrequencyAndTheNoteChange) {
         state.shownHz = 82.0f;
         lumo::core::ReadoutEvents events;
         for (int k = 0; k < 4; ++k)
-            events = readBlock(ReadoutSettings{precise}, state, ReadoutBlock{e2.data(), kFrames, kRate, 0.1 * k});
+            events = readBlock(preciseOrNot(precise), state, ReadoutBlock{e2.data(), kFrames, kRate, 0.1 * k});
         EXPECT_EQ(state.detectedHz, precise ? state.preciseHz : state.scannedHz);
         EXPECT_EQ(state.frequencyHz, state.detectedHz);
         EXPECT_TRUE(events.noteChanged);
         state.shownHz = state.frequencyHz;
-        EXPECT_FALSE(readBlock(ReadoutSettings{precise}, state, ReadoutBlock{nullptr, 0, kRate, 1.0}).noteChanged);
+        EXPECT_FALSE(readBlock(preciseOrNot(precise), state, ReadoutBlock{nullptr, 0, kRate, 1.0}).noteChanged);
     }
 }
 

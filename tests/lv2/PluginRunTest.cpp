@@ -277,7 +277,9 @@ TEST(PluginPorts, OutputsStayInsideTheirDeclaredRanges) {
                 }
                 // Near the Nyquist rate a sampled tone is another: 20 kHz at
                 // 48 kHz repeats every 12 samples, a true 4 kHz period.
-                if (row.hz > 4400.0 && row.hz * 4.0 < rate) EXPECT_EQ(r.preciseHz, 0.0f) << row.hz << " Hz at " << rate;
+                if (row.hz > 4400.0 && row.hz * 4.0 < rate) {
+                    EXPECT_EQ(r.preciseHz, 0.0f) << row.hz << " Hz at " << rate;
+                }
             }
         }
 }

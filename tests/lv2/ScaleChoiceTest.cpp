@@ -220,7 +220,9 @@ TEST(ScaleChoiceRace, SavesRaceTheChoiceAndHoldAWholeScaleOrNone) {
         host.saveState(dir);
         const std::string state = hosttest::readBytes(dir + "/state.ttl");
         const bool scale = state.find("urn:lumo:strobe-tuner#scale>") != std::string::npos;
-        if (scale) EXPECT_NE(state.find("1136.842105"), std::string::npos) << state;
+        if (scale) {
+            EXPECT_NE(state.find("1136.842105"), std::string::npos) << state;
+        }
         EXPECT_NE(state.find("440.0"), std::string::npos) << state;
     }
     stop.store(true);

@@ -238,7 +238,11 @@ TEST_F(State, SavesThePortsTuningAsUsed) {
         host.saveState(folder.path());
         const std::string state = readFile(folder.file("state.ttl"));
         EXPECT_EQ(savedNumber(state), row.saved) << row.port << "\n" << state;
-        if (row.saved >= 0) EXPECT_NE(state.find(row.saved == 0 ? "\"Equal Temperament\"" : "\"Fifth-comma meantone\""), std::string::npos) << state;
+        if (row.saved >= 0) {
+            EXPECT_NE(state.find(row.saved == 0 ? "\"Equal Temperament\"" : "\"Fifth-comma meantone\""),
+                      std::string::npos)
+                << state;
+        }
         LilvRunner again(lumo::lv2::kMonoUri, kRate, kSlice, LUMO_LV2_BUNDLE);
         again.activate();
         again.restoreState(folder.path());
