@@ -323,15 +323,20 @@ TEST(JackLive, NoServerIsOneLineAndExitCode1) {
 
 namespace {
 
-// The live tuner on a terminal of its own (script(1) gives it one).
+// What the live tuner, with `options`, writes on a terminal of its own
+// (script(1) gives it one) in 2 s of the tone.
+std::string onATerminal(const ToneOnJack& jack, const std::string& options) {
+    const std::string command = std::string(LUMO_TUNER_PATH) + " live --audio jack --no-window --seconds 2 " +
+                                options + " --connect tone:out_1";
+    Child live({programPath("script"), "-qfec", command, "/dev/null"}, {jack.server.env()});
+    EXPECT_EQ(live.wait(30), 0) << live.err();
+    return live.out();
+}
+
 TEST(JackLive, OnATerminalWithoutWindowOrJsonOneLineIsRedrawnInPlace) {
     ToneOnJack jack(48000);
     ASSERT_TRUE(jack.ready);
-    const std::string command = std::string(LUMO_TUNER_PATH) +
-                                " live --audio jack --no-window --seconds 2 --connect tone:out_1";
-    Child live({programPath("script"), "-qfec", command, "/dev/null"}, {jack.server.env()});
-    ASSERT_EQ(live.wait(30), 0) << live.err();
-    const std::string out = live.out();
+    const std::string out = onATerminal(jack, "");
     // Every update goes back to the line's start and clears what is left: one line.
     EXPECT_NE(out.find("\rA4     +19.6 c  [          |   #      ]  445.0Hz\x1b[K"), std::string::npos) << out;
     EXPECT_GE(std::count(out.begin(), out.end(), '\r'), 10);
@@ -342,11 +347,8 @@ TEST(JackLive, OnATerminalWithoutWindowOrJsonOneLineIsRedrawnInPlace) {
 TEST(JackLive, OnATerminalALockedNoteSaysSo) {
     ToneOnJack jack(48000);
     ASSERT_TRUE(jack.ready);
-    const std::string command = std::string(LUMO_TUNER_PATH) +
-                                " live --audio jack --no-window --seconds 2 --lock A4 --connect tone:out_1";
-    Child live({programPath("script"), "-qfec", command, "/dev/null"}, {jack.server.env()});
-    ASSERT_EQ(live.wait(30), 0) << live.err();
-    EXPECT_NE(live.out().find("  445.0Hz  lock A4\x1b[K"), std::string::npos) << live.out();
+    const std::string out = onATerminal(jack, "--lock A4");
+    EXPECT_NE(out.find("  445.0Hz  lock A4\x1b[K"), std::string::npos) << out;
 }
 
 TEST(JackLive, ConnectOutWiresTheMonitorOutputsToTheGivenPorts) {
