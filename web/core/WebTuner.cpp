@@ -16,6 +16,7 @@ WebTuner::WebTuner(double sampleRateHz)
     mReadoutSettings.preciseChosen = true;
     mReadoutSettings.sensitivityPeak = core::sensitivityPeak(core::kMusicianSensitivityDbfs);
     mReadoutSettings.idleAfterSilence = true;
+    mReadoutSettings.quickOnset = true;  // the first note as soon as live shows it
     core::prepareReadout(mReadout, sampleRateHz);
     mLights = mReadout.level.show();
 }
